@@ -1,0 +1,50 @@
+#include "OutputBuffer.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+OutputBuffer::OutputBuffer(int fd, Mode mode, std::size_t capacity)
+    : m_fd(fd), m_mode(mode), m_buffer(capacity < 64 ? 64 : capacity)
+{
+}
+
+OutputBuffer::Mode OutputBuffer::modeFor(int fd)
+{
+    struct stat out;
+    if (fstat(fd, &out) != 0)
+        return Mode::Line;
+    if (S_ISREG(out.st_mode))
+        return Mode::Block;
+    struct stat null;
+    if (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode)
+        && out.st_rdev == null.st_rdev)
+        return Mode::Block;
+    return Mode::Line;
+}
+
+bool OutputBuffer::flush()
+{
+    if (m_errno != 0)
+        return false;
+    const char *p = m_buffer.data();
+    std::size_t left = m_used;
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, p, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            m_errno = errno;
+            return false;
+        }
+        if (written == 0) {
+            // A device that takes nothing will take nothing on a retry either.
+            m_errno = ENOSPC;
+            return false;
+        }
+        p += written;
+        left -= std::size_t(written);
+    }
+    m_used = 0;
+    return true;
+}

@@ -1,0 +1,66 @@
+#ifndef OUTPUTBUFFER_H
+#define OUTPUTBUFFER_H
+
+#include <cstddef>
+#include <vector>
+
+// The report's way out: lines collect here and go to the file descriptor in
+// one write(2) per line or per block. A failed write is remembered with its
+// errno, and everything after it is refused, so that the caller stops.
+class OutputBuffer
+{
+public:
+    enum class Mode {
+        Line,  // a reader may be waiting: every line goes out at once
+        Block, // nobody reads line by line: write in large blocks
+    };
+
+    // 128 KiB, as cat uses: large enough that the system call cost vanishes
+    // per byte, small enough to stay in the cache.
+    static constexpr std::size_t defaultCapacity = 128 * 1024;
+
+    OutputBuffer(int fd, Mode mode, std::size_t capacity = defaultCapacity);
+
+    // Picks the mode for fd: Block for a regular file or /dev/null, where no
+    // reader can be waiting on a line, and Line for anything else.
+    static Mode modeFor(int fd);
+
+    Mode mode() const { return m_mode; }
+
+    // Room for at least size bytes at the end of the buffer, writing out what
+    // is there to make it; nullptr once a write has failed.
+    char *reserve(std::size_t size);
+    // Marks size reserved bytes as a finished line.
+    void commitLine(std::size_t size);
+
+    // Writes out everything buffered; false if this or an earlier write failed.
+    bool flush();
+
+    bool failed() const { return m_errno != 0; }
+    int error() const { return m_errno; }
+
+private:
+    int m_fd;
+    Mode m_mode;
+    int m_errno = 0;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+};
+
+inline char *OutputBuffer::reserve(std::size_t size)
+{
+    if (m_buffer.size() - m_used < size && !flush())
+        return nullptr;
+    if (m_errno != 0)
+        return nullptr;
+    return m_buffer.data() + m_used;
+}
+
+inline void OutputBuffer::commitLine(std::size_t size)
+{
+    m_used += size;
+    if (m_mode == Mode::Line)
+        flush();
+}
+
+#endif

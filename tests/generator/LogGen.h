@@ -1,0 +1,102 @@
+#ifndef LOGGEN_H
+#define LOGGEN_H
+
+// Builds altitude logs byte by byte: the only source of the project's test
+// fixtures, sample log and benchmark logs. It spells out the record layout on
+// its own, apart from the tool's sources, so that a fixture is an independent
+// statement of the format.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace loggen {
+
+constexpr unsigned char sync = 0xFF;
+
+struct Fields
+{
+    std::uint8_t alt1 = 128, alt2 = 0; // altitude 0.0
+    std::uint8_t hour = 0, min = 0, sec = 0;
+    std::uint8_t count1 = 0, count2 = 0, flag = 0, crc = 0;
+};
+
+// The nine record bytes, without sync bytes.
+inline std::string record(const Fields &f)
+{
+    const unsigned char bytes[9] = {f.alt1, f.alt2, f.count1, f.count2, f.hour,
+                                    f.min,  f.sec,  f.flag,   f.crc};
+    return std::string(reinterpret_cast<const char *>(bytes), sizeof bytes);
+}
+
+inline std::string record(int hour, int min, int sec, int alt1, int alt2)
+{
+    Fields f;
+    f.hour = std::uint8_t(hour);
+    f.min = std::uint8_t(min);
+    f.sec = std::uint8_t(sec);
+    f.alt1 = std::uint8_t(alt1);
+    f.alt2 = std::uint8_t(alt2);
+    return record(f);
+}
+
+inline std::string syncRun(std::size_t count = 1)
+{
+    return std::string(count, char(sync));
+}
+
+// One sync byte and a record: the common case.
+inline std::string entry(int hour, int min, int sec, int alt1, int alt2)
+{
+    return syncRun() + record(hour, min, sec, alt1, alt2);
+}
+
+// Deterministic bytes, so that logs are the same on every machine.
+class Random
+{
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed * 2862933555777941757ULL + 3037000493ULL) {}
+    std::uint32_t next()
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::uint32_t(m_state >> 33);
+    }
+    unsigned below(unsigned n) { return next() % n; }
+
+private:
+    std::uint64_t m_state;
+};
+
+// Bytes that hold no sync byte: what a logger leaves between records.
+inline std::string stray(std::size_t count, Random &random)
+{
+    std::string bytes(count, '\0');
+    for (char &c : bytes)
+        c = char(random.below(255));
+    return bytes;
+}
+
+// The altitude bytes for an altitude in metres, kept inside the valid range.
+inline void setAltitude(Fields &f, double metres)
+{
+    long tenths = std::lround(metres * 10) + 8192;
+    if (tenths < 0)
+        tenths = 0;
+    if (tenths > 190 * 64 + 62)
+        tenths = 190 * 64 + 62;
+    f.alt1 = std::uint8_t(tenths / 64);
+    f.alt2 = std::uint8_t(tenths % 64);
+    if (f.alt2 == 63) // the one in-range bracket that is not a valid pair
+        f.alt2 = 62;
+}
+
+inline void setTime(Fields &f, long secondsOfDay)
+{
+    f.hour = std::uint8_t(secondsOfDay / 3600 % 24);
+    f.min = std::uint8_t(secondsOfDay / 60 % 60);
+    f.sec = std::uint8_t(secondsOfDay % 60);
+}
+
+} // namespace loggen
+
+#endif
