@@ -1,0 +1,140 @@
+#include "Convert.h"
+#include "LogGen.h"
+#include "OutputBuffer.h"
+#include "Reference.h"
+
+#include <QTemporaryFile>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace loggen;
+
+namespace {
+
+struct Line
+{
+    int hour, min, sec, alt1, alt2;
+};
+
+QByteArray bytes(const std::string &s)
+{
+    return QByteArray(s.data(), int(s.size()));
+}
+
+std::string entry(const Line &l)
+{
+    return loggen::entry(l.hour, l.min, l.sec, l.alt1, l.alt2);
+}
+
+std::string record(const Line &l)
+{
+    return loggen::record(l.hour, l.min, l.sec, l.alt1, l.alt2);
+}
+
+QByteArray expected(std::initializer_list<Line> lines)
+{
+    ReferenceFormatter reference;
+    QByteArray out;
+    for (const Line &l : lines)
+        out += QByteArray::fromStdString(reference.line(l.hour, l.min, l.sec, l.alt1, l.alt2));
+    return out;
+}
+
+const Line a{12, 30, 15, 129, 10};
+const Line b{9, 0, 0, 0, 0};
+const Line c{23, 59, 59, 190, 62};
+
+} // namespace
+
+class TestScan : public QObject
+{
+    Q_OBJECT
+private slots:
+    void scan_data();
+    void scan();
+};
+
+void TestScan::scan_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<qulonglong>("blockSize");
+
+    Random random(7);
+    std::vector<std::tuple<const char *, std::string, QByteArray>> rows;
+    const auto row = [&rows](const char *name, const std::string &log, const QByteArray &report) {
+        rows.emplace_back(name, log, report);
+    };
+
+    row("empty log: nothing to report", "", {});
+    row("only 0xFF: a run that never ends holds no record", syncRun(40), {});
+    row("no 0xFF: bytes below 0xFF never start a record", stray(300, random), {});
+    row("junk before the first sync byte is skipped", stray(37, random) + entry(a), expected({a}));
+    row("long run of 0xFF: the record starts at the first other byte", syncRun(300) + record(a), expected({a}));
+    row("records back to back", entry(a) + entry(b) + entry(c), expected({a, b, c}));
+    row("stray bytes between records", entry(a) + stray(5, random) + entry(b) + stray(1, random) + entry(c),
+        expected({a, b, c}));
+    {
+        Fields f;
+        f.hour = 12;
+        f.min = 30;
+        f.sec = 15;
+        f.alt1 = 129;
+        f.alt2 = 10;
+        f.count1 = f.count2 = f.flag = f.crc = 0xFF;
+        row("0xFF inside a record is data, and the search resumes after its nine bytes",
+            syncRun() + loggen::record(f) + record(b) + entry(c), expected({a, c}));
+    }
+    {
+        // Five bytes, then the next record's sync byte is swallowed as the
+        // sixth: Min reads 255 and Sec reads that record's Alt1.
+        const std::string shortRecord = loggen::record(1, 0, 0, 128, 0).substr(0, 5);
+        row("a short record swallows the next sync byte; the search goes on inside that record",
+            syncRun() + shortRecord + entry(a) + entry(b), expected({{1, 255, a.alt1, 128, 0}, b}));
+    }
+    {
+        // Were the search to resume right after the sync run of a dropped
+        // record, the 0xFF in its Count1 would start a record of its own.
+        const std::string dropped = loggen::record(0, 0, 0, 191, 0);
+        std::string bad = dropped;
+        bad[2] = char(0xFF);
+        bad[3] = char(128);
+        row("a dropped record still consumes nine bytes", syncRun() + bad + entry(a), expected({a}));
+    }
+    row("trailing 0xFF bytes give no line", entry(a) + syncRun(3), expected({a}));
+    row("a record cut by the end of the log is dropped", entry(a) + syncRun() + record(b).substr(0, 5),
+        expected({a}));
+    row("a log ending right after its sync byte", entry(a) + syncRun(), expected({a}));
+    row("filter: 190/62 kept, 190/63 and 191/0 dropped",
+        entry(c) + loggen::entry(1, 0, 0, 190, 63) + loggen::entry(2, 0, 0, 191, 0) + entry(b), expected({c, b}));
+
+    for (const std::size_t blockSize : {std::size_t(1), std::size_t(2), std::size_t(9), std::size_t(10), defaultBlockSize}) {
+        for (const auto &[name, log, report] : rows)
+            QTest::newRow(qPrintable(QStringLiteral("%1 [block %2]").arg(QLatin1String(name)).arg(blockSize)))
+                << bytes(log) << report << qulonglong(blockSize);
+    }
+}
+
+void TestScan::scan()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, report);
+    QFETCH(qulonglong, blockSize);
+
+    QTemporaryFile in;
+    QTemporaryFile out;
+    QVERIFY(in.open() && out.open());
+    QCOMPARE(in.write(log), qint64(log.size()));
+    QVERIFY(in.flush() && in.seek(0));
+
+    OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);
+    const ConvertResult result = convertLog(in.handle(), buffer, std::size_t(blockSize));
+    QCOMPARE(result.readError, 0);
+    QCOMPARE(result.writeError, 0);
+    QFile written(out.fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), report);
+}
+
+QTEST_APPLESS_MAIN(TestScan)
+#include "tst_scan.moc"
