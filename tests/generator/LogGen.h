@@ -97,6 +97,41 @@ inline void setTime(Fields &f, long secondsOfDay)
     f.sec = std::uint8_t(secondsOfDay % 60);
 }
 
+// Everything the scan must cope with, in random order: records with any
+// field values (valid or not), stray bytes, long sync runs, and for odd seeds
+// a last record cut short.
+inline std::string mixed(unsigned long count, unsigned long seed)
+{
+    Random random(seed);
+    std::string log;
+    for (unsigned long i = 0; i < count; ++i) {
+        Fields f;
+        f.hour = std::uint8_t(random.below(256));
+        f.min = std::uint8_t(random.below(256));
+        f.sec = std::uint8_t(random.below(256));
+        f.alt1 = std::uint8_t(random.below(255)); // 0xFF would lengthen the sync run
+        f.alt2 = std::uint8_t(random.below(64));
+        f.count1 = std::uint8_t(random.below(256));
+        f.count2 = std::uint8_t(random.below(256));
+        f.flag = std::uint8_t(random.below(256));
+        f.crc = std::uint8_t(random.below(256));
+        switch (random.below(5)) {
+        case 0:
+            log += stray(random.below(20), random);
+            break;
+        case 1:
+            log += syncRun(2 + random.below(30));
+            break;
+        default:
+            break;
+        }
+        log += syncRun() + record(f);
+    }
+    if (seed % 2)
+        log += syncRun() + record(1, 2, 3, 128, 0).substr(0, 1 + seed % 8);
+    return log;
+}
+
 } // namespace loggen
 
 #endif

@@ -124,37 +124,6 @@ void sparse(Out &out, unsigned long long bytes, unsigned long spacing)
     }
 }
 
-// Everything the scan must cope with, in random order.
-void mixed(Out &out, unsigned long count, unsigned long seed)
-{
-    Random random(seed);
-    for (unsigned long i = 0; i < count; ++i) {
-        Fields f;
-        f.hour = std::uint8_t(random.below(256));
-        f.min = std::uint8_t(random.below(256));
-        f.sec = std::uint8_t(random.below(256));
-        f.alt1 = std::uint8_t(random.below(255)); // 0xFF would lengthen the sync run
-        f.alt2 = std::uint8_t(random.below(256));
-        f.count1 = std::uint8_t(random.below(256));
-        f.count2 = std::uint8_t(random.below(256));
-        f.flag = std::uint8_t(random.below(256));
-        f.crc = std::uint8_t(random.below(256));
-        switch (random.below(5)) {
-        case 0:
-            out.put(stray(random.below(20), random));
-            break;
-        case 1:
-            out.put(syncRun(2 + random.below(30)));
-            break;
-        default:
-            break;
-        }
-        out.put(syncRun() + record(f));
-    }
-    if (seed % 2) // a log cut inside its last record
-        out.put(syncRun() + record(1, 2, 3, 128, 0).substr(0, 1 + seed % 8));
-}
-
 int huge(const char *path, unsigned long long size, unsigned long long offset)
 {
     const std::string bytes = entry(12, 30, 15, 129, 10);
@@ -186,7 +155,7 @@ int main(int argc, char *argv[])
     else if (mode == "sparse" && argc == 4)
         sparse(out, std::strtoull(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
     else if (mode == "mixed" && argc == 4)
-        mixed(out, std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
+        out.put(mixed(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10)));
     else if (mode == "huge" && argc == 5)
         return huge(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
     else
