@@ -44,6 +44,12 @@ void LogScanner::feed(const unsigned char *data, std::size_t size, OnRecord &&on
     while (p != end) {
         switch (m_state) {
         case State::Search: {
+            // Records mostly follow each other directly: spare memchr's call.
+            if (*p == syncByte) {
+                ++p;
+                m_state = State::Run;
+                break;
+            }
             const void *sync = std::memchr(p, syncByte, std::size_t(end - p));
             if (!sync)
                 return;

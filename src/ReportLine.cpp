@@ -68,16 +68,19 @@ std::size_t formatReportLine(const AltData &altData, char *out)
     const std::uint64_t seconds = altData.Hour * 3600u + altData.Min * 60u + altData.Sec;
     const std::uint64_t units = (seconds * 500000u + 9u) / 18u; // round(seconds * 250000 / 9)
     const unsigned hours = unsigned(units / 100000000u);
-    unsigned frac = unsigned(units % 100000000u);
+    const unsigned frac = unsigned(units % 100000000u);
     const std::size_t hourWidth = digitCount(hours) + 9;
     for (std::size_t pad = hourWidth; pad < 11; ++pad)
         *p++ = ' ';
     p += putSmall(p, hours);
     *p++ = '.';
-    for (int i = 6; i >= 0; i -= 2) {
-        putPair(p + i, frac % 100);
-        frac /= 100;
-    }
+    // Two independent halves rather than one chain of divisions by 100.
+    const unsigned high = frac / 10000;
+    const unsigned low = frac % 10000;
+    putPair(p, high / 100);
+    putPair(p + 2, high % 100);
+    putPair(p + 4, low / 100);
+    putPair(p + 6, low % 100);
     p += 8;
 
     // Altitude, a whole number of tenths, fixed to 3 decimals in a field of 8.
