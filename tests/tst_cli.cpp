@@ -175,6 +175,8 @@ private slots:
     void cleanupTestCase();
     void statusAndMessages_data();
     void statusAndMessages();
+    void help();
+    void writeErrorIsFatal_data();
     void writeErrorIsFatal();
     void closedPipeEndsQuietly();
     void liveInputIsReportedAtOnce_data();
@@ -222,8 +224,16 @@ void TestCli::statusAndMessages_data()
     const QByteArray noRecords = path("dropped.log");
     QVERIFY(writeFile(noRecords, loggen::entry(1, 0, 0, 191, 0) + loggen::syncRun(4)));
 
-    QTest::newRow("no argument: usage, not a silent success") << QByteArrayList{} << 2 << QByteArray()
-                                                              << QByteArray("usage: altlog LOGFILE\n");
+    QTest::newRow("no argument: usage, not a silent success")
+        << QByteArrayList{} << 2 << QByteArray()
+        << QByteArray("usage: altlog LOGFILE\nTry 'altlog --help' for more information.\n");
+    QTest::newRow("--version prints the project's version")
+        << QByteArrayList{"--version"} << 0 << QByteArray("altlog " ALTLOG_VERSION "\n") << QByteArray();
+    QTest::newRow("--version only as the first argument; later it is ignored")
+        << QByteArrayList{m_log, "--version"} << 0 << m_report << QByteArray();
+    QTest::newRow("--help only as the first argument: elsewhere a path")
+        << QByteArrayList{missing, "--help"} << 1 << QByteArray()
+        << "altlog: " + missing + ": No such file or directory\n";
     QTest::newRow("missing log: the system's reason") << QByteArrayList{missing} << 1 << QByteArray()
                                                       << "altlog: " + missing + ": No such file or directory\n";
     QTest::newRow("a directory is not a log") << QByteArrayList{dir} << 1 << QByteArray()
@@ -260,11 +270,30 @@ void TestCli::statusAndMessages()
     QCOMPARE(f.status, status);
 }
 
+void TestCli::help()
+{
+    const Finished f = run({"--help", "ignored"});
+    QCOMPARE(f.status, 0);
+    QCOMPARE(f.err, QByteArray());
+    QVERIFY(f.out.startsWith("usage: altlog LOGFILE\n"));
+    for (const char *part : {"decimal hours", "altitude", "Exit status", "Example"})
+        QVERIFY2(f.out.contains(part), part);
+}
+
+void TestCli::writeErrorIsFatal_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::newRow("report") << QByteArrayList{m_log};
+    QTest::newRow("--help") << QByteArrayList{"--help"};
+    QTest::newRow("--version") << QByteArrayList{"--version"};
+}
+
 void TestCli::writeErrorIsFatal()
 {
+    QFETCH(QByteArrayList, args);
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     QVERIFY(full >= 0);
-    const Finished f = Process({m_log}, full).finish();
+    const Finished f = Process(args, full).finish();
     ::close(full);
     QCOMPARE(f.err, QByteArray("altlog: write error: No space left on device\n"));
     QCOMPARE(f.status, 1);

@@ -59,7 +59,7 @@ void flight(Out &out)
     const long start = 10 * 3600 + 12 * 60; // 10:12:00
     const double field = 38.0;
     const double top = 392.0;
-    const long ground = 60, climb = 150, soar = 1800, descent = 240;
+    const long ground = 90, climb = 300, soar = 1800, descent = 480;
     for (long t = 0; t <= ground + climb + soar + descent + ground; t += 4) {
         double height;
         if (t < ground)
@@ -67,7 +67,7 @@ void flight(Out &out)
         else if (t < ground + climb)
             height = field + (top - field) * (1 - std::cos(M_PI * (t - ground) / climb)) / 2;
         else if (t < ground + climb + soar)
-            height = top - 24 * (1 - std::cos(2 * M_PI * (t - ground - climb) / 600.0)) / 2
+            height = top - 50 * (1 - std::cos(2 * M_PI * (t - ground - climb) / 900.0)) / 2
                      - 6 * std::sin(2 * M_PI * (t - ground - climb) / 170.0);
         else if (t < ground + climb + soar + descent)
             height = field + (top - field) * (1 + std::cos(M_PI * (t - ground - climb - soar) / descent)) / 2;
