@@ -2,10 +2,13 @@
 
 #include <QDataStream>
 
+// cppcheck-suppress constParameter ; written through the member pointers
 QDataStream &operator>>(QDataStream &in, AltData &altData)
 {
+    // One chain of extractions: each read is made on the stream the
+    // previous one returned.
     QDataStream *stream = &in;
     for (quint8 AltData::*field : altFieldOrder)
-        stream = &(*stream >> altData.*field);
+        stream = &(*stream >> altData.*field); // cppcheck-suppress useStlAlgorithm
     return *stream;
 }

@@ -10,8 +10,9 @@ class QDataStream;
 // bytes, one field a byte, in the order of altFieldOrder below.
 struct AltData
 {
-    AltData() {}
-    ~AltData() {}
+    // Empty on purpose: a record's fields take meaning only once it is read.
+    AltData() {}  // NOLINT(modernize-use-equals-default)
+    ~AltData() {} // NOLINT(modernize-use-equals-default)
 
     quint8 Alt1;   // altitude, the part of weight 64
     quint8 Alt2;   // altitude, the part of weight 1
@@ -28,8 +29,15 @@ struct AltData
 // stream operator and the block decoder both walk this table, so they cannot
 // drift apart.
 inline constexpr quint8 AltData::*altFieldOrder[] = {
-    &AltData::Alt1, &AltData::Alt2, &AltData::Count1, &AltData::Count2, &AltData::Hour,
-    &AltData::Min,  &AltData::Sec,  &AltData::Flag,   &AltData::CRC,
+    &AltData::Alt1,
+    &AltData::Alt2,
+    &AltData::Count1,
+    &AltData::Count2,
+    &AltData::Hour,
+    &AltData::Min,
+    &AltData::Sec,
+    &AltData::Flag,
+    &AltData::CRC,
 };
 
 inline constexpr std::size_t altRecordSize = sizeof altFieldOrder / sizeof altFieldOrder[0];

@@ -15,7 +15,7 @@ struct ConvertResult
 
 // 128 KiB blocks: the size cat reads in, which keeps the system call cost
 // per byte negligible while the buffer stays in the cache.
-inline constexpr std::size_t defaultBlockSize = 128 * 1024;
+inline constexpr std::size_t defaultBlockSize = std::size_t {128} * 1024;
 
 // Reads the altitude log on inFd to its end and writes one report line per
 // valid record to out. A record cut short by the end of the log is dropped.

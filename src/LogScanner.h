@@ -8,7 +8,8 @@
 
 // Finds the records of an altitude log in data handed over block by block,
 // however the blocks cut it: a run of sync bytes or a record may straddle any
-// number of blocks and is found the same as anywhere else.
+// number of blocks and is found the same as anywhere else. A record that the
+// end of the data cuts short is simply never completed, so never reported.
 //
 // A record is the nine bytes behind the last 0xFF of a run; the search for
 // the next run starts right after those nine bytes, so a 0xFF inside a record
@@ -22,17 +23,13 @@ public:
     template <typename OnRecord>
     void feed(const unsigned char *data, std::size_t size, OnRecord &&onRecord);
 
-    // True when the data so far ends inside a record: a record cut short by
-    // the end of the log, which is never reported.
-    bool inRecord() const { return m_state == State::Record; }
-
 private:
     enum class State { Search, Run, Record };
 
     State m_state = State::Search;
     AltData m_record;
     // The first bytes of a record that straddles blocks.
-    unsigned char m_partial[altRecordSize];
+    unsigned char m_partial[altRecordSize] = {};
     std::size_t m_partialSize = 0;
 };
 

@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 OutputBuffer::OutputBuffer(int fd, Mode mode, std::size_t capacity)
-    : m_fd(fd), m_mode(mode), m_buffer(capacity < 64 ? 64 : capacity)
-{
-}
+    : m_fd(fd)
+    , m_mode(mode)
+    , m_buffer(capacity < 64 ? 64 : capacity)
+{}
 
 OutputBuffer::Mode OutputBuffer::modeFor(int fd)
 {
@@ -17,8 +18,7 @@ OutputBuffer::Mode OutputBuffer::modeFor(int fd)
     if (S_ISREG(out.st_mode))
         return Mode::Block;
     struct stat null;
-    if (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode)
-        && out.st_rdev == null.st_rdev)
+    if (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev)
         return Mode::Block;
     return Mode::Line;
 }

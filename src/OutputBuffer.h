@@ -17,15 +17,15 @@ public:
 
     // 128 KiB, as cat uses: large enough that the system call cost vanishes
     // per byte, small enough to stay in the cache.
-    static constexpr std::size_t defaultCapacity = 128 * 1024;
+    static constexpr std::size_t defaultCapacity = std::size_t {128} * 1024;
 
     OutputBuffer(int fd, Mode mode, std::size_t capacity = defaultCapacity);
 
     // Picks the mode for fd: Block for a regular file or /dev/null, where no
     // reader can be waiting on a line, and Line for anything else.
-    static Mode modeFor(int fd);
+    [[nodiscard]] static Mode modeFor(int fd);
 
-    Mode mode() const { return m_mode; }
+    [[nodiscard]] Mode mode() const { return m_mode; }
 
     // Room for at least size bytes at the end of the buffer, writing out what
     // is there to make it; nullptr once a write has failed.
@@ -36,8 +36,8 @@ public:
     // Writes out everything buffered; false if this or an earlier write failed.
     bool flush();
 
-    bool failed() const { return m_errno != 0; }
-    int error() const { return m_errno; }
+    [[nodiscard]] bool failed() const { return m_errno != 0; }
+    [[nodiscard]] int error() const { return m_errno; }
 
 private:
     int m_fd;

@@ -29,7 +29,7 @@ constexpr char digitPairs[] = "00010203040506070809"
 
 inline void putPair(char *out, unsigned value)
 {
-    std::memcpy(out, digitPairs + 2 * value, 2);
+    std::memcpy(out, digitPairs + std::size_t {2} * value, 2);
 }
 
 // Writes value (below 1000) with no leading zeros; returns its length.
@@ -67,8 +67,8 @@ std::size_t formatReportLine(const AltData &altData, char *out)
     // printing the double.
     const std::uint64_t seconds = altData.Hour * 3600u + altData.Min * 60u + altData.Sec;
     const std::uint64_t units = (seconds * 500000u + 9u) / 18u; // round(seconds * 250000 / 9)
-    const unsigned hours = unsigned(units / 100000000u);
-    const unsigned frac = unsigned(units % 100000000u);
+    const auto hours = unsigned(units / 100000000u);
+    const auto frac = unsigned(units % 100000000u);
     const std::size_t hourWidth = digitCount(hours) + 9;
     for (std::size_t pad = hourWidth; pad < 11; ++pad)
         *p++ = ' ';
@@ -86,7 +86,7 @@ std::size_t formatReportLine(const AltData &altData, char *out)
     // Altitude, a whole number of tenths, fixed to 3 decimals in a field of 8.
     const int tenths = altData.Alt1 * 64 + altData.Alt2 - 8192;
     const bool negative = tenths < 0;
-    const unsigned magnitude = unsigned(negative ? -tenths : tenths);
+    const auto magnitude = unsigned(negative ? -tenths : tenths);
     const unsigned whole = magnitude / 10;
     const std::size_t altWidth = negative + digitCount(whole) + 4;
     for (std::size_t pad = altWidth; pad < 8; ++pad)

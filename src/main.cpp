@@ -14,25 +14,24 @@ namespace {
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
-const char helpText[] =
-    "usage: altlog LOGFILE\n"
-    "Print the valid records of a binary altitude log, one line each.\n"
-    "\n"
-    "Each line has two right-aligned columns:\n"
-    "  time       the record's time stamp in decimal hours, 8 decimals, 11 wide\n"
-    "             (12:30:15 is 12.50416667)\n"
-    "  altitude   the altitude reading, 3 decimals, 8 wide, from -819.200 to 403.000\n"
-    "Records whose altitude bytes are out of range are left out.\n"
-    "LOGFILE may be a pipe or a device; lines come out as records arrive.\n"
-    "\n"
-    "Exit status: 0 on success (also when no record is valid), 1 when the log\n"
-    "cannot be read or the output cannot be written, 2 when LOGFILE is missing.\n"
-    "\n"
-    "Example:\n"
-    "  altlog flight.log > flight.txt\n"
-    "\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n";
+const char helpText[] = "usage: altlog LOGFILE\n"
+                        "Print the valid records of a binary altitude log, one line each.\n"
+                        "\n"
+                        "Each line has two right-aligned columns:\n"
+                        "  time       the record's time stamp in decimal hours, 8 decimals, 11 wide\n"
+                        "             (12:30:15 is 12.50416667)\n"
+                        "  altitude   the altitude reading, 3 decimals, 8 wide, from -819.200 to 403.000\n"
+                        "Records whose altitude bytes are out of range are left out.\n"
+                        "LOGFILE may be a pipe or a device; lines come out as records arrive.\n"
+                        "\n"
+                        "Exit status: 0 on success (also when no record is valid), 1 when the log\n"
+                        "cannot be read or the output cannot be written, 2 when LOGFILE is missing.\n"
+                        "\n"
+                        "Example:\n"
+                        "  altlog flight.log > flight.txt\n"
+                        "\n"
+                        "  --help      show this help and exit\n"
+                        "  --version   show the version and exit\n";
 
 void complain(const char *what, int error)
 {

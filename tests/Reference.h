@@ -24,8 +24,8 @@ public:
         const double hours = hour + min / 60.0 + sec / 3600.0;
         const double altitude = (alt1 * 64 + alt2 - 8192) / 10.0;
         m_stream.str(std::string());
-        m_stream << std::setprecision(8) << std::setw(11) << hours << std::setprecision(3) << std::setw(8)
-                 << altitude << '\n';
+        m_stream << std::setprecision(8) << std::setw(11) << hours << std::setprecision(3) << std::setw(8) << altitude
+                 << '\n';
         m_line = m_stream.str();
         return m_line;
     }

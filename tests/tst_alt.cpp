@@ -19,7 +19,8 @@ void TestAlt::extractsNineBytesInFieldOrder_data()
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("distinct bytes: a swapped field shows") << QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9);
-    QTest::newRow("0xFF after the first byte is data, not a stop") << QByteArray("\x80\xff\xff\xff\xff\xff\xff\xff\xff", 9);
+    QTest::newRow("0xFF after the first byte is data, not a stop")
+        << QByteArray("\x80\xff\xff\xff\xff\xff\xff\xff\xff", 9);
     QTest::newRow("zero bytes read as values, not as an end") << QByteArray(9, '\0');
 }
 

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -46,7 +46,7 @@ public:
             std::signal(SIGPIPE, SIG_DFL);
             for (const QByteArray &var : env)
                 ::putenv(strdup(var.constData()));
-            std::vector<char *> argv{const_cast<char *>(ALTLOG_BINARY)};
+            std::vector<char *> argv {const_cast<char *>(ALTLOG_BINARY)};
             for (const QByteArray &arg : args)
                 argv.push_back(const_cast<char *>(arg.constData()));
             argv.push_back(nullptr);
@@ -74,7 +74,7 @@ public:
         QElapsedTimer timer;
         timer.start();
         while (!line.contains('\n') && timer.elapsed() < timeoutMs) {
-            pollfd p{m_out, POLLIN, 0};
+            pollfd p {m_out, POLLIN, 0};
             if (::poll(&p, 1, int(timeoutMs - timer.elapsed())) <= 0)
                 break;
             char c;
@@ -200,8 +200,8 @@ void TestCli::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_log = path("flight.log");
-    QVERIFY(writeFile(m_log, loggen::entry(12, 30, 15, 129, 10) + loggen::entry(1, 0, 0, 191, 0)
-                                 + loggen::entry(9, 0, 0, 0, 0)));
+    QVERIFY(writeFile(
+        m_log, loggen::entry(12, 30, 15, 129, 10) + loggen::entry(1, 0, 0, 191, 0) + loggen::entry(9, 0, 0, 0, 0)));
     m_report = referenceLine(12, 30, 15, 129, 10) + referenceLine(9, 0, 0, 0, 0);
 }
 
@@ -225,34 +225,33 @@ void TestCli::statusAndMessages_data()
     QVERIFY(writeFile(noRecords, loggen::entry(1, 0, 0, 191, 0) + loggen::syncRun(4)));
 
     QTest::newRow("no argument: usage, not a silent success")
-        << QByteArrayList{} << 2 << QByteArray()
+        << QByteArrayList {} << 2 << QByteArray()
         << QByteArray("usage: altlog LOGFILE\nTry 'altlog --help' for more information.\n");
     QTest::newRow("--version prints the project's version")
-        << QByteArrayList{"--version"} << 0 << QByteArray("altlog " ALTLOG_VERSION "\n") << QByteArray();
+        << QByteArrayList {"--version"} << 0 << QByteArray("altlog " ALTLOG_VERSION "\n") << QByteArray();
     QTest::newRow("--version only as the first argument; later it is ignored")
-        << QByteArrayList{m_log, "--version"} << 0 << m_report << QByteArray();
-    QTest::newRow("--help only as the first argument: elsewhere a path")
-        << QByteArrayList{missing, "--help"} << 1 << QByteArray()
-        << "altlog: " + missing + ": No such file or directory\n";
-    QTest::newRow("missing log: the system's reason") << QByteArrayList{missing} << 1 << QByteArray()
-                                                      << "altlog: " + missing + ": No such file or directory\n";
-    QTest::newRow("a directory is not a log") << QByteArrayList{dir} << 1 << QByteArray()
-                                              << "altlog: " + dir + ": Is a directory\n";
-    QTest::newRow("read error after a successful open") << QByteArrayList{"/proc/self/mem"} << 1 << QByteArray()
+        << QByteArrayList {m_log, "--version"} << 0 << m_report << QByteArray();
+    QTest::newRow("--help only as the first argument: elsewhere a path") << QByteArrayList {
+        missing, "--help"} << 1 << QByteArray() << "altlog: " + missing + ": No such file or directory\n";
+    QTest::newRow("missing log: the system's reason")
+        << QByteArrayList {missing} << 1 << QByteArray() << "altlog: " + missing + ": No such file or directory\n";
+    QTest::newRow("a directory is not a log")
+        << QByteArrayList {dir} << 1 << QByteArray() << "altlog: " + dir + ": Is a directory\n";
+    QTest::newRow("read error after a successful open") << QByteArrayList {"/proc/self/mem"} << 1 << QByteArray()
                                                         << QByteArray("altlog: /proc/self/mem: Input/output error\n");
     QTest::newRow("name that is not UTF-8 opens byte for byte")
-        << QByteArrayList{oddName} << 0 << referenceLine(12, 30, 15, 129, 10) << QByteArray();
-    QTest::newRow("name that is not UTF-8 is reported byte for byte")
-        << QByteArrayList{missing + "\xff"} << 1 << QByteArray()
-        << "altlog: " + missing + "\xff: No such file or directory\n";
-    QTest::newRow("extra arguments are ignored") << QByteArrayList{m_log, missing, "--bogus"} << 0 << m_report
-                                                 << QByteArray();
-    QTest::newRow("no valid record is still success") << QByteArrayList{noRecords} << 0 << QByteArray() << QByteArray();
+        << QByteArrayList {oddName} << 0 << referenceLine(12, 30, 15, 129, 10) << QByteArray();
+    QTest::newRow("name that is not UTF-8 is reported byte for byte") << QByteArrayList {
+        missing + "\xff"} << 1 << QByteArray() << "altlog: " + missing + "\xff: No such file or directory\n";
+    QTest::newRow("extra arguments are ignored")
+        << QByteArrayList {m_log, missing, "--bogus"} << 0 << m_report << QByteArray();
+    QTest::newRow("no valid record is still success")
+        << QByteArrayList {noRecords} << 0 << QByteArray() << QByteArray();
     if (geteuid() != 0) { // root reads whatever the permissions say
         const QByteArray locked = path("locked.log");
         QVERIFY(writeFile(locked, loggen::entry(1, 0, 0, 128, 0)));
         QVERIFY(::chmod(locked.constData(), 0) == 0);
-        QTest::newRow("no permission") << QByteArrayList{locked} << 1 << QByteArray()
+        QTest::newRow("no permission") << QByteArrayList {locked} << 1 << QByteArray()
                                        << "altlog: " + locked + ": Permission denied\n";
     }
 }
@@ -283,9 +282,9 @@ void TestCli::help()
 void TestCli::writeErrorIsFatal_data()
 {
     QTest::addColumn<QByteArrayList>("args");
-    QTest::newRow("report") << QByteArrayList{m_log};
-    QTest::newRow("--help") << QByteArrayList{"--help"};
-    QTest::newRow("--version") << QByteArrayList{"--version"};
+    QTest::newRow("report") << QByteArrayList {m_log};
+    QTest::newRow("--help") << QByteArrayList {"--help"};
+    QTest::newRow("--version") << QByteArrayList {"--version"};
 }
 
 void TestCli::writeErrorIsFatal()

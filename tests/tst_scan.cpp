@@ -40,9 +40,9 @@ QByteArray expected(std::initializer_list<Line> lines)
     return out;
 }
 
-const Line a{12, 30, 15, 129, 10};
-const Line b{9, 0, 0, 0, 0};
-const Line c{23, 59, 59, 190, 62};
+const Line a {12, 30, 15, 129, 10};
+const Line b {9, 0, 0, 0, 0};
+const Line c {23, 59, 59, 190, 62};
 
 } // namespace
 
@@ -102,13 +102,13 @@ void TestScan::scan_data()
         row("a dropped record still consumes nine bytes", syncRun() + bad + entry(a), expected({a}));
     }
     row("trailing 0xFF bytes give no line", entry(a) + syncRun(3), expected({a}));
-    row("a record cut by the end of the log is dropped", entry(a) + syncRun() + record(b).substr(0, 5),
-        expected({a}));
+    row("a record cut by the end of the log is dropped", entry(a) + syncRun() + record(b).substr(0, 5), expected({a}));
     row("a log ending right after its sync byte", entry(a) + syncRun(), expected({a}));
     row("filter: 190/62 kept, 190/63 and 191/0 dropped",
         entry(c) + loggen::entry(1, 0, 0, 190, 63) + loggen::entry(2, 0, 0, 191, 0) + entry(b), expected({c, b}));
 
-    for (const std::size_t blockSize : {std::size_t(1), std::size_t(2), std::size_t(9), std::size_t(10), defaultBlockSize}) {
+    for (const std::size_t blockSize :
+        {std::size_t(1), std::size_t(2), std::size_t(9), std::size_t(10), defaultBlockSize}) {
         for (const auto &[name, log, report] : rows)
             QTest::newRow(qPrintable(QStringLiteral("%1 [block %2]").arg(QLatin1String(name)).arg(blockSize)))
                 << bytes(log) << report << qulonglong(blockSize);

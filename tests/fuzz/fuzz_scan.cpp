@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     static const int in = memoryFile("log");
     static const int out = memoryFile("report");
-    if (ftruncate(in, 0) != 0 || ftruncate(out, 0) != 0
-        || pwrite(in, data, size, 0) != ssize_t(size) || lseek(in, 0, SEEK_SET) != 0 || lseek(out, 0, SEEK_SET) != 0)
+    if (ftruncate(in, 0) != 0 || ftruncate(out, 0) != 0 || pwrite(in, data, size, 0) != ssize_t(size)
+        || lseek(in, 0, SEEK_SET) != 0 || lseek(out, 0, SEEK_SET) != 0)
         std::abort();
 
     OutputBuffer buffer(out, OutputBuffer::Mode::Block);
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (got != want) {
         std::fprintf(stderr, "block size %zu: report differs from the model\n--- got\n%s--- want\n%s", blockSize,
-                     got.c_str(), want.c_str());
+            got.c_str(), want.c_str());
         std::abort();
     }
     return 0;

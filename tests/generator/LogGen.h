@@ -24,8 +24,7 @@ struct Fields
 // The nine record bytes, without sync bytes.
 inline std::string record(const Fields &f)
 {
-    const unsigned char bytes[9] = {f.alt1, f.alt2, f.count1, f.count2, f.hour,
-                                    f.min,  f.sec,  f.flag,   f.crc};
+    const unsigned char bytes[9] = {f.alt1, f.alt2, f.count1, f.count2, f.hour, f.min, f.sec, f.flag, f.crc};
     return std::string(reinterpret_cast<const char *>(bytes), sizeof bytes);
 }
 
@@ -55,7 +54,9 @@ inline std::string entry(int hour, int min, int sec, int alt1, int alt2)
 class Random
 {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed * 2862933555777941757ULL + 3037000493ULL) {}
+    explicit Random(std::uint64_t seed)
+        : m_state(seed * 2862933555777941757ULL + 3037000493ULL)
+    {}
     std::uint32_t next()
     {
         m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;

@@ -22,7 +22,7 @@ int usage()
                "       altlog-gen mixed COUNT SEED\n"
                "       altlog-gen huge FILE SIZE OFFSET\n"
                "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n",
-               stderr);
+        stderr);
     return 2;
 }
 
@@ -68,7 +68,7 @@ void flight(Out &out)
             height = field + (top - field) * (1 - std::cos(M_PI * (t - ground) / climb)) / 2;
         else if (t < ground + climb + soar)
             height = top - 50 * (1 - std::cos(2 * M_PI * (t - ground - climb) / 900.0)) / 2
-                     - 6 * std::sin(2 * M_PI * (t - ground - climb) / 170.0);
+                - 6 * std::sin(2 * M_PI * (t - ground - climb) / 170.0);
         else if (t < ground + climb + soar + descent)
             height = field + (top - field) * (1 + std::cos(M_PI * (t - ground - climb - soar) / descent)) / 2;
         else
