@@ -66,7 +66,8 @@ int main(int argc, char *argv[])
     // text in the user's locale must open all the same.
     const char *path = argv[1];
 
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // O_NOCTTY: a serial logger read as a log must not become our terminal.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         complain(path, errno);
         return exitFailure;

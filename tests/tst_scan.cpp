@@ -5,6 +5,8 @@
 
 #include <QTemporaryFile>
 #include <QtTest>
+#include <cerrno>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace loggen;
@@ -52,6 +54,7 @@ class TestScan : public QObject
 private slots:
     void scan_data();
     void scan();
+    void readErrorKeepsLinesDecoded();
 };
 
 void TestScan::scan_data()
@@ -134,6 +137,32 @@ void TestScan::scan()
     QFile written(out.fileName());
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), report);
+}
+
+// A source that fails part-way: a socket whose peer vanishes with data of
+// ours unread, which the next read after the queued bytes reports as
+// ECONNRESET. The lines decoded before it, still in the block buffer, must
+// go out all the same.
+void TestScan::readErrorKeepsLinesDecoded()
+{
+    int ends[2];
+    QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
+    const std::string log = entry(a) + entry(b) + syncRun() + record(c).substr(0, 4);
+    QCOMPARE(::write(ends[1], log.data(), log.size()), ssize_t(log.size()));
+    QCOMPARE(::write(ends[0], "x", 1), ssize_t(1)); // left unread by the peer
+    ::close(ends[1]);
+
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);
+    const ConvertResult result = convertLog(ends[0], buffer, 10);
+    ::close(ends[0]);
+
+    QCOMPARE(result.readError, ECONNRESET);
+    QCOMPARE(result.writeError, 0);
+    QFile written(out.fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expected({a, b}));
 }
 
 QTEST_APPLESS_MAIN(TestScan)
