@@ -43,16 +43,12 @@ ConvertResult convertLog(int inFd, OutputBuffer &out, std::size_t blockSize)
         }
         if (got == 0)
             break;
-        bool writing = true;
-        scanner.feed(block.data(), std::size_t(got), [&out, &writing](const AltData &record) {
-            if (!isValidRecord(record) || !writing)
+        scanner.feed(block.data(), std::size_t(got), [&out](const AltData &record) {
+            if (!isValidRecord(record))
                 return;
-            char *line = out.reserve(maxReportLineSize);
-            if (!line) {
-                writing = false;
-                return;
-            }
-            out.commitLine(formatReportLine(record, line));
+            // After a failed write there is no room, and the loop stops below.
+            if (char *line = out.reserve(maxReportLineSize))
+                out.commitLine(formatReportLine(record, line));
         });
         if (out.failed())
             break;
