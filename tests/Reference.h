@@ -1,10 +1,12 @@
 #ifndef REFERENCE_H
 #define REFERENCE_H
 
-// The report line as the plain definition gives it: the double formulas,
-// formatted by the C++ streams in the classic locale. The tool's own
-// formatter must match it byte for byte.
+// The report as the plain definition gives it, written apart from the tool's
+// sources: the double formulas formatted by the C++ streams in the classic
+// locale, and a byte-at-a-time walk over the log. The tool must match both
+// byte for byte.
 
+#include <cstdint>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -38,6 +40,44 @@ private:
 inline bool referenceValid(int alt1, int alt2)
 {
     return alt1 <= 190 && alt2 <= 62;
+}
+
+// The format as a byte-at-a-time walk with a step back onto each record's
+// first byte, the way a stream reader over a seekable file would do it. A
+// record cut short by the end of the data is dropped.
+inline std::string referenceReport(const std::uint8_t *data, std::size_t size)
+{
+    ReferenceFormatter reference;
+    std::string report;
+    std::size_t offset = 0;
+    while (offset < size) {
+        std::uint8_t sync = data[offset++];
+        while (sync != 0xFF) {
+            if (offset >= size)
+                return report;
+            sync = data[offset++];
+        }
+        std::size_t position = offset;
+        while (sync == 0xFF) {
+            position = offset;
+            if (offset >= size)
+                return report;
+            sync = data[offset++];
+        }
+        offset = position;
+        if (size - offset < 9)
+            return report;
+        const std::uint8_t *r = data + offset;
+        offset += 9;
+        if (referenceValid(r[0], r[1]))
+            report += reference.line(r[4], r[5], r[6], r[0], r[1]);
+    }
+    return report;
+}
+
+inline std::string referenceReport(const std::string &log)
+{
+    return referenceReport(reinterpret_cast<const std::uint8_t *>(log.data()), log.size());
 }
 
 #endif

@@ -145,26 +145,6 @@ QByteArray referenceLine(int hour, int min, int sec, int alt1, int alt2)
     return QByteArray::fromStdString(reference.line(hour, min, sec, alt1, alt2));
 }
 
-// The report for a log, from the plain definition, for comparing whole runs.
-QByteArray referenceReport(const std::string &log)
-{
-    ReferenceFormatter reference;
-    QByteArray report;
-    std::size_t i = 0;
-    for (;;) {
-        while (i < log.size() && quint8(log[i]) != 0xFF)
-            ++i;
-        while (i < log.size() && quint8(log[i]) == 0xFF)
-            ++i;
-        if (i + 9 > log.size())
-            return report;
-        const auto at = [&](std::size_t k) { return int(quint8(log[i + k])); };
-        if (referenceValid(at(0), at(1)))
-            report += QByteArray::fromStdString(reference.line(at(4), at(5), at(6), at(0), at(1)));
-        i += 9;
-    }
-}
-
 } // namespace
 
 class TestCli : public QObject
@@ -372,7 +352,7 @@ void TestCli::pipeReadsLikeFile()
     const std::string log = loggen::mixed(50000, 3);
     const QByteArray file = path("mixed.log");
     QVERIFY(writeFile(file, log));
-    const QByteArray report = referenceReport(log);
+    const QByteArray report = QByteArray::fromStdString(referenceReport(log));
     QVERIFY(report.count('\n') > 10000);
 
     const Finished fromFile = run({file});

@@ -1,6 +1,6 @@
 // libFuzzer target: the whole conversion, from an arbitrary log read in
-// blocks of an arbitrary size, against a plain byte-at-a-time reading of the
-// format written here on its own. Any difference aborts.
+// blocks of an arbitrary size, against the plain byte-at-a-time reading of
+// the format in Reference.h. Any difference aborts.
 //
 // Input: two bytes of block size (0 means the default), then the log.
 
@@ -16,39 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The format as a byte-at-a-time walk with a step back onto each record's
-// first byte, the way a stream reader over a seekable file would do it. A
-// record cut short by the end of the data is dropped.
-std::string modelReport(const std::uint8_t *data, std::size_t size)
-{
-    ReferenceFormatter reference;
-    std::string report;
-    std::size_t offset = 0;
-    while (offset < size) {
-        std::uint8_t sync = data[offset++];
-        while (sync != 0xFF) {
-            if (offset >= size)
-                return report;
-            sync = data[offset++];
-        }
-        std::size_t position = offset;
-        while (sync == 0xFF) {
-            position = offset;
-            if (offset >= size)
-                return report;
-            sync = data[offset++];
-        }
-        offset = position;
-        if (size - offset < 9)
-            return report;
-        const std::uint8_t *r = data + offset;
-        offset += 9;
-        if (referenceValid(r[0], r[1]))
-            report += reference.line(r[4], r[5], r[6], r[0], r[1]);
-    }
-    return report;
-}
 
 int memoryFile(const char *name)
 {
@@ -81,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (result.readError != 0 || result.writeError != 0)
         std::abort();
 
-    const std::string want = modelReport(data, size);
+    const std::string want = referenceReport(data, size);
     std::string got(std::size_t(lseek(out, 0, SEEK_END)), '\0');
     if (pread(out, got.data(), got.size(), 0) != ssize_t(got.size()))
         std::abort();
