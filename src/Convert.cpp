@@ -1,13 +1,15 @@
 #include "Convert.h"
 
+#include "CsvFormat.h"
+#include "JsonFormat.h"
 #include "LogScanner.h"
 #include "OutputBuffer.h"
 #include "ReportLine.h"
+#include "Summary.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -18,23 +20,39 @@ bool mayBlock(int fd)
     return fstat(fd, &in) != 0 || !(S_ISREG(in.st_mode) || S_ISBLK(in.st_mode));
 }
 
+// The per-record writer of one format: valid records only, each line
+// formatted straight into the output buffer.
+template <std::size_t (*formatLine)(const AltData &, char *), std::size_t maxLineSize>
+auto lineWriter(OutputBuffer &out)
+{
+    static_assert(maxLineSize <= OutputBuffer::minCapacity, "a line must fit the smallest output buffer");
+    return [&out](const AltData &record) {
+        if (!isValidRecord(record))
+            return;
+        // After a failed write there is no room, and the read loop stops.
+        if (char *line = out.reserve(maxLineSize))
+            out.commitLine(formatLine(record, line));
+    };
+}
+
 } // namespace
 
-ConvertResult convertLog(int inFd, OutputBuffer &out, std::size_t blockSize)
+LogReader::LogReader(std::size_t blockSize)
+    : m_block(blockSize == 0 ? 1 : blockSize)
+{}
+
+template <typename OnRecord>
+ConvertResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, OnRecord &&onRecord)
 {
     ConvertResult result;
-    if (blockSize == 0)
-        blockSize = 1;
     // Lines written in blocks must still reach a live reader before the
     // tool sits waiting on a pipe or device for the logger's next bytes.
     const bool flushBeforeRead = out.mode() == OutputBuffer::Mode::Block && mayBlock(inFd);
 
-    std::vector<unsigned char> block(blockSize);
-    LogScanner scanner;
     for (;;) {
         if (flushBeforeRead && !out.flush())
             break;
-        const ssize_t got = ::read(inFd, block.data(), blockSize);
+        const ssize_t got = ::read(inFd, m_block.data(), m_block.size());
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -43,18 +61,35 @@ ConvertResult convertLog(int inFd, OutputBuffer &out, std::size_t blockSize)
         }
         if (got == 0)
             break;
-        scanner.feed(block.data(), std::size_t(got), [&out](const AltData &record) {
-            if (!isValidRecord(record))
-                return;
-            // After a failed write there is no room, and the loop stops below.
-            if (char *line = out.reserve(maxReportLineSize))
-                out.commitLine(formatReportLine(record, line));
-        });
+        scanner.feed(m_block.data(), std::size_t(got), onRecord);
         if (out.failed())
             break;
     }
     // What was decoded before a read error still goes out.
     if (!out.flush())
         result.writeError = out.error();
+    return result;
+}
+
+ConvertResult LogReader::report(int inFd, OutputBuffer &out, Format format)
+{
+    LogScanner scanner;
+    switch (format) {
+    case Format::Csv:
+        return read(inFd, out, scanner, lineWriter<formatCsvLine, maxCsvLineSize>(out));
+    case Format::Json:
+        return read(inFd, out, scanner, lineWriter<formatJsonLine, maxJsonLineSize>(out));
+    case Format::Text:
+        break;
+    }
+    return read(inFd, out, scanner, lineWriter<formatReportLine, maxReportLineSize>(out));
+}
+
+ConvertResult LogReader::summarize(int inFd, OutputBuffer &out, LogSummary &summary)
+{
+    LogScanner scanner;
+    const ConvertResult result = read(inFd, out, scanner, [&summary](const AltData &record) { summary.add(record); });
+    summary.skippedBytes = scanner.skippedBytes();
+    summary.cut = scanner.insideRecord();
     return result;
 }

@@ -1,9 +1,16 @@
 #ifndef CONVERT_H
 #define CONVERT_H
 
-#include <cstddef>
+#include "BlockSize.h"
 
+#include <cstddef>
+#include <vector>
+
+class LogScanner;
 class OutputBuffer;
+struct LogSummary;
+
+enum class Format { Text, Csv, Json };
 
 // What went wrong, as errno values; 0 where nothing did. A run can end
 // with both: lines decoded before a read error may then fail to go out.
@@ -13,14 +20,30 @@ struct ConvertResult
     int writeError = 0;
 };
 
-// 128 KiB blocks: the size cat reads in, which keeps the system call cost
-// per byte negligible while the buffer stays in the cache.
-inline constexpr std::size_t defaultBlockSize = std::size_t {128} * 1024;
+inline constexpr std::size_t defaultBlockSize = ioBlockSize;
 
-// Reads the altitude log on inFd to its end and writes one report line per
-// valid record to out. A record cut short by the end of the log is dropped.
-// Works the same on files, pipes, FIFOs and devices: it never seeks, and it
-// takes whatever a read returns rather than waiting for a full block.
-ConvertResult convertLog(int inFd, OutputBuffer &out, std::size_t blockSize = defaultBlockSize);
+// Reads altitude logs, one after another, through one reused block buffer.
+// Each log is read to its end on its own: it never seeks, and it takes
+// whatever a read returns rather than waiting for a full block, so files,
+// pipes, FIFOs and devices all read alike. A record cut short by the end of
+// a log is dropped. Reading stops at once when out fails.
+class LogReader
+{
+public:
+    explicit LogReader(std::size_t blockSize = defaultBlockSize);
+
+    // Writes one line in format per valid record of the log on inFd.
+    ConvertResult report(int inFd, OutputBuffer &out, Format format);
+
+    // Counts and measures the log on inFd into summary, writing nothing but
+    // what out already holds (flushed before any read that may wait).
+    ConvertResult summarize(int inFd, OutputBuffer &out, LogSummary &summary);
+
+private:
+    template <typename OnRecord>
+    ConvertResult read(int inFd, OutputBuffer &out, LogScanner &scanner, OnRecord &&onRecord);
+
+    std::vector<unsigned char> m_block;
+};
 
 #endif

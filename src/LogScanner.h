@@ -4,6 +4,7 @@
 #include "Alt.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 // Finds the records of an altitude log in data handed over block by block,
@@ -23,6 +24,12 @@ public:
     template <typename OnRecord>
     void feed(const unsigned char *data, std::size_t size, OnRecord &&onRecord);
 
+    // Bytes passed over while looking for a sync byte: neither sync bytes
+    // nor part of a record.
+    [[nodiscard]] std::uint64_t skippedBytes() const { return m_skipped; }
+    // True when the data so far ends inside a record, after its sync bytes.
+    [[nodiscard]] bool insideRecord() const { return m_state == State::Record; }
+
 private:
     enum class State { Search, Run, Record };
 
@@ -31,6 +38,7 @@ private:
     // The first bytes of a record that straddles blocks.
     unsigned char m_partial[altRecordSize] = {};
     std::size_t m_partialSize = 0;
+    std::uint64_t m_skipped = 0;
 };
 
 template <typename OnRecord>
@@ -47,10 +55,13 @@ void LogScanner::feed(const unsigned char *data, std::size_t size, OnRecord &&on
                 m_state = State::Run;
                 break;
             }
-            const void *sync = std::memchr(p, syncByte, std::size_t(end - p));
-            if (!sync)
+            const auto *sync = static_cast<const unsigned char *>(std::memchr(p, syncByte, std::size_t(end - p)));
+            if (!sync) {
+                m_skipped += std::uint64_t(end - p);
                 return;
-            p = static_cast<const unsigned char *>(sync) + 1;
+            }
+            m_skipped += std::uint64_t(sync - p);
+            p = sync + 1;
             m_state = State::Run;
             break;
         }

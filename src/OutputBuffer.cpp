@@ -1,13 +1,15 @@
 #include "OutputBuffer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 OutputBuffer::OutputBuffer(int fd, Mode mode, std::size_t capacity)
     : m_fd(fd)
     , m_mode(mode)
-    , m_buffer(capacity < 64 ? 64 : capacity)
+    , m_buffer(capacity < minCapacity ? minCapacity : capacity)
 {}
 
 OutputBuffer::Mode OutputBuffer::modeFor(int fd)
@@ -47,4 +49,20 @@ bool OutputBuffer::flush()
     }
     m_used = 0;
     return true;
+}
+
+bool OutputBuffer::writeLines(const char *data, std::size_t size)
+{
+    if (failed())
+        return false;
+    while (size > 0) {
+        if (m_used == m_buffer.size() && !flush())
+            return false;
+        const std::size_t take = std::min(size, m_buffer.size() - m_used);
+        std::memcpy(m_buffer.data() + m_used, data, take);
+        m_used += take;
+        data += take;
+        size -= take;
+    }
+    return m_mode == Mode::Block ? !failed() : flush();
 }

@@ -1,6 +1,8 @@
 #ifndef OUTPUTBUFFER_H
 #define OUTPUTBUFFER_H
 
+#include "BlockSize.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -15,9 +17,9 @@ public:
         Block, // nobody reads line by line: write in large blocks
     };
 
-    // 128 KiB, as cat uses: large enough that the system call cost vanishes
-    // per byte, small enough to stay in the cache.
-    static constexpr std::size_t defaultCapacity = std::size_t {128} * 1024;
+    static constexpr std::size_t defaultCapacity = ioBlockSize;
+    // Every format's longest line must fit, whatever capacity is asked for.
+    static constexpr std::size_t minCapacity = 64;
 
     OutputBuffer(int fd, Mode mode, std::size_t capacity = defaultCapacity);
 
@@ -32,6 +34,9 @@ public:
     char *reserve(std::size_t size);
     // Marks size reserved bytes as a finished line.
     void commitLine(std::size_t size);
+    // Appends bytes that end in a newline, of any length, as one or more
+    // lines; false once a write has failed.
+    bool writeLines(const char *data, std::size_t size);
 
     // Writes out everything buffered; false if this or an earlier write failed.
     bool flush();

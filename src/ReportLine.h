@@ -4,6 +4,8 @@
 #include "Alt.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // Altitude bytes above these limits mark a record the logger did not mean.
 inline constexpr quint8 maxValidAlt1 = 190;
@@ -14,15 +16,156 @@ inline bool isValidRecord(const AltData &altData)
     return altData.Alt1 <= maxValidAlt1 && altData.Alt2 <= maxValidAlt2;
 }
 
-// The two printed values, in the floating-point form that defines them. The
-// report line itself is built with integers (see formatReportLine), which
-// the tests prove equal to formatting these with the C++ streams.
-double timeInHours(const AltData &altData);
-double altitude(const AltData &altData);
+// The time stamp as a count of seconds: the order of the hours column, and
+// all that its digits depend on.
+inline std::uint32_t secondsOf(const AltData &altData)
+{
+    return altData.Hour * 3600u + altData.Min * 60u + altData.Sec;
+}
+
+// The altitude in whole tenths, exactly.
+inline int tenthsOf(const AltData &altData)
+{
+    return altData.Alt1 * 64 + altData.Alt2 - 8192;
+}
+
+// The printed digits of both columns. Every format and the summary write
+// them through here, so that a time or an altitude reads the same wherever
+// it appears.
+namespace digits {
+
+// "00" to "99", so that digits go out two at a time.
+inline constexpr char pairs[] = "00010203040506070809"
+                                "10111213141516171819"
+                                "20212223242526272829"
+                                "30313233343536373839"
+                                "40414243444546474849"
+                                "50515253545556575859"
+                                "60616263646566676869"
+                                "70717273747576777879"
+                                "80818283848586878889"
+                                "90919293949596979899";
+
+inline void putPair(char *out, unsigned value)
+{
+    std::memcpy(out, pairs + std::size_t {2} * value, 2);
+}
+
+inline std::size_t count(unsigned value)
+{
+    return value < 10 ? 1 : value < 100 ? 2 : 3;
+}
+
+// Writes value (below 1000) with no leading zeros; returns the end.
+inline char *putSmall(char *out, unsigned value)
+{
+    if (value < 10) {
+        out[0] = char('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        putPair(out, value);
+        return out + 2;
+    }
+    out[0] = char('0' + value / 100);
+    putPair(out + 1, value % 100);
+    return out + 3;
+}
+
+} // namespace digits
+
+// A time in hours, rounded to 8 decimals: whole hours and the fraction in
+// units of 1e-8 hours.
+struct Hours
+{
+    unsigned whole;
+    unsigned fraction;
+
+    // The exact value is seconds / 3600, so in units of 1e-8 hours it is
+    // seconds * 250000 / 9. Its fraction is a ninth (k/9), never a half, and
+    // at least 1/18 of a unit away from one: far more than the few ulps by
+    // which the double sum Hour + Min/60 + Sec/3600 can stray, so rounding
+    // the exact value gives the same digits as printing that double.
+    explicit Hours(std::uint32_t seconds)
+    {
+        const std::uint64_t units = (std::uint64_t {seconds} * 500000u + 9u) / 18u;
+        whole = unsigned(units / 100000000u);
+        fraction = unsigned(units % 100000000u);
+    }
+
+    // "259.32083333" at the most: 12 characters.
+    static constexpr std::size_t maxLength = 12;
+
+    [[nodiscard]] std::size_t length() const { return digits::count(whole) + 9; }
+
+    // The rounded value as a double: the nearest double to the digits printed.
+    [[nodiscard]] double value() const { return (whole * 100000000.0 + fraction) / 100000000.0; }
+
+    // Writes the digits, unpadded; returns the end.
+    char *put(char *out) const
+    {
+        out = digits::putSmall(out, whole);
+        *out++ = '.';
+        // Two independent halves rather than one chain of divisions by 100.
+        const unsigned high = fraction / 10000;
+        const unsigned low = fraction % 10000;
+        digits::putPair(out, high / 100);
+        digits::putPair(out + 2, high % 100);
+        digits::putPair(out + 4, low / 100);
+        digits::putPair(out + 6, low % 100);
+        return out + 8;
+    }
+};
+
+// An altitude, a whole number of tenths, printed with 3 decimals.
+struct Altitude
+{
+    int tenths;
+
+    explicit Altitude(int tenthsOfMetre)
+        : tenths(tenthsOfMetre)
+    {}
+
+    // "-819.200" at the most: 8 characters.
+    static constexpr std::size_t maxLength = 8;
+
+    [[nodiscard]] std::size_t length() const
+    {
+        return (tenths < 0) + digits::count(unsigned(tenths < 0 ? -tenths : tenths) / 10) + 4;
+    }
+
+    [[nodiscard]] double value() const { return tenths / 10.0; }
+
+    char *put(char *out) const
+    {
+        const bool negative = tenths < 0;
+        const auto magnitude = unsigned(negative ? -tenths : tenths);
+        if (negative)
+            *out++ = '-';
+        out = digits::putSmall(out, magnitude / 10);
+        out[0] = '.';
+        out[1] = char('0' + magnitude % 10);
+        out[2] = '0';
+        out[3] = '0';
+        return out + 4;
+    }
+};
+
+// Spaces up to width, for a value of the given length; returns the end.
+inline char *padTo(char *out, std::size_t length, std::size_t width)
+{
+    for (; length < width; ++length)
+        *out++ = ' ';
+    return out;
+}
+
+// The report's column widths. A longer value is written whole, never cut.
+inline constexpr std::size_t hoursWidth = 11;
+inline constexpr std::size_t altitudeWidth = 8;
 
 // The longest line: a time of 100 hours or more is 12 characters, the
 // altitude column is 8, then the newline.
-inline constexpr std::size_t maxReportLineSize = 12 + 8 + 1;
+inline constexpr std::size_t maxReportLineSize = Hours::maxLength + Altitude::maxLength + 1;
 
 // Writes the report line of a valid record, newline included, to out, which
 // has room for maxReportLineSize bytes; returns the number of bytes written.

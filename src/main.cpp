@@ -1,7 +1,12 @@
-// altlog: prints the valid records of a binary altitude log as text.
+// altlog: prints the valid records of binary altitude logs as text.
 
+#include "CommandLine.h"
 #include "Convert.h"
+#include "CsvFormat.h"
+#include "JsonFormat.h"
 #include "OutputBuffer.h"
+#include "Summary.h"
+#include "TextSummary.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,28 +19,46 @@ namespace {
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
-const char helpText[] = "usage: altlog LOGFILE\n"
-                        "Print the valid records of a binary altitude log, one line each.\n"
-                        "\n"
-                        "Each line has two right-aligned columns:\n"
-                        "  time       the record's time stamp in decimal hours, 8 decimals, 11 wide\n"
-                        "             (12:30:15 is 12.50416667)\n"
-                        "  altitude   the altitude reading, 3 decimals, 8 wide, from -819.200 to 403.000\n"
-                        "Records whose altitude bytes are out of range are left out.\n"
-                        "LOGFILE may be a pipe or a device; lines come out as records arrive.\n"
-                        "\n"
-                        "Exit status: 0 on success (also when no record is valid), 1 when the log\n"
-                        "cannot be read or the output cannot be written, 2 when LOGFILE is missing.\n"
-                        "\n"
-                        "Example:\n"
-                        "  altlog flight.log > flight.txt\n"
-                        "\n"
-                        "  --help      show this help and exit\n"
-                        "  --version   show the version and exit\n";
+const char helpText[]
+    = "usage: altlog [OPTION]... LOG...\n"
+      "Print the valid records of binary altitude logs, one line each.\n"
+      "\n"
+      "Each line has two right-aligned columns:\n"
+      "  time       the record's time stamp in decimal hours, 8 decimals, 11 wide\n"
+      "             (12:30:15 is 12.50416667)\n"
+      "  altitude   the altitude reading, 3 decimals, 8 wide, from -819.200 to 403.000\n"
+      "An altitude of -100.0 or lower fills its column and touches the time:\n"
+      "programs should read --format=csv or json. Records whose altitude bytes are\n"
+      "out of range are left out. LOGs are read in turn, each on its own; - is\n"
+      "standard input. A LOG may be a pipe or a device: lines come out as records\n"
+      "arrive.\n"
+      "\n"
+      "  -f, --format=FORMAT  text (the default), csv (a header line 'hours,altitude',\n"
+      "                       then unpadded rows) or json (one object per line)\n"
+      "  -s, --summary        instead of the records, one summary per LOG: counts of\n"
+      "                       valid, dropped and cut records and skipped bytes, the\n"
+      "                       time span, steps back in time, and the first, lowest and\n"
+      "                       highest altitudes, in the chosen format\n"
+      "      --help           show this help and exit\n"
+      "      --version        show the version and exit\n"
+      "\n"
+      "Exit status: 0 on success (also when no record is valid), 1 when a LOG cannot\n"
+      "be read or the output cannot be written, 2 on a bad option or no LOG given.\n"
+      "\n"
+      "Examples:\n"
+      "  altlog flight.log > flight.txt\n"
+      "  altlog -f csv *.log > all.csv\n"
+      "  xz -dc flight.log.xz | altlog --summary -\n";
 
 void complain(const char *what, int error)
 {
     std::fprintf(stderr, "altlog: %s: %s\n", what, std::strerror(error));
+}
+
+int usageError(const char *message)
+{
+    std::fprintf(stderr, "altlog: %s\nTry 'altlog --help' for more information.\n", message);
+    return exitUsage;
 }
 
 // Prints help or version text; a failed write is an error like any other.
@@ -48,43 +71,88 @@ int printText(const char *text)
     return 0;
 }
 
+bool writeSummary(OutputBuffer &out, Format format, const char *log, const LogSummary &summary, bool first)
+{
+    QByteArray text;
+    switch (format) {
+    case Format::Text:
+        // Blocks are separated by a blank line.
+        text = (first ? QByteArray() : QByteArray("\n")) + textSummary(log, summary);
+        break;
+    case Format::Csv:
+        text = csvSummaryRow(log, summary);
+        break;
+    case Format::Json:
+        text = jsonSummary(log, summary);
+        break;
+    }
+    return out.writeLines(text.constData(), std::size_t(text.size()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc < 2) {
-        std::fputs("usage: altlog LOGFILE\nTry 'altlog --help' for more information.\n", stderr);
-        return exitUsage;
-    }
-    // Only as the first argument: anything later is ignored, as it always is.
-    if (std::strcmp(argv[1], "--help") == 0)
+    const CommandLine line = parseCommandLine(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::Help:
         return printText(helpText);
-    if (std::strcmp(argv[1], "--version") == 0)
+    case CommandLine::Action::Version:
         return printText("altlog " ALTLOG_VERSION "\n");
-
-    // The path goes to the system byte for byte: a name that is not valid
-    // text in the user's locale must open all the same.
-    const char *path = argv[1];
-
-    // O_NOCTTY: a serial logger read as a log must not become our terminal.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        complain(path, errno);
-        return exitFailure;
+    case CommandLine::Action::Error:
+        return usageError(line.error.c_str());
+    case CommandLine::Action::Run:
+        break;
     }
+    const Options &options = line.options;
+    if (options.logs.empty())
+        return usageError("no LOG given");
 
     OutputBuffer out(STDOUT_FILENO, OutputBuffer::modeFor(STDOUT_FILENO));
-    const ConvertResult result = convertLog(fd, out);
-    ::close(fd);
+    LogReader reader;
+    // One header for the whole run, there even when no log can be read.
+    if (options.format == Format::Csv) {
+        const char *header = options.summary ? csvSummaryHeader : csvReportHeader;
+        out.writeLines(header, std::strlen(header));
+    }
 
     int status = 0;
-    if (result.readError != 0) {
-        complain(path, result.readError);
-        status = exitFailure;
+    bool firstSummary = true;
+    for (const char *log : options.logs) {
+        // What is held goes out before an open that may wait (a FIFO) and
+        // before any message, so that lines and messages keep their order.
+        if (!out.flush())
+            break;
+        const bool isStdin = std::strcmp(log, "-") == 0;
+        // The path goes to the system byte for byte: a name that is not
+        // valid text in the user's locale must open all the same.
+        // O_NOCTTY: a serial logger read as a log must not become our terminal.
+        const int fd = isStdin ? STDIN_FILENO : ::open(log, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            complain(log, errno);
+            status = exitFailure;
+            continue;
+        }
+        LogSummary summary;
+        const ConvertResult result
+            = options.summary ? reader.summarize(fd, out, summary) : reader.report(fd, out, options.format);
+        if (!isStdin)
+            ::close(fd);
+        if (result.readError != 0) {
+            complain(log, result.readError);
+            status = exitFailure;
+            continue;
+        }
+        if (result.writeError != 0)
+            break;
+        if (options.summary) {
+            writeSummary(out, options.format, log, summary, firstSummary);
+            firstSummary = false;
+        }
     }
-    if (result.writeError != 0) {
-        complain("write error", result.writeError);
-        status = exitFailure;
+    if (!out.flush()) {
+        complain("write error", out.error());
+        return exitFailure;
     }
     return status;
 }

@@ -1,7 +1,12 @@
 #include "Alt.h"
+#include "CsvFormat.h"
+#include "JsonFormat.h"
+#include "OutputBuffer.h"
 #include "Reference.h"
 #include "ReportLine.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <clocale>
 #include <cstdlib>
@@ -27,6 +32,29 @@ std::string formatted(const AltData &altData)
     return std::string(line, formatReportLine(altData, line));
 }
 
+using LineFormatter = std::size_t (*)(const AltData &, char *);
+
+struct FormatCase
+{
+    const char *name;
+    LineFormatter format;
+    std::size_t maxLineSize;
+};
+
+const FormatCase formatCases[] = {
+    {"text", formatReportLine, maxReportLineSize},
+    {"csv", formatCsvLine, maxCsvLineSize},
+    {"json", formatJsonLine, maxJsonLineSize},
+};
+
+// Formats into a buffer larger than the line may be, so that a line longer
+// than its declared maximum shows as a wrong length rather than an overrun.
+QByteArray formattedAs(LineFormatter format, const AltData &altData)
+{
+    char line[256];
+    return QByteArray(line, int(format(altData, line)));
+}
+
 } // namespace
 
 class TestReportLine : public QObject
@@ -40,6 +68,9 @@ private slots:
     void everyAltitudeMatchesTheStream();
     void everyTimeMatchesTheStream();
     void sameUnderDecimalCommaLocale();
+    void formats_data();
+    void formats();
+    void longestLineFitsItsMaximum();
 };
 
 void TestReportLine::exampleLines_data()
@@ -60,6 +91,9 @@ void TestReportLine::exampleLines_data()
         << 23 << 59 << 59 << 190 << 62 << QByteArray("23.99972222 403.000\n");
     QTest::newRow("hour over 99 widens the line instead of being cut; minus sign below one metre")
         << 200 << 0 << 0 << 127 << 62 << QByteArray("200.00000000  -0.200\n");
+    // The widest line of all: a buffer sized without the newline overruns.
+    QTest::newRow("widest time and altitude: exactly the longest line")
+        << 255 << 255 << 255 << 0 << 0 << QByteArray("259.32083333-819.200\n");
 }
 
 void TestReportLine::exampleLines()
@@ -70,7 +104,8 @@ void TestReportLine::exampleLines()
     QFETCH(int, alt1);
     QFETCH(int, alt2);
     QFETCH(QByteArray, line);
-    QCOMPARE(QByteArray::fromStdString(formatted(makeRecord(hour, min, sec, alt1, alt2))), line);
+    QCOMPARE(formattedAs(formatReportLine, makeRecord(hour, min, sec, alt1, alt2)), line);
+    QVERIFY(std::size_t(line.size()) <= maxReportLineSize);
 }
 
 void TestReportLine::validity_data()
@@ -149,6 +184,65 @@ void TestReportLine::sameUnderDecimalCommaLocale()
 
     QCOMPARE(QByteArray(probe), QByteArray("1,5"));
     QCOMPARE(QByteArray::fromStdString(lines), QByteArray("12.50416667   7.400\n 0.00027778  -0.200\n"));
+}
+
+void TestReportLine::formats_data()
+{
+    QTest::addColumn<int>("format"); // index into formatCases
+    QTest::addColumn<QByteArray>("lines");
+
+    // A negative altitude, one that fuses the text columns, and a time of
+    // 100 hours or more.
+    const QByteArray lines[] = {
+        QByteArray("12.50416667   7.400\n 0.00027778  -0.200\n16.20000000-800.000\n200.00000000 403.000\n"),
+        QByteArray("12.50416667,7.400\n0.00027778,-0.200\n16.20000000,-800.000\n200.00000000,403.000\n"),
+        QByteArray("{\"hours\":12.50416667,\"altitude\":7.400}\n{\"hours\":0.00027778,\"altitude\":-0.200}\n"
+                   "{\"hours\":16.20000000,\"altitude\":-800.000}\n{\"hours\":200.00000000,\"altitude\":403.000}\n"),
+    };
+    for (int i = 0; i < 3; ++i)
+        QTest::newRow(formatCases[i].name) << i << lines[i];
+}
+
+void TestReportLine::formats()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, lines);
+    const FormatCase &f = formatCases[format];
+
+    const AltData records[] = {makeRecord(12, 30, 15, 129, 10), makeRecord(0, 0, 1, 127, 62),
+        makeRecord(16, 12, 0, 3, 0), makeRecord(200, 0, 0, 190, 62)};
+    QByteArray all;
+    for (const AltData &record : records)
+        all += formattedAs(f.format, record);
+    QCOMPARE(all, lines);
+
+    if (QByteArray(f.name) != "json")
+        return;
+    // Every line is a JSON object of its own, with the values the text shows.
+    const QList<QByteArray> objects = lines.split('\n');
+    const QList<QByteArray> textLines = QByteArray(
+        "12.50416667   7.400\n 0.00027778  -0.200\n16.20000000-800.000\n200.00000000 403.000")
+                                            .split('\n');
+    for (int i = 0; i < textLines.size(); ++i) {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(objects.at(i), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object.size(), 2);
+        const QByteArray &text = textLines.at(i);
+        QCOMPARE(object.value(QStringLiteral("hours")).toDouble(), text.chopped(8).trimmed().toDouble());
+        QCOMPARE(object.value(QStringLiteral("altitude")).toDouble(), text.right(8).trimmed().toDouble());
+    }
+}
+
+// Each format's writer reserves its maximum per line: the widest record must
+// come to exactly that, newline included, and fit the smallest buffer.
+void TestReportLine::longestLineFitsItsMaximum()
+{
+    const AltData widest = makeRecord(255, 255, 255, 0, 0);
+    for (const FormatCase &f : formatCases) {
+        QCOMPARE(std::size_t(formattedAs(f.format, widest).size()), f.maxLineSize);
+        QVERIFY(f.maxLineSize <= OutputBuffer::minCapacity);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestReportLine)

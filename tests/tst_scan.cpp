@@ -2,6 +2,7 @@
 #include "LogGen.h"
 #include "OutputBuffer.h"
 #include "Reference.h"
+#include "Summary.h"
 
 #include <QTemporaryFile>
 #include <QtTest>
@@ -61,22 +62,31 @@ void TestScan::scan_data()
 {
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<qulonglong>("skipped");
+    QTest::addColumn<bool>("cut");
     QTest::addColumn<qulonglong>("blockSize");
 
     Random random(7);
-    std::vector<std::tuple<const char *, std::string, QByteArray>> rows;
-    const auto row = [&rows](const char *name, const std::string &log, const QByteArray &report) {
-        rows.emplace_back(name, log, report);
+    struct Row
+    {
+        const char *name;
+        std::string log;
+        QByteArray report;
+        qulonglong skipped; // bytes outside sync runs and records
+        bool cut;
     };
+    std::vector<Row> rows;
+    const auto row = [&rows](const char *name, const std::string &log, const QByteArray &report,
+                         qulonglong skipped = 0, bool cut = false) { rows.push_back({name, log, report, skipped, cut}); };
 
     row("empty log: nothing to report", "", {});
     row("only 0xFF: a run that never ends holds no record", syncRun(40), {});
-    row("no 0xFF: bytes below 0xFF never start a record", stray(300, random), {});
-    row("junk before the first sync byte is skipped", stray(37, random) + entry(a), expected({a}));
+    row("no 0xFF: bytes below 0xFF never start a record", stray(300, random), {}, 300);
+    row("junk before the first sync byte is skipped", stray(37, random) + entry(a), expected({a}), 37);
     row("long run of 0xFF: the record starts at the first other byte", syncRun(300) + record(a), expected({a}));
     row("records back to back", entry(a) + entry(b) + entry(c), expected({a, b, c}));
     row("stray bytes between records", entry(a) + stray(5, random) + entry(b) + stray(1, random) + entry(c),
-        expected({a, b, c}));
+        expected({a, b, c}), 6);
     {
         Fields f;
         f.hour = 12;
@@ -86,14 +96,14 @@ void TestScan::scan_data()
         f.alt2 = 10;
         f.count1 = f.count2 = f.flag = f.crc = 0xFF;
         row("0xFF inside a record is data, and the search resumes after its nine bytes",
-            syncRun() + loggen::record(f) + record(b) + entry(c), expected({a, c}));
+            syncRun() + loggen::record(f) + record(b) + entry(c), expected({a, c}), 9);
     }
     {
         // Five bytes, then the next record's sync byte is swallowed as the
         // sixth: Min reads 255 and Sec reads that record's Alt1.
         const std::string shortRecord = loggen::record(1, 0, 0, 128, 0).substr(0, 5);
         row("a short record swallows the next sync byte; the search goes on inside that record",
-            syncRun() + shortRecord + entry(a) + entry(b), expected({{1, 255, a.alt1, 128, 0}, b}));
+            syncRun() + shortRecord + entry(a) + entry(b), expected({{1, 255, a.alt1, 128, 0}, b}), 6);
     }
     {
         // Were the search to resume right after the sync run of a dropped
@@ -105,16 +115,17 @@ void TestScan::scan_data()
         row("a dropped record still consumes nine bytes", syncRun() + bad + entry(a), expected({a}));
     }
     row("trailing 0xFF bytes give no line", entry(a) + syncRun(3), expected({a}));
-    row("a record cut by the end of the log is dropped", entry(a) + syncRun() + record(b).substr(0, 5), expected({a}));
-    row("a log ending right after its sync byte", entry(a) + syncRun(), expected({a}));
+    row("a record cut by the end of the log is dropped, and counted as cut",
+        entry(a) + syncRun() + record(b).substr(0, 5), expected({a}), 0, true);
+    row("a log ending right after its sync byte is not cut", entry(a) + syncRun(), expected({a}));
     row("filter: 190/62 kept, 190/63 and 191/0 dropped",
         entry(c) + loggen::entry(1, 0, 0, 190, 63) + loggen::entry(2, 0, 0, 191, 0) + entry(b), expected({c, b}));
 
     for (const std::size_t blockSize :
         {std::size_t(1), std::size_t(2), std::size_t(9), std::size_t(10), defaultBlockSize}) {
-        for (const auto &[name, log, report] : rows)
-            QTest::newRow(qPrintable(QStringLiteral("%1 [block %2]").arg(QLatin1String(name)).arg(blockSize)))
-                << bytes(log) << report << qulonglong(blockSize);
+        for (const Row &r : rows)
+            QTest::newRow(qPrintable(QStringLiteral("%1 [block %2]").arg(QLatin1String(r.name)).arg(blockSize)))
+                << bytes(r.log) << r.report << r.skipped << r.cut << qulonglong(blockSize);
     }
 }
 
@@ -122,6 +133,8 @@ void TestScan::scan()
 {
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, report);
+    QFETCH(qulonglong, skipped);
+    QFETCH(bool, cut);
     QFETCH(qulonglong, blockSize);
 
     QTemporaryFile in;
@@ -130,13 +143,24 @@ void TestScan::scan()
     QCOMPARE(in.write(log), qint64(log.size()));
     QVERIFY(in.flush() && in.seek(0));
 
+    LogReader reader{std::size_t(blockSize)};
     OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);
-    const ConvertResult result = convertLog(in.handle(), buffer, std::size_t(blockSize));
+    const ConvertResult result = reader.report(in.handle(), buffer, Format::Text);
     QCOMPARE(result.readError, 0);
     QCOMPARE(result.writeError, 0);
     QFile written(out.fileName());
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), report);
+
+    // The summary's pass over the same bytes finds the same records, and
+    // accounts for every byte that is neither a sync byte nor in a record.
+    QVERIFY(in.seek(0));
+    LogSummary summary;
+    const ConvertResult counted = reader.summarize(in.handle(), buffer, summary);
+    QCOMPARE(counted.readError, 0);
+    QCOMPARE(qulonglong(summary.records), qulonglong(report.count('\n')));
+    QCOMPARE(qulonglong(summary.skippedBytes), skipped);
+    QCOMPARE(summary.cut, cut);
 }
 
 // A source that fails part-way: a socket whose peer vanishes with data of
@@ -155,7 +179,7 @@ void TestScan::readErrorKeepsLinesDecoded()
     QTemporaryFile out;
     QVERIFY(out.open());
     OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);
-    const ConvertResult result = convertLog(ends[0], buffer, 10);
+    const ConvertResult result = LogReader(10).report(ends[0], buffer, Format::Text);
     ::close(ends[0]);
 
     QCOMPARE(result.readError, ECONNRESET);

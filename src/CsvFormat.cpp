@@ -1,0 +1,61 @@
+#include "CsvFormat.h"
+
+#include "Summary.h"
+
+std::size_t formatCsvLine(const AltData &altData, char *out)
+{
+    char *p = Hours(secondsOf(altData)).put(out);
+    *p++ = ',';
+    p = Altitude(tenthsOf(altData)).put(p);
+    *p++ = '\n';
+    return std::size_t(p - out);
+}
+
+const char csvSummaryHeader[] = "log,records,dropped,cut,skipped_bytes,first_hours,last_hours,steps_back,"
+                                "first_altitude,min_altitude,min_altitude_hours,max_altitude,max_altitude_hours\n";
+
+namespace {
+
+// Quoted only where a reader would otherwise split the field.
+void appendField(QByteArray &row, const QByteArray &field)
+{
+    if (field.contains(',') || field.contains('"') || field.contains('\n') || field.contains('\r')) {
+        QByteArray quoted = field;
+        quoted.replace('"', "\"\"");
+        row += '"' + quoted + '"';
+    } else {
+        row += field;
+    }
+}
+
+template <typename Value>
+void appendValue(QByteArray &row, const Value &value)
+{
+    char text[Hours::maxLength];
+    row += ',';
+    row.append(text, int(value.put(text) - text));
+}
+
+} // namespace
+
+QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary)
+{
+    QByteArray row;
+    appendField(row, log);
+    row += ',' + QByteArray::number(quint64(summary.records)) + ',' + QByteArray::number(quint64(summary.dropped))
+        + ',' + (summary.cut ? '1' : '0') + ',' + QByteArray::number(quint64(summary.skippedBytes));
+    if (summary.records == 0) {
+        row += ",,," + QByteArray::number(quint64(summary.stepsBack)) + ",,,,,\n";
+        return row;
+    }
+    appendValue(row, Hours(summary.firstSeconds));
+    appendValue(row, Hours(summary.lastSeconds));
+    row += ',' + QByteArray::number(quint64(summary.stepsBack));
+    appendValue(row, Altitude(summary.firstTenths));
+    appendValue(row, Altitude(summary.minTenths));
+    appendValue(row, Hours(summary.minSeconds));
+    appendValue(row, Altitude(summary.maxTenths));
+    appendValue(row, Hours(summary.maxSeconds));
+    row += '\n';
+    return row;
+}

@@ -1,0 +1,26 @@
+#ifndef JSONFORMAT_H
+#define JSONFORMAT_H
+
+#include "ReportLine.h"
+
+#include <QByteArray>
+
+struct LogSummary;
+
+// JSON Lines. A record's object carries no strings, so it is written
+// directly, with the report's own digits.
+inline constexpr char jsonHoursKey[] = "{\"hours\":";
+inline constexpr char jsonAltitudeKey[] = ",\"altitude\":";
+inline constexpr char jsonEnd[] = "}\n";
+
+// {"hours":259.32083333,"altitude":-819.200} and the newline.
+inline constexpr std::size_t maxJsonLineSize = sizeof jsonHoursKey - 1 + Hours::maxLength + sizeof jsonAltitudeKey - 1
+    + Altitude::maxLength + sizeof jsonEnd - 1;
+
+std::size_t formatJsonLine(const AltData &altData, char *out);
+
+// One compact object for one log, newline included. The path is a string
+// from the user, so QJsonDocument escapes it.
+QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary);
+
+#endif
