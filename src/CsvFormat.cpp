@@ -42,8 +42,8 @@ QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary)
 {
     QByteArray row;
     appendField(row, log);
-    row += ',' + QByteArray::number(quint64(summary.records)) + ',' + QByteArray::number(quint64(summary.dropped))
-        + ',' + (summary.cut ? '1' : '0') + ',' + QByteArray::number(quint64(summary.skippedBytes));
+    row += ',' + QByteArray::number(quint64(summary.records)) + ',' + QByteArray::number(quint64(summary.dropped)) + ','
+        + (summary.cut ? '1' : '0') + ',' + QByteArray::number(quint64(summary.skippedBytes));
     if (summary.records == 0) {
         row += ",,," + QByteArray::number(quint64(summary.stepsBack)) + ",,,,,\n";
         return row;

@@ -27,9 +27,8 @@ QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary)
     const auto hours = [any](std::uint32_t seconds) {
         return any ? QJsonValue(Hours(seconds).value()) : QJsonValue(QJsonValue::Null);
     };
-    const auto altitude = [any](int tenths) {
-        return any ? QJsonValue(Altitude(tenths).value()) : QJsonValue(QJsonValue::Null);
-    };
+    const auto altitude
+        = [any](int tenths) { return any ? QJsonValue(Altitude(tenths).value()) : QJsonValue(QJsonValue::Null); };
 
     QJsonObject object;
     // Invalid UTF-8 in the path becomes U+FFFD.

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,11 +29,13 @@ struct Finished
 // A started altlog: its standard output is a pipe unless a file descriptor
 // is given, its standard error is always one, and SIGPIPE is at its default
 // whatever the test runner has made of it. Standard input is /dev/null
-// unless a file descriptor is given.
+// unless a file descriptor is given. With errToOut, standard error goes where
+// standard output goes, as under 2>&1.
 class Process
 {
 public:
-    Process(const QByteArrayList &args, int outFd = -1, const QByteArrayList &env = {}, int inFd = -1)
+    Process(const QByteArrayList &args, int outFd = -1, const QByteArrayList &env = {}, int inFd = -1,
+        bool errToOut = false)
     {
         int outPipe[2] = {-1, -1};
         int errPipe[2];
@@ -42,7 +45,7 @@ public:
         if (m_pid == 0) {
             ::dup2(inFd < 0 ? ::open("/dev/null", O_RDONLY) : inFd, 0);
             ::dup2(outFd < 0 ? outPipe[1] : outFd, 1);
-            ::dup2(errPipe[1], 2);
+            ::dup2(errToOut ? 1 : errPipe[1], 2);
             std::signal(SIGPIPE, SIG_DFL);
             for (const QByteArray &var : env)
                 ::putenv(strdup(var.constData()));
@@ -159,6 +162,11 @@ private slots:
     void writeErrorIsFatal_data();
     void writeErrorIsFatal();
     void closedPipeEndsQuietly();
+    void messagesKeepTheirPlace_data();
+    void messagesKeepTheirPlace();
+    void standardInputAsItStands_data();
+    void standardInputAsItStands();
+    void namesThatLookLikeOptions();
     void liveInputIsReportedAtOnce_data();
     void liveInputIsReportedAtOnce();
     void pipeReadsLikeFile();
@@ -204,15 +212,37 @@ void TestCli::statusAndMessages_data()
     const QByteArray noRecords = path("dropped.log");
     QVERIFY(writeFile(noRecords, loggen::entry(1, 0, 0, 191, 0) + loggen::syncRun(4)));
 
-    QTest::newRow("no argument: usage, not a silent success")
-        << QByteArrayList {} << 2 << QByteArray()
-        << QByteArray("usage: altlog LOGFILE\nTry 'altlog --help' for more information.\n");
+    const QByteArray tryHelp = "Try 'altlog --help' for more information.\n";
+    const QByteArray help = run({"--help"}).out;
+    QVERIFY(help.startsWith("usage: "));
+
+    QTest::newRow("no LOG: usage error, not a silent success")
+        << QByteArrayList {} << 2 << QByteArray() << "altlog: no LOG given\n" + tryHelp;
+    QTest::newRow("options but no LOG: usage error")
+        << QByteArrayList {"-s", "--format=csv"} << 2 << QByteArray() << "altlog: no LOG given\n" + tryHelp;
     QTest::newRow("--version prints the project's version")
         << QByteArrayList {"--version"} << 0 << QByteArray("altlog " ALTLOG_VERSION "\n") << QByteArray();
-    QTest::newRow("--version only as the first argument; later it is ignored")
-        << QByteArrayList {m_log, "--version"} << 0 << m_report << QByteArray();
-    QTest::newRow("--help only as the first argument: elsewhere a path") << QByteArrayList {
-        missing, "--help"} << 1 << QByteArray() << "altlog: " + missing + ": No such file or directory\n";
+    QTest::newRow("--version after a LOG: printed, the LOG not read")
+        << QByteArrayList {missing, "--version"} << 0 << QByteArray("altlog " ALTLOG_VERSION "\n") << QByteArray();
+    QTest::newRow("--help anywhere: printed before any LOG is opened")
+        << QByteArrayList {missing, "-s", "--help", "--bogus"} << 0 << help << QByteArray();
+    QTest::newRow("unique abbreviation of a long option") << QByteArrayList {"--he"} << 0 << help << QByteArray();
+    QTest::newRow("unknown long option: named as given, exit 2, nothing on stdout") << QByteArrayList {
+        m_log, "--bogus=1"} << 2 << QByteArray() << "altlog: unrecognized option '--bogus=1'\n" + tryHelp;
+    QTest::newRow("unknown short option")
+        << QByteArrayList {"-x", m_log} << 2 << QByteArray() << "altlog: invalid option -- 'x'\n" + tryHelp;
+    QTest::newRow("unknown format: the formats are listed") << QByteArrayList {
+        "-f", "xml", m_log} << 2 << QByteArray() << "altlog: unknown format 'xml' (text, csv, json)\n" + tryHelp;
+    QTest::newRow("format names are exact: no abbreviation, no case folding") << QByteArrayList {
+        "--format=CSV", m_log} << 2 << QByteArray() << "altlog: unknown format 'CSV' (text, csv, json)\n" + tryHelp;
+    QTest::newRow("--format without its value") << QByteArrayList {m_log, "--format"} << 2 << QByteArray()
+                                                << "altlog: option '--format' requires an argument\n" + tryHelp;
+    QTest::newRow("-f without its value") << QByteArrayList {m_log, "-f"} << 2 << QByteArray()
+                                          << "altlog: option requires an argument -- 'f'\n" + tryHelp;
+    QTest::newRow("a value given to an option that takes none: its full name") << QByteArrayList {
+        "--summ=yes", m_log} << 2 << QByteArray() << "altlog: option '--summary' doesn't allow an argument\n" + tryHelp;
+    QTest::newRow("the last --format wins")
+        << QByteArrayList {"-f", "json", m_log, "--fo=text"} << 0 << m_report << QByteArray();
     QTest::newRow("missing log: the system's reason")
         << QByteArrayList {missing} << 1 << QByteArray() << "altlog: " + missing + ": No such file or directory\n";
     QTest::newRow("a directory is not a log")
@@ -223,8 +253,54 @@ void TestCli::statusAndMessages_data()
         << QByteArrayList {oddName} << 0 << referenceLine(12, 30, 15, 129, 10) << QByteArray();
     QTest::newRow("name that is not UTF-8 is reported byte for byte") << QByteArrayList {
         missing + "\xff"} << 1 << QByteArray() << "altlog: " + missing + "\xff: No such file or directory\n";
-    QTest::newRow("extra arguments are ignored")
-        << QByteArrayList {m_log, missing, "--bogus"} << 0 << m_report << QByteArray();
+    QTest::newRow("several logs: every one reported, in order")
+        << QByteArrayList {m_log, oddName, m_log} << 0 << m_report + referenceLine(12, 30, 15, 129, 10) + m_report
+        << QByteArray();
+    QTest::newRow("a failed log in the middle: the others still print, exit 1") << QByteArrayList {
+        m_log, missing, m_log} << 1 << m_report + m_report << "altlog: " + missing + ": No such file or directory\n";
+    {
+        // Together these two would hold a record across the seam.
+        const std::string whole = loggen::entry(10, 0, 0, 128, 0);
+        const QByteArray head = path("head.log");
+        const QByteArray tail = path("tail.log");
+        QVERIFY(writeFile(head, loggen::entry(12, 30, 15, 129, 10) + whole.substr(0, 6)));
+        QVERIFY(writeFile(tail, whole.substr(6) + loggen::entry(9, 0, 0, 0, 0)));
+        QTest::newRow("each log is scanned on its own: no record runs from one into the next")
+            << QByteArrayList {head, tail} << 0 << m_report << QByteArray();
+    }
+    QTest::newRow("csv: one header for the run, even when no log can be read") << QByteArrayList {"--format=csv",
+        missing} << 1 << QByteArray("hours,altitude\n") << "altlog: " + missing + ": No such file or directory\n";
+    QTest::newRow("csv over several logs: one header, then every row")
+        << QByteArrayList {"-fcsv", m_log, m_log} << 0
+        << QByteArray(
+               "hours,altitude\n12.50416667,7.400\n9.00000000,-819.200\n12.50416667,7.400\n9.00000000,-819.200\n")
+        << QByteArray();
+    QTest::newRow("summary: a block per readable log, none for the failed one, blank line between")
+        << QByteArrayList {"-s", m_log, missing, noRecords} << 1
+        << m_log
+            + "\n"
+              "  records         2 valid, 1 dropped, not cut\n"
+              "  skipped bytes   0\n"
+              "  time            12.50416667 h to 9.00000000 h, 1 step back\n"
+              "  first altitude    7.400\n"
+              "  lowest         -819.200 at 9.00000000 h\n"
+              "  highest           7.400 at 12.50416667 h\n"
+              "\n"
+            + noRecords
+            + "\n"
+              "  records         0 valid, 1 dropped, not cut\n"
+              "  skipped bytes   0\n"
+              "  time            -, 0 steps back\n"
+              "  first altitude        -\n"
+              "  lowest                -\n"
+              "  highest               -\n"
+        << "altlog: " + missing + ": No such file or directory\n";
+    QTest::newRow("summary in csv: the header, then a row per log")
+        << QByteArrayList {m_log, "--summary", "-f", "csv"} << 0
+        << "log,records,dropped,cut,skipped_bytes,first_hours,last_hours,steps_back,first_altitude,min_altitude,"
+           "min_altitude_hours,max_altitude,max_altitude_hours\n"
+            + m_log + ",2,1,0,0,12.50416667,9.00000000,1,7.400,-819.200,9.00000000,7.400,12.50416667\n"
+        << QByteArray();
     QTest::newRow("no valid record is still success")
         << QByteArrayList {noRecords} << 0 << QByteArray() << QByteArray();
     if (geteuid() != 0) { // root reads whatever the permissions say
@@ -251,11 +327,12 @@ void TestCli::statusAndMessages()
 
 void TestCli::help()
 {
-    const Finished f = run({"--help", "ignored"});
+    const Finished f = run({"--help"});
     QCOMPARE(f.status, 0);
     QCOMPARE(f.err, QByteArray());
-    QVERIFY(f.out.startsWith("usage: altlog LOGFILE\n"));
-    for (const char *part : {"decimal hours", "altitude", "Exit status", "Example"})
+    QVERIFY(f.out.startsWith("usage: altlog [OPTION]... LOG...\n"));
+    for (const char *part : {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary",
+             "standard input", "Exit status", "Example"})
         QVERIFY2(f.out.contains(part), part);
 }
 
@@ -294,11 +371,128 @@ void TestCli::closedPipeEndsQuietly()
     QCOMPARE(f.signal, SIGPIPE);
 }
 
+void TestCli::messagesKeepTheirPlace_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("output to a pipe") << false;
+    QTest::newRow("output to a file: held lines go out before the message") << true;
+}
+
+// Under 2>&1 the message stands where the failed log would have printed.
+void TestCli::messagesKeepTheirPlace()
+{
+    QFETCH(bool, toFile);
+    const QByteArray missing = path("missing.log");
+    const QByteArray outPath = path("merged.out");
+    int fds[2] = {-1, -1};
+    if (toFile)
+        fds[1] = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    else
+        QVERIFY(::pipe2(fds, O_CLOEXEC) == 0);
+    QVERIFY(fds[1] >= 0);
+
+    Process p({m_log, missing, m_log, "/proc/self/mem", m_log}, fds[1], {}, -1, true);
+    ::close(fds[1]);
+    QByteArray merged;
+    if (toFile) {
+        QCOMPARE(p.finish().status, 1);
+        QFile written(QFile::decodeName(outPath));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        merged = written.readAll();
+    } else {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            merged.append(buffer, int(got));
+        ::close(fds[0]);
+        QCOMPARE(p.finish().status, 1);
+    }
+    QCOMPARE(merged,
+        m_report + "altlog: " + missing + ": No such file or directory\n" + m_report
+            + "altlog: /proc/self/mem: Input/output error\n" + m_report);
+}
+
+void TestCli::standardInputAsItStands_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("a pipe") << "pipe" << QByteArrayList {"-"} << m_report;
+    QTest::newRow("a socket, where /dev/stdin cannot be opened") << "socket" << QByteArrayList {"-"} << m_report;
+    QTest::newRow("a regular file: read from where the caller left it, not from byte 0")
+        << "file" << QByteArrayList {"-"} << m_report;
+    QTest::newRow("named twice: read twice, the second time at its end")
+        << "file" << QByteArrayList {"-", "--", "-"} << m_report;
+    QTest::newRow("between files, in its turn")
+        << "pipe" << QByteArrayList {m_log, "-", m_log} << m_report + m_report + m_report;
+}
+
+void TestCli::standardInputAsItStands()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, out);
+
+    QFile logFile(QFile::decodeName(m_log));
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QByteArray log = logFile.readAll();
+    int in = -1;
+    if (source == QLatin1String("file")) {
+        // A record ahead of the offset, which must not be reported.
+        const QByteArray at = path("offset.log");
+        const std::string before = loggen::entry(1, 2, 3, 128, 0);
+        QVERIFY(writeFile(at, before + log.toStdString()));
+        in = ::open(at.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(in >= 0);
+        QCOMPARE(::lseek(in, off_t(before.size()), SEEK_SET), off_t(before.size()));
+    } else {
+        int ends[2];
+        if (source == QLatin1String("socket"))
+            QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
+        else
+            QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+        // Small enough for the kernel's buffer: written whole before the run.
+        QCOMPARE(::write(ends[1], log.constData(), size_t(log.size())), ssize_t(log.size()));
+        ::close(ends[1]);
+        in = ends[0];
+    }
+    const Finished f = Process(args, -1, {}, in).finish();
+    ::close(in);
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.out, out);
+    QCOMPARE(f.status, 0);
+}
+
+// A log whose name starts with '-' is reached with "--" or "./".
+void TestCli::namesThatLookLikeOptions()
+{
+    const QByteArray previous = QDir::currentPath().toUtf8();
+    QVERIFY(::chdir(QFile::encodeName(m_dir.path()).constData()) == 0);
+    const bool written
+        = writeFile("-x", loggen::entry(12, 30, 15, 129, 10)) && writeFile("-", loggen::entry(9, 0, 0, 0, 0));
+    const Finished afterDashes = run({"--", "-x"});
+    const Finished dotSlash = run({"./-"});
+    const Finished asOption = run({"-x"});
+    QVERIFY(::chdir(previous.constData()) == 0);
+
+    QVERIFY(written);
+    QCOMPARE(afterDashes.out, referenceLine(12, 30, 15, 129, 10));
+    QCOMPARE(afterDashes.status, 0);
+    QCOMPARE(dotSlash.out, referenceLine(9, 0, 0, 0, 0));
+    QCOMPARE(dotSlash.status, 0);
+    QCOMPARE(asOption.status, 2);
+    QCOMPARE(asOption.out, QByteArray());
+}
+
 void TestCli::liveInputIsReportedAtOnce_data()
 {
     QTest::addColumn<bool>("toFile");
-    QTest::newRow("output to a pipe: line by line") << false;
-    QTest::newRow("output to a file: written out before waiting for input") << true;
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("output to a pipe: line by line") << false << QByteArray("text");
+    QTest::newRow("output to a file: written out before waiting for input") << true << QByteArray("text");
+    QTest::newRow("csv to a pipe: header and line at once") << false << QByteArray("csv");
+    QTest::newRow("csv to a file: written out before waiting for input") << true << QByteArray("csv");
 }
 
 // A logger feeding a FIFO: the first record's line must come out while the
@@ -306,12 +500,17 @@ void TestCli::liveInputIsReportedAtOnce_data()
 void TestCli::liveInputIsReportedAtOnce()
 {
     QFETCH(bool, toFile);
-    const QByteArray fifo = path(toFile ? "live-file.fifo" : "live-pipe.fifo");
+    QFETCH(QByteArray, format);
+    const QByteArray fifo = path(QTest::currentDataTag());
     QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
     const QByteArray outPath = path("live.out");
     const int outFd = toFile ? ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+    const bool csv = format == "csv";
+    const QByteArray firstLine
+        = csv ? QByteArray("hours,altitude\n12.50416667,7.400\n") : referenceLine(12, 30, 15, 129, 10);
+    const QByteArray report = csv ? firstLine + "9.00000000,-819.200\n" : m_report;
 
-    Process p({fifo}, outFd);
+    Process p({"--format", format, fifo}, outFd);
     const int writer = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
     QVERIFY(writer >= 0);
     const std::string second = loggen::entry(9, 0, 0, 0, 0);
@@ -319,14 +518,17 @@ void TestCli::liveInputIsReportedAtOnce()
     const std::string first = loggen::entry(12, 30, 15, 129, 10) + second.substr(0, 4);
     QCOMPARE(::write(writer, first.data(), first.size()), ssize_t(first.size()));
 
-    const QByteArray firstLine = referenceLine(12, 30, 15, 129, 10);
     QByteArray seen;
     if (toFile) {
         QFile written(QFile::decodeName(outPath));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QTRY_COMPARE_WITH_TIMEOUT((seen = written.readAll(), written.seek(0), seen), firstLine, 10000);
     } else {
-        seen = p.readLine(10000);
+        while (seen.count('\n') < firstLine.count('\n')) {
+            const QByteArray line = p.readLine(10000);
+            QVERIFY2(!line.isEmpty(), seen.constData());
+            seen += line;
+        }
         QCOMPARE(seen, firstLine);
     }
 
@@ -339,9 +541,9 @@ void TestCli::liveInputIsReportedAtOnce()
         ::close(outFd);
         QFile written(QFile::decodeName(outPath));
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), m_report);
+        QCOMPARE(written.readAll(), report);
     } else {
-        QCOMPARE(seen + f.out, m_report);
+        QCOMPARE(seen + f.out, report);
     }
 }
 

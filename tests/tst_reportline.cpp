@@ -220,9 +220,8 @@ void TestReportLine::formats()
         return;
     // Every line is a JSON object of its own, with the values the text shows.
     const QList<QByteArray> objects = lines.split('\n');
-    const QList<QByteArray> textLines = QByteArray(
-        "12.50416667   7.400\n 0.00027778  -0.200\n16.20000000-800.000\n200.00000000 403.000")
-                                            .split('\n');
+    const QList<QByteArray> textLines
+        = QByteArray("12.50416667   7.400\n 0.00027778  -0.200\n16.20000000-800.000\n200.00000000 403.000").split('\n');
     for (int i = 0; i < textLines.size(); ++i) {
         QJsonParseError error;
         const QJsonObject object = QJsonDocument::fromJson(objects.at(i), &error).object();

@@ -76,8 +76,10 @@ void TestScan::scan_data()
         bool cut;
     };
     std::vector<Row> rows;
-    const auto row = [&rows](const char *name, const std::string &log, const QByteArray &report,
-                         qulonglong skipped = 0, bool cut = false) { rows.push_back({name, log, report, skipped, cut}); };
+    const auto row = [&rows](const char *name, const std::string &log, const QByteArray &report, qulonglong skipped = 0,
+                         bool cut = false) {
+        rows.push_back({name, log, report, skipped, cut});
+    };
 
     row("empty log: nothing to report", "", {});
     row("only 0xFF: a run that never ends holds no record", syncRun(40), {});
@@ -143,7 +145,7 @@ void TestScan::scan()
     QCOMPARE(in.write(log), qint64(log.size()));
     QVERIFY(in.flush() && in.seek(0));
 
-    LogReader reader{std::size_t(blockSize)};
+    LogReader reader {std::size_t(blockSize)};
     OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);
     const ConvertResult result = reader.report(in.handle(), buffer, Format::Text);
     QCOMPARE(result.readError, 0);

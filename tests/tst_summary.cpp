@@ -79,8 +79,8 @@ void TestSummary::fields_data()
     const QVariant null;
     QTest::newRow("dropped, skipped, a step back, tied extremes keep the first, cut end")
         << true
-        << QByteArrayList {"eventful.log", "6", "2", "1", "5", "10.00000000", "10.03333333", "1", "100.000",
-               "-50.000", "10.00222222", "200.000", "10.00333333"}
+        << QByteArrayList {"eventful.log", "6", "2", "1", "5", "10.00000000", "10.03333333", "1", "100.000", "-50.000",
+               "10.00222222", "200.000", "10.00333333"}
         << QVariantList {6, 2, 1, 5, 10.0, 10.03333333, 1, 100.0, -50.0, 10.00222222, 200.0, 10.00333333};
     QTest::newRow("no valid record: counts stay, times and altitudes are empty or null")
         << false << QByteArrayList {"empty.log", "0", "1", "0", "4", "", "", "0", "", "", "", "", ""}
@@ -161,11 +161,10 @@ void TestSummary::pathsInCsvAndJson_data()
     QTest::addColumn<QByteArray>("csvField");
     QTest::addColumn<QString>("jsonString");
 
-    QTest::newRow("plain path: not quoted") << QByteArray("logs/a b.log") << QByteArray("logs/a b.log")
-                                            << QStringLiteral("logs/a b.log");
-    QTest::newRow("comma and quote: quoted, quote doubled") << QByteArray("a,\"b\".log")
-                                                             << QByteArray("\"a,\"\"b\"\".log\"")
-                                                             << QStringLiteral("a,\"b\".log");
+    QTest::newRow("plain path: not quoted")
+        << QByteArray("logs/a b.log") << QByteArray("logs/a b.log") << QStringLiteral("logs/a b.log");
+    QTest::newRow("comma and quote: quoted, quote doubled")
+        << QByteArray("a,\"b\".log") << QByteArray("\"a,\"\"b\"\".log\"") << QStringLiteral("a,\"b\".log");
     QTest::newRow("line break and control characters: quoted in csv, escaped in json")
         << QByteArray("a\nb\r\x01.log") << QByteArray("\"a\nb\r\x01.log\"") << QStringLiteral("a\nb\r\x01.log");
     QTest::newRow("bytes that are not UTF-8 become U+FFFD in json, stay bytes in csv")

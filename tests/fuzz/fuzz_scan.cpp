@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
 
     OutputBuffer buffer(out, OutputBuffer::Mode::Block);
-    const ConvertResult result = LogReader(blockSize == 0 ? defaultBlockSize : blockSize).report(in, buffer, Format::Text);
+    const ConvertResult result
+        = LogReader(blockSize == 0 ? defaultBlockSize : blockSize).report(in, buffer, Format::Text);
     if (result.readError != 0 || result.writeError != 0)
         std::abort();
 
