@@ -74,24 +74,47 @@ inline char *putSmall(char *out, unsigned value)
 
 } // namespace digits
 
-// A time in hours, rounded to 8 decimals: whole hours and the fraction in
-// units of 1e-8 hours.
+// The 8 decimals of every second of an hour. Shifting a time by an hour
+// shifts its exact value by exactly 1e8 units, so the rounded decimals depend
+// on the second within the hour alone: one table of 3600 entries (28 KiB,
+// within the first-level cache) replaces a chain of divisions per line.
+struct HourFractions
+{
+    char digits[3600][8];
+};
+
+constexpr HourFractions makeHourFractions()
+{
+    HourFractions table {};
+    for (unsigned second = 0; second < 3600; ++second) {
+        unsigned units = (second * 500000u + 9u) / 18u; // see Hours
+        for (int i = 7; i >= 0; --i) {
+            table.digits[second][i] = char('0' + units % 10);
+            units /= 10;
+        }
+    }
+    return table;
+}
+
+inline constexpr HourFractions hourFractions = makeHourFractions();
+
+// A time in hours, rounded to 8 decimals.
 struct Hours
 {
     unsigned whole;
-    unsigned fraction;
+    unsigned second; // within the hour
 
     // The exact value is seconds / 3600, so in units of 1e-8 hours it is
     // seconds * 250000 / 9. Its fraction is a ninth (k/9), never a half, and
     // at least 1/18 of a unit away from one: far more than the few ulps by
     // which the double sum Hour + Min/60 + Sec/3600 can stray, so rounding
-    // the exact value gives the same digits as printing that double.
+    // the exact value gives the same digits as printing that double. The
+    // last second of an hour rounds to .99972222, so rounding never carries
+    // into the whole hours.
     explicit Hours(std::uint32_t seconds)
-    {
-        const std::uint64_t units = (std::uint64_t {seconds} * 500000u + 9u) / 18u;
-        whole = unsigned(units / 100000000u);
-        fraction = unsigned(units % 100000000u);
-    }
+        : whole(seconds / 3600)
+        , second(seconds % 3600)
+    {}
 
     // "259.32083333" at the most: 12 characters.
     static constexpr std::size_t maxLength = 12;
@@ -99,21 +122,19 @@ struct Hours
     [[nodiscard]] std::size_t length() const { return digits::count(whole) + 9; }
 
     // The rounded value as a double: the nearest double to the digits printed.
-    [[nodiscard]] double value() const { return (whole * 100000000.0 + fraction) / 100000000.0; }
+    [[nodiscard]] double value() const
+    {
+        const unsigned fraction = (second * 500000u + 9u) / 18u;
+        return (whole * 100000000.0 + fraction) / 100000000.0;
+    }
 
     // Writes the digits, unpadded; returns the end.
     char *put(char *out) const
     {
         out = digits::putSmall(out, whole);
-        *out++ = '.';
-        // Two independent halves rather than one chain of divisions by 100.
-        const unsigned high = fraction / 10000;
-        const unsigned low = fraction % 10000;
-        digits::putPair(out, high / 100);
-        digits::putPair(out + 2, high % 100);
-        digits::putPair(out + 4, low / 100);
-        digits::putPair(out + 6, low % 100);
-        return out + 8;
+        *out = '.';
+        std::memcpy(out + 1, hourFractions.digits[second], 8);
+        return out + 9;
     }
 };
 
