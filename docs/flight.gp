@@ -1,12 +1,30 @@
-# Plots an altlog report read from standard input:
-#   altlog examples/flight.log | gnuplot -e "out='flight.png'" docs/flight.gp
+# Plots altlog's csv output read from standard input:
+#   altlog -f csv examples/flight.log | gnuplot -e "out='flight.png'" docs/flight.gp
+# Every reported record is drawn as a point, so that a record far from the
+# rest (a corrupt one that passed the range check) shows rather than hides.
+# With -e "zoom='FROM:TO'" a second panel enlarges those hours as well.
 if (!exists("out")) out = 'flight.png'
-set terminal pngcairo size 900,450 font ",10" noenhanced
+set terminal pngcairo size 900,(exists("zoom") ? 700 : 450) font ",10" noenhanced
 set output out
-set title "Altitude over time"
+
+# Standard input can be read once; keep it for both panels.
+set datafile separator comma
+set table $records
+plot '/dev/stdin' skip 1 using 1:2 with table
+unset table
+set datafile separator whitespace
+
 set xlabel "time (hours)"
 set ylabel "altitude"
 set grid
 set key off
-set format x "%.2f"
-plot '/dev/stdin' using 1:2 with lines linewidth 2 linecolor rgb "#1f6fb2"
+if (exists("zoom")) set multiplot layout 2,1
+set title "Altitude over time: every reported record"
+plot $records using 1:2 with points pointtype 7 pointsize 0.5 linecolor rgb "#1f6fb2"
+if (exists("zoom")) {
+    set title sprintf("Enlarged: the hours %s", zoom)
+    eval "set xrange [" . zoom . "]"
+    set format x "%.2f"
+    plot $records using 1:2 with points pointtype 7 pointsize 0.3 linecolor rgb "#1f6fb2"
+    unset multiplot
+}
