@@ -1,32 +1,65 @@
 # Sourced by the other scripts: installs the Debian packages named in its
 # arguments that are not installed yet, as root or through sudo.
 
+# As root, nothing; otherwise sudo, or a failure that says why.
+altlog_sudo() {
+    ALTLOG_SUDO=()
+    [ "$(id -u)" -eq 0 ] && return 0
+    command -v sudo >/dev/null || { echo "altlog: need root or sudo to $1" >&2; return 1; }
+    ALTLOG_SUDO=(sudo)
+}
+
+# apt-get with no questions asked. sudo resets the environment, so the
+# variable goes in through env, behind sudo.
+altlog_apt() {
+    "${ALTLOG_SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+}
+
 altlog_install() {
     local missing=() pkg
     for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "altlog: need root or sudo to install: ${missing[*]}" >&2; return 1; }
-        sudo=(sudo)
-    fi
+    altlog_sudo "install: ${missing[*]}" || return 1
     echo "Installing: ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    altlog_apt update -qq
+    altlog_apt install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Installs a package file, such as the one cpack builds.
+altlog_install_file() {
+    altlog_sudo "install $1" || return 1
+    altlog_apt install -y -qq "$1" >/dev/null
+}
+
+altlog_remove() {
+    altlog_sudo "remove: $*" || return 1
+    altlog_apt remove -y -qq "$@" >/dev/null
 }
 
 # The packages that build altlog against Qt 6.
 ALTLOG_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev)
 
-# Configures and builds in the folder $1 (default: build), with the rest of
-# the arguments passed to CMake.
-altlog_build() {
+# Configures the folder $1 (default: build) with the rest of the arguments
+# passed to CMake.
+altlog_configure() {
     local dir=${1:-build}
     shift || true
     cmake -S "$ALTLOG_ROOT" -B "$ALTLOG_ROOT/$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$ALTLOG_ROOT/$dir"
+}
+
+# Configures and builds everything in the folder $1 (default: build).
+altlog_build() {
+    altlog_configure "$@"
+    cmake --build "$ALTLOG_ROOT/${1:-build}"
+}
+
+# scripts/run and scripts/test share build/ with the same settings, so that
+# neither makes the other configure and rebuild anew. Warnings fail the build
+# in CI.
+altlog_configure_main() {
+    altlog_configure build -DBUILD_TESTING=ON -DALTLOG_WERROR="${CI:+ON}"
 }
 
 ALTLOG_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

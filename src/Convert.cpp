@@ -8,6 +8,7 @@
 #include "Summary.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,14 @@ ConvertResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, 
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            // A non-blocking descriptor ("-" as the caller left it): wait for
+            // data, with what is held written out first.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (out.flush() && waitUntilReady(inFd, POLLIN))
+                    continue;
+                if (out.failed())
+                    break;
+            }
             result.readError = errno;
             break;
         }

@@ -4,7 +4,12 @@
 #include "BlockSize.h"
 
 #include <cstddef>
+#include <sys/types.h>
 #include <vector>
+
+// Logs past 2 GiB must open and read on 32-bit systems too: the build sets
+// _FILE_OFFSET_BITS=64, and a build without it stops here.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
 
 class LogScanner;
 class OutputBuffer;

@@ -3,8 +3,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+bool waitUntilReady(int fd, short events)
+{
+    pollfd p {fd, events, 0};
+    for (;;) {
+        if (::poll(&p, 1, -1) >= 0)
+            return true; // an error or hang-up shows at the next call
+        if (errno != EINTR)
+            return false;
+    }
+}
 
 OutputBuffer::OutputBuffer(int fd, Mode mode, std::size_t capacity)
     : m_fd(fd)
@@ -36,6 +48,10 @@ bool OutputBuffer::flush()
         if (written < 0) {
             if (errno == EINTR)
                 continue;
+            // Whoever started us may have left the descriptor non-blocking:
+            // wait until it takes more, as a blocking write would.
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(m_fd, POLLOUT))
+                continue;
             m_errno = errno;
             return false;
         }
@@ -44,6 +60,7 @@ bool OutputBuffer::flush()
             m_errno = ENOSPC;
             return false;
         }
+        m_wroteAny = true;
         p += written;
         left -= std::size_t(written);
     }

@@ -42,15 +42,22 @@ public:
     bool flush();
 
     [[nodiscard]] bool failed() const { return m_errno != 0; }
+    // True once any byte has gone out.
+    [[nodiscard]] bool wroteAny() const { return m_wroteAny; }
     [[nodiscard]] int error() const { return m_errno; }
 
 private:
     int m_fd;
     Mode m_mode;
     int m_errno = 0;
+    bool m_wroteAny = false;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
 };
+
+// Waits until fd, left non-blocking by whoever opened it, is ready for
+// events (POLLIN or POLLOUT); false, with errno set, if poll fails.
+bool waitUntilReady(int fd, short events);
 
 inline char *OutputBuffer::reserve(std::size_t size)
 {

@@ -60,6 +60,16 @@ int usageError(const char *message)
     return exitUsage;
 }
 
+// Some errors (NFS, quotas) show only when the file is closed. A standard
+// output that was never open is no error if nothing was written to it.
+bool closeStdout(bool wrote)
+{
+    if (::close(STDOUT_FILENO) == 0 || (errno == EBADF && !wrote))
+        return true;
+    complain("write error", errno);
+    return false;
+}
+
 // Prints help or version text; a failed write is an error like any other.
 int printText(const char *text)
 {
@@ -67,7 +77,7 @@ int printText(const char *text)
         complain("write error", errno);
         return exitFailure;
     }
-    return 0;
+    return closeStdout(true) ? 0 : exitFailure;
 }
 
 bool writeSummary(OutputBuffer &out, Format format, const char *log, const LogSummary &summary, bool first)
@@ -153,5 +163,5 @@ int main(int argc, char *argv[])
         complain("write error", out.error());
         return exitFailure;
     }
-    return status;
+    return closeStdout(out.wroteAny()) ? status : exitFailure;
 }

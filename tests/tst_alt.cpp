@@ -57,6 +57,7 @@ void TestAlt::extractsNineBytesInFieldOrder()
 // every field, for records the generator lays out on its own.
 void TestAlt::decodesLikeTheStream()
 {
+    // Nine distinct bytes, so that any two fields swapped show.
     loggen::Fields f;
     f.alt1 = 190;
     f.alt2 = 62;
@@ -65,7 +66,7 @@ void TestAlt::decodesLikeTheStream()
     f.hour = 23;
     f.min = 59;
     f.sec = 58;
-    f.flag = 0xFF;
+    f.flag = 0xFE;
     f.crc = 0x5A;
     const std::string record = loggen::record(f);
     QByteArray data(record.data(), int(record.size()));
@@ -78,11 +79,15 @@ void TestAlt::decodesLikeTheStream()
 
     for (quint8 AltData::*field : altFieldOrder)
         QCOMPARE(fromMemory.*field, fromStream.*field);
-    QCOMPARE(fromStream.Alt1, f.alt1);
-    QCOMPARE(fromStream.Count1, f.count1);
-    QCOMPARE(fromStream.Hour, f.hour);
-    QCOMPARE(fromStream.Sec, f.sec);
-    QCOMPARE(fromStream.CRC, f.crc);
+    QCOMPARE(fromMemory.Alt1, f.alt1);
+    QCOMPARE(fromMemory.Alt2, f.alt2);
+    QCOMPARE(fromMemory.Count1, f.count1);
+    QCOMPARE(fromMemory.Count2, f.count2);
+    QCOMPARE(fromMemory.Hour, f.hour);
+    QCOMPARE(fromMemory.Min, f.min);
+    QCOMPARE(fromMemory.Sec, f.sec);
+    QCOMPARE(fromMemory.Flag, f.flag);
+    QCOMPARE(fromMemory.CRC, f.crc);
 }
 
 QTEST_APPLESS_MAIN(TestAlt)

@@ -5,15 +5,19 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -26,17 +30,34 @@ struct Finished
     QByteArray err;
 };
 
-// A started altlog: its standard output is a pipe unless a file descriptor
-// is given, its standard error is always one, and SIGPIPE is at its default
-// whatever the test runner has made of it. Standard input is /dev/null
-// unless a file descriptor is given. With errToOut, standard error goes where
-// standard output goes, as under 2>&1.
+// How to start altlog. Its standard output is a pipe unless outFd is given,
+// and its standard input is /dev/null unless inFd is given. Its standard
+// error is a pipe, or with errToOut goes where standard output goes, as
+// under 2>&1. SIGPIPE is at its default whatever the test runner has made
+// of it, and inChild runs last before exec.
+struct Start
+{
+    int outFd = -1;
+    int inFd = -1;
+    QByteArrayList env;
+    bool errToOut = false;
+    std::function<void()> inChild;
+};
+
+Start outputTo(int fd)
+{
+    Start start;
+    start.outFd = fd;
+    return start;
+}
+
 class Process
 {
 public:
-    Process(const QByteArrayList &args, int outFd = -1, const QByteArrayList &env = {}, int inFd = -1,
-        bool errToOut = false)
+    explicit Process(const QByteArrayList &args, const Start &start = {})
     {
+        const int outFd = start.outFd;
+        const int inFd = start.inFd;
         int outPipe[2] = {-1, -1};
         int errPipe[2];
         if ((outFd < 0 && ::pipe2(outPipe, O_CLOEXEC) != 0) || ::pipe2(errPipe, O_CLOEXEC) != 0)
@@ -45,10 +66,12 @@ public:
         if (m_pid == 0) {
             ::dup2(inFd < 0 ? ::open("/dev/null", O_RDONLY) : inFd, 0);
             ::dup2(outFd < 0 ? outPipe[1] : outFd, 1);
-            ::dup2(errToOut ? 1 : errPipe[1], 2);
+            ::dup2(start.errToOut ? 1 : errPipe[1], 2);
             std::signal(SIGPIPE, SIG_DFL);
-            for (const QByteArray &var : env)
+            for (const QByteArray &var : start.env)
                 ::putenv(strdup(var.constData()));
+            if (start.inChild)
+                start.inChild();
             std::vector<char *> argv {const_cast<char *>(ALTLOG_BINARY)};
             for (const QByteArray &arg : args)
                 argv.push_back(const_cast<char *>(arg.constData()));
@@ -95,14 +118,35 @@ public:
         m_out = -1;
     }
 
+    // True if the process ends within timeoutMs; otherwise it is killed.
+    bool endsWithin(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (::waitpid(m_pid, &m_status, WNOHANG) == 0) {
+            if (timer.elapsed() > timeoutMs) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &m_status, 0);
+                m_reaped = true;
+                return false;
+            }
+            QTest::qSleep(10);
+        }
+        m_reaped = true;
+        return true;
+    }
+
+    [[nodiscard]] pid_t pid() const { return m_pid; }
+
     Finished finish()
     {
         Finished f;
         if (m_out >= 0)
             f.out = drain(m_out);
         f.err = drain(m_err);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        if (!m_reaped)
+            ::waitpid(m_pid, &m_status, 0);
+        const int status = m_status;
         if (WIFEXITED(status))
             f.status = WEXITSTATUS(status);
         else if (WIFSIGNALED(status))
@@ -125,11 +169,13 @@ private:
     pid_t m_pid = -1;
     int m_out = -1;
     int m_err = -1;
+    int m_status = 0;
+    bool m_reaped = false;
 };
 
-Finished run(const QByteArrayList &args, const QByteArrayList &env = {})
+Finished run(const QByteArrayList &args, const Start &start = {})
 {
-    return Process(args, -1, env).finish();
+    return Process(args, start).finish();
 }
 
 // Byte for byte, as the names that are not UTF-8 need.
@@ -161,7 +207,13 @@ private slots:
     void help();
     void writeErrorIsFatal_data();
     void writeErrorIsFatal();
-    void closedPipeEndsQuietly();
+    void closedPipe_data();
+    void closedPipe();
+    void closingStandardOutput_data();
+    void closingStandardOutput();
+    void nonBlockingDescriptors_data();
+    void nonBlockingDescriptors();
+    void logIsNeverOurTerminal();
     void messagesKeepTheirPlace_data();
     void messagesKeepTheirPlace();
     void standardInputAsItStands_data();
@@ -177,6 +229,9 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_log; // path of a small log with two valid records
     QByteArray m_report;
+    QByteArray m_noRecords; // a record, dropped
+    QByteArray m_big;       // 100000 valid records, 2 MB of report
+    QByteArray m_bigReport;
 
     // Not UTF-8, so QDir cannot even name it for removal.
     const char *m_oddName = "flight-\xff\xfe-\xe9.log";
@@ -191,6 +246,16 @@ void TestCli::initTestCase()
     QVERIFY(writeFile(
         m_log, loggen::entry(12, 30, 15, 129, 10) + loggen::entry(1, 0, 0, 191, 0) + loggen::entry(9, 0, 0, 0, 0)));
     m_report = referenceLine(12, 30, 15, 129, 10) + referenceLine(9, 0, 0, 0, 0);
+
+    m_noRecords = path("dropped.log");
+    QVERIFY(writeFile(m_noRecords, loggen::entry(1, 0, 0, 191, 0) + loggen::syncRun(4)));
+
+    m_big = path("big.log");
+    std::string log;
+    for (int i = 0; i < 100000; ++i)
+        log += loggen::entry(i / 3600 % 24, i / 60 % 60, i % 60, 129, 10);
+    QVERIFY(writeFile(m_big, log));
+    m_bigReport = QByteArray::fromStdString(referenceReport(log));
 }
 
 void TestCli::cleanupTestCase()
@@ -209,8 +274,7 @@ void TestCli::statusAndMessages_data()
     const QByteArray dir = QFile::encodeName(m_dir.path());
     const QByteArray oddName = path(m_oddName);
     QVERIFY(writeFile(oddName, loggen::entry(12, 30, 15, 129, 10)));
-    const QByteArray noRecords = path("dropped.log");
-    QVERIFY(writeFile(noRecords, loggen::entry(1, 0, 0, 191, 0) + loggen::syncRun(4)));
+    const QByteArray noRecords = m_noRecords;
 
     const QByteArray tryHelp = "Try 'altlog --help' for more information.\n";
     const QByteArray help = run({"--help"}).out;
@@ -339,36 +403,235 @@ void TestCli::help()
 void TestCli::writeErrorIsFatal_data()
 {
     QTest::addColumn<QByteArrayList>("args");
-    QTest::newRow("report") << QByteArrayList {m_log};
-    QTest::newRow("--help") << QByteArrayList {"--help"};
-    QTest::newRow("--version") << QByteArrayList {"--version"};
+    QTest::addColumn<bool>("fileSizeLimit"); // a file that takes 200000 bytes, else /dev/full
+    QTest::addColumn<bool>("live");          // the log comes on standard input, which stays open
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray noSpace = "altlog: write error: No space left on device\n";
+    QTest::newRow("report") << QByteArrayList {m_log} << false << false << noSpace;
+    QTest::newRow("summary") << QByteArrayList {"-s", m_log} << false << false << noSpace;
+    QTest::newRow("--help") << QByteArrayList {"--help"} << false << false << noSpace;
+    QTest::newRow("--version") << QByteArrayList {"--version"} << false << false << noSpace;
+    QTest::newRow("input still open: the run stops at once rather than read on")
+        << QByteArrayList {"-"} << false << true << noSpace;
+    // Block writes into a regular file: the first flush goes through, the
+    // second is cut short by the limit, and the rest of it must be retried
+    // to meet the error rather than be dropped as if written.
+    QTest::newRow("a short write is continued to its error, not taken as done")
+        << QByteArrayList {m_big} << true << false << QByteArray("altlog: write error: File too large\n");
 }
 
 void TestCli::writeErrorIsFatal()
 {
     QFETCH(QByteArrayList, args);
-    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    QVERIFY(full >= 0);
-    const Finished f = Process(args, full).finish();
-    ::close(full);
-    QCOMPARE(f.err, QByteArray("altlog: write error: No space left on device\n"));
+    QFETCH(bool, fileSizeLimit);
+    QFETCH(bool, live);
+    QFETCH(QByteArray, err);
+
+    constexpr rlim_t limit = 200000;
+    const QByteArray outPath = path("limited.out");
+    Start start;
+    start.outFd = fileSizeLimit ? ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                                : ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    QVERIFY(start.outFd >= 0);
+    if (fileSizeLimit) {
+        start.inChild = [] {
+            const rlimit size {limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            std::signal(SIGXFSZ, SIG_IGN);
+        };
+    }
+    int in[2] = {-1, -1};
+    if (live) {
+        QVERIFY(::pipe2(in, O_CLOEXEC) == 0);
+        start.inFd = in[0];
+    }
+    Process p(args, start);
+    ::close(start.outFd);
+    if (live) {
+        ::close(in[0]);
+        const std::string record = loggen::entry(12, 30, 15, 129, 10);
+        QCOMPARE(::write(in[1], record.data(), record.size()), ssize_t(record.size()));
+    }
+    const bool ended = p.endsWithin(10000);
+    if (live)
+        ::close(in[1]);
+    QVERIFY2(ended, "altlog went on after its output failed");
+    const Finished f = p.finish();
+    QCOMPARE(f.err, err);
     QCOMPARE(f.status, 1);
+    if (fileSizeLimit) {
+        QFile written(QFile::decodeName(outPath));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), m_bigReport.left(int(limit)));
+    }
 }
 
-void TestCli::closedPipeEndsQuietly()
+void TestCli::closedPipe_data()
 {
-    const QByteArray big = path("big.log");
-    std::string log;
-    for (int i = 0; i < 100000; ++i)
-        log += loggen::entry(i / 3600 % 24, i / 60 % 60, i % 60, 129, 10);
-    QVERIFY(writeFile(big, log));
+    QTest::addColumn<bool>("ignored");
+    QTest::newRow("SIGPIPE at its default: the run ends quietly, as other filters do") << false;
+    QTest::newRow("SIGPIPE ignored by the parent: a write error, as with cat") << true;
+}
 
-    Process p({big});
+void TestCli::closedPipe()
+{
+    QFETCH(bool, ignored);
+    Start start;
+    if (ignored)
+        start.inChild = [] { std::signal(SIGPIPE, SIG_IGN); };
+    Process p({m_big}, start);
     QCOMPARE(p.readLine(10000), referenceLine(0, 0, 0, 129, 10));
     p.closeOut();
     const Finished f = p.finish();
+    if (ignored) {
+        QCOMPARE(f.err, QByteArray("altlog: write error: Broken pipe\n"));
+        QCOMPARE(f.status, 1);
+    } else {
+        QCOMPARE(f.err, QByteArray());
+        QCOMPARE(f.signal, SIGPIPE);
+    }
+}
+
+void TestCli::closingStandardOutput_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<bool>("neverOpen"); // else open, but its close fails with EIO
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("status");
+
+    const QByteArray ioError = "altlog: write error: Input/output error\n";
+    QTest::newRow("a deferred error shows at close: reported, never a quiet short file")
+        << QByteArrayList {m_log} << false << m_report << ioError << 1;
+    QTest::newRow("--version: checked at close too")
+        << QByteArrayList {"--version"} << false << QByteArray("altlog " ALTLOG_VERSION "\n") << ioError << 1;
+    QTest::newRow("never open and never written: no error")
+        << QByteArrayList {m_noRecords} << true << QByteArray() << QByteArray() << 0;
+    QTest::newRow("never open, but lines to write: a write error")
+        << QByteArrayList {m_log} << true << QByteArray() << QByteArray("altlog: write error: Bad file descriptor\n")
+        << 1;
+}
+
+void TestCli::closingStandardOutput()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(bool, neverOpen);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, status);
+
+    Start start;
+    if (neverOpen) {
+        start.inChild = [] { ::close(1); };
+    } else {
+        // The sanitizer runtime would otherwise refuse to start behind a
+        // preloaded library.
+        start.env = {"LD_PRELOAD=" ALTLOG_FAILCLOSE, "ALTLOG_TEST_CLOSE_ERRNO=" + QByteArray::number(EIO),
+            "ASAN_OPTIONS=verify_asan_link_order=0"};
+    }
+    const Finished f = run(args, start);
+    QCOMPARE(f.err, err);
+    QCOMPARE(f.out, out);
+    QCOMPARE(f.status, status);
+}
+
+void TestCli::nonBlockingDescriptors_data()
+{
+    QTest::addColumn<bool>("input");
+    QTest::newRow("standard output left non-blocking: waits for the reader") << false;
+    QTest::newRow("- left non-blocking: waits for the writer") << true;
+}
+
+// Whoever started altlog may have set O_NONBLOCK on the descriptions it
+// shares with it; the report must come out whole all the same.
+void TestCli::nonBlockingDescriptors()
+{
+    QFETCH(bool, input);
+    const std::string log = loggen::mixed(20000, 5);
+    const QByteArray report = QByteArray::fromStdString(referenceReport(log));
+    QVERIFY(report.size() > 4 * 65536); // more than a pipe holds
+
+    QByteArray got;
+    Finished f;
+    if (input) {
+        int in[2];
+        QVERIFY(::pipe2(in, O_CLOEXEC) == 0);
+        QVERIFY(::fcntl(in[0], F_SETFL, O_NONBLOCK) == 0);
+        const QByteArray outPath = path("nonblocking.out");
+        Start start;
+        start.inFd = in[0];
+        start.outFd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(start.outFd >= 0);
+        Process p({"-"}, start);
+        ::close(in[0]);
+        ::close(start.outFd);
+        // Pauses between pieces, so that altlog finds the pipe empty.
+        for (std::size_t at = 0; at < log.size(); at += 4000) {
+            const std::size_t size = std::min<std::size_t>(4000, log.size() - at);
+            QCOMPARE(::write(in[1], log.data() + at, size), ssize_t(size));
+            QTest::qSleep(2);
+        }
+        ::close(in[1]);
+        f = p.finish();
+        QFile written(QFile::decodeName(outPath));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        got = written.readAll();
+    } else {
+        const QByteArray file = path("nonblocking.log");
+        QVERIFY(writeFile(file, log));
+        int out[2];
+        QVERIFY(::pipe2(out, O_CLOEXEC) == 0);
+        QVERIFY(::fcntl(out[1], F_SETFL, O_NONBLOCK) == 0);
+        Process p({file}, outputTo(out[1]));
+        ::close(out[1]);
+        QTest::qSleep(300); // the pipe fills, and altlog's writes meet EAGAIN
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+            got.append(buffer, int(n));
+        ::close(out[0]);
+        f = p.finish();
+    }
     QCOMPARE(f.err, QByteArray());
-    QCOMPARE(f.signal, SIGPIPE);
+    QCOMPARE(f.status, 0);
+    QCOMPARE(got, report);
+}
+
+// A session leader that opens a terminal without O_NOCTTY acquires it as
+// its controlling terminal, and with it the terminal's signals.
+void TestCli::logIsNeverOurTerminal()
+{
+    int master = -1;
+    int slave = -1;
+    char name[128];
+    QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+    QVERIFY(::fcntl(master, F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(slave, F_SETFD, FD_CLOEXEC) == 0);
+    termios raw;
+    QVERIFY(::tcgetattr(slave, &raw) == 0);
+    ::cfmakeraw(&raw);
+    QVERIFY(::tcsetattr(slave, TCSANOW, &raw) == 0);
+
+    Start start;
+    start.inChild = [] { ::setsid(); };
+    Process p({QByteArray(name)}, start);
+    const std::string record = loggen::entry(12, 30, 15, 129, 10);
+    QCOMPARE(::write(master, record.data(), record.size()), ssize_t(record.size()));
+    // Once the line is out, altlog has the terminal open and waits on it.
+    QCOMPARE(p.readLine(10000), referenceLine(12, 30, 15, 129, 10));
+
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(p.pid()));
+    QVERIFY(stat.open(QIODevice::ReadOnly));
+    const QByteArray fields = stat.readAll();
+    // After the command name, which may hold anything: state, ppid, pgrp,
+    // session, then the controlling terminal (field 7), 0 for none.
+    const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+    ::close(slave);
+    ::close(master);
+    QVERIFY(p.endsWithin(10000));
+    p.finish();
+    QVERIFY(after.size() > 4);
+    QCOMPARE(after.at(4), QByteArray("0"));
 }
 
 void TestCli::messagesKeepTheirPlace_data()
@@ -391,7 +654,10 @@ void TestCli::messagesKeepTheirPlace()
         QVERIFY(::pipe2(fds, O_CLOEXEC) == 0);
     QVERIFY(fds[1] >= 0);
 
-    Process p({m_log, missing, m_log, "/proc/self/mem", m_log}, fds[1], {}, -1, true);
+    Start start;
+    start.outFd = fds[1];
+    start.errToOut = true;
+    Process p({m_log, missing, m_log, "/proc/self/mem", m_log}, start);
     ::close(fds[1]);
     QByteArray merged;
     if (toFile) {
@@ -457,7 +723,9 @@ void TestCli::standardInputAsItStands()
         ::close(ends[1]);
         in = ends[0];
     }
-    const Finished f = Process(args, -1, {}, in).finish();
+    Start start;
+    start.inFd = in;
+    const Finished f = run(args, start);
     ::close(in);
     QCOMPARE(f.err, QByteArray());
     QCOMPARE(f.out, out);
@@ -510,7 +778,7 @@ void TestCli::liveInputIsReportedAtOnce()
         = csv ? QByteArray("hours,altitude\n12.50416667,7.400\n") : referenceLine(12, 30, 15, 129, 10);
     const QByteArray report = csv ? firstLine + "9.00000000,-819.200\n" : m_report;
 
-    Process p({"--format", format, fifo}, outFd);
+    Process p({"--format", format, fifo}, outputTo(outFd));
     const int writer = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
     QVERIFY(writer >= 0);
     const std::string second = loggen::entry(9, 0, 0, 0, 0);
@@ -566,7 +834,10 @@ void TestCli::pipeReadsLikeFile()
     const int outFd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int in[2];
     QVERIFY(outFd >= 0 && ::pipe2(in, O_CLOEXEC) == 0);
-    Process p({"/dev/stdin"}, outFd, {}, in[0]);
+    Start start;
+    start.outFd = outFd;
+    start.inFd = in[0];
+    Process p({"/dev/stdin"}, start);
     ::close(in[0]);
     // Odd-sized writes, so that reads end anywhere in a record or a run.
     for (std::size_t at = 0; at < log.size(); at += 997) {
@@ -590,7 +861,9 @@ void TestCli::decimalCommaLocale()
         QSKIP("de_DE.UTF-8 is not installed here");
     }
     std::setlocale(LC_ALL, "C");
-    const Finished f = run({m_log}, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+    Start start;
+    start.env = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
+    const Finished f = run({m_log}, start);
     QCOMPARE(f.status, 0);
     QCOMPARE(f.out, m_report);
 }

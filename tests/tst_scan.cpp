@@ -7,6 +7,9 @@
 #include <QTemporaryFile>
 #include <QtTest>
 #include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,6 +59,7 @@ private slots:
     void scan_data();
     void scan();
     void readErrorKeepsLinesDecoded();
+    void readErrorOnAFileKeepsLinesDecoded();
 };
 
 void TestScan::scan_data()
@@ -167,8 +171,8 @@ void TestScan::scan()
 
 // A source that fails part-way: a socket whose peer vanishes with data of
 // ours unread, which the next read after the queued bytes reports as
-// ECONNRESET. The lines decoded before it, still in the block buffer, must
-// go out all the same.
+// ECONNRESET. A socket may make a read wait, so the lines decoded before it
+// are written out before each read; they must all be there.
 void TestScan::readErrorKeepsLinesDecoded()
 {
     int ends[2];
@@ -185,6 +189,39 @@ void TestScan::readErrorKeepsLinesDecoded()
     ::close(ends[0]);
 
     QCOMPARE(result.readError, ECONNRESET);
+    QCOMPARE(result.writeError, 0);
+    QFile written(out.fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expected({a, b}));
+}
+
+// A regular file that fails part-way: this process's own memory through
+// /proc/self/mem, from a page that holds a log up to a page that is no
+// longer mapped. The first read returns the log, the next fails with EIO.
+// Nothing waits on a regular file, so the lines are still held in the output
+// buffer when the error comes, and must go out all the same.
+void TestScan::readErrorOnAFileKeepsLinesDecoded()
+{
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    void *mapped = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(mapped != MAP_FAILED);
+    auto *base = static_cast<unsigned char *>(mapped);
+    const std::string log = entry(a) + entry(b) + syncRun() + record(c).substr(0, 4);
+    std::memcpy(base + page - log.size(), log.data(), log.size()); // zeros before it: skipped
+    QVERIFY(::munmap(base + page, page) == 0);
+
+    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    QVERIFY(mem >= 0);
+    QCOMPARE(::lseek(mem, off_t(reinterpret_cast<std::uintptr_t>(base)), SEEK_SET),
+        off_t(reinterpret_cast<std::uintptr_t>(base)));
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);
+    const ConvertResult result = LogReader().report(mem, buffer, Format::Text);
+    ::close(mem);
+    ::munmap(base, page);
+
+    QCOMPARE(result.readError, EIO);
     QCOMPARE(result.writeError, 0);
     QFile written(out.fileName());
     QVERIFY(written.open(QIODevice::ReadOnly));
