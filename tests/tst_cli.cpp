@@ -247,6 +247,9 @@ void TestCli::initTestCase()
         m_log, loggen::entry(12, 30, 15, 129, 10) + loggen::entry(1, 0, 0, 191, 0) + loggen::entry(9, 0, 0, 0, 0)));
     m_report = referenceLine(12, 30, 15, 129, 10) + referenceLine(9, 0, 0, 0, 0);
 
+    // A reader that goes away must fail a test, not end it.
+    std::signal(SIGPIPE, SIG_IGN);
+
     m_noRecords = path("dropped.log");
     QVERIFY(writeFile(m_noRecords, loggen::entry(1, 0, 0, 191, 0) + loggen::syncRun(4)));
 
@@ -403,40 +406,43 @@ void TestCli::help()
 void TestCli::writeErrorIsFatal_data()
 {
     QTest::addColumn<QByteArrayList>("args");
-    QTest::addColumn<bool>("fileSizeLimit"); // a file that takes 200000 bytes, else /dev/full
-    QTest::addColumn<bool>("live");          // the log comes on standard input, which stays open
+    QTest::addColumn<int>("fileSizeLimit"); // output to a regular file that takes this many bytes; 0: /dev/full
+    QTest::addColumn<bool>("live");         // the log comes on standard input, which stays open
     QTest::addColumn<QByteArray>("err");
 
     const QByteArray noSpace = "altlog: write error: No space left on device\n";
-    QTest::newRow("report") << QByteArrayList {m_log} << false << false << noSpace;
-    QTest::newRow("summary") << QByteArrayList {"-s", m_log} << false << false << noSpace;
-    QTest::newRow("--help") << QByteArrayList {"--help"} << false << false << noSpace;
-    QTest::newRow("--version") << QByteArrayList {"--version"} << false << false << noSpace;
+    const QByteArray tooLarge = "altlog: write error: File too large\n";
+    QTest::newRow("report") << QByteArrayList {m_log} << 0 << false << noSpace;
+    QTest::newRow("summary") << QByteArrayList {"-s", m_log} << 0 << false << noSpace;
+    QTest::newRow("--help") << QByteArrayList {"--help"} << 0 << false << noSpace;
+    QTest::newRow("--version") << QByteArrayList {"--version"} << 0 << false << noSpace;
     QTest::newRow("input still open: the run stops at once rather than read on")
-        << QByteArrayList {"-"} << false << true << noSpace;
-    // Block writes into a regular file: the first flush goes through, the
-    // second is cut short by the limit, and the rest of it must be retried
-    // to meet the error rather than be dropped as if written.
-    QTest::newRow("a short write is continued to its error, not taken as done")
-        << QByteArrayList {m_big} << true << false << QByteArray("altlog: write error: File too large\n");
+        << QByteArrayList {"-"} << 0 << true << noSpace;
+    // The whole report goes out in the last write, which the limit cuts
+    // short: the rest must be retried to meet the error, not taken as done.
+    QTest::newRow("a short last write is continued to its error, not taken as done")
+        << QByteArrayList {m_log} << 30 << false << tooLarge;
+    // Past the output buffer: the write that makes room for the next line
+    // fails, and the run stops there.
+    QTest::newRow("block writes into a file that fills up: the flush that makes room fails")
+        << QByteArrayList {m_big} << 200000 << false << tooLarge;
 }
 
 void TestCli::writeErrorIsFatal()
 {
     QFETCH(QByteArrayList, args);
-    QFETCH(bool, fileSizeLimit);
+    QFETCH(int, fileSizeLimit);
     QFETCH(bool, live);
     QFETCH(QByteArray, err);
 
-    constexpr rlim_t limit = 200000;
     const QByteArray outPath = path("limited.out");
     Start start;
-    start.outFd = fileSizeLimit ? ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
-                                : ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    start.outFd = fileSizeLimit > 0 ? ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                                    : ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     QVERIFY(start.outFd >= 0);
-    if (fileSizeLimit) {
-        start.inChild = [] {
-            const rlimit size {limit, limit};
+    if (fileSizeLimit > 0) {
+        start.inChild = [fileSizeLimit] {
+            const rlimit size {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &size);
             std::signal(SIGXFSZ, SIG_IGN);
         };
@@ -460,10 +466,11 @@ void TestCli::writeErrorIsFatal()
     const Finished f = p.finish();
     QCOMPARE(f.err, err);
     QCOMPARE(f.status, 1);
-    if (fileSizeLimit) {
+    if (fileSizeLimit > 0) {
         QFile written(QFile::decodeName(outPath));
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), m_bigReport.left(int(limit)));
+        const QByteArray &report = args.first() == m_log ? m_report : m_bigReport;
+        QCOMPARE(written.readAll(), report.left(fileSizeLimit));
     }
 }
 
