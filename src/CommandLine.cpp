@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Terminal.h"
+
 #include <cstring>
 #include <getopt.h>
 
@@ -10,13 +12,14 @@ enum LongOnly { optHelp = 256, optVersion };
 const option longOptions[] = {
     {"format", required_argument, nullptr, 'f'},
     {"summary", no_argument, nullptr, 's'},
+    {"baud", required_argument, nullptr, 'b'},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
     {nullptr, 0, nullptr, 0},
 };
 
 // ':' first: a missing argument is told apart from an unknown option.
-const char shortOptions[] = ":f:s";
+const char shortOptions[] = ":f:sb:";
 
 const char *longName(int val)
 {
@@ -89,6 +92,16 @@ CommandLine parseCommandLine(int argc, char *argv[])
         case 's':
             line.options.summary = true;
             break;
+        case 'b': {
+            speed_t speed;
+            if (!parseBaudRate(optarg, speed)) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("unsupported speed '") + optarg + "'";
+                return line;
+            }
+            line.options.baud = speed;
+            break;
+        }
         case optHelp:
             line.action = CommandLine::Action::Help;
             return line;

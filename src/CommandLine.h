@@ -3,13 +3,16 @@
 
 #include "Convert.h"
 
+#include <optional>
 #include <string>
+#include <termios.h>
 #include <vector>
 
 struct Options
 {
     Format format = Format::Text;
     bool summary = false;
+    std::optional<speed_t> baud; // for terminal LOGs; else their own speed
     // As given: paths are bytes, and "-" is standard input.
     std::vector<const char *> logs;
 };

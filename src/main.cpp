@@ -6,6 +6,7 @@
 #include "JsonFormat.h"
 #include "OutputBuffer.h"
 #include "Summary.h"
+#include "Terminal.h"
 #include "TextSummary.h"
 
 #include <cerrno>
@@ -38,7 +39,11 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "                       valid, dropped and cut records and skipped bytes, the\n"
                         "                       time span, steps back in time, and the first, lowest and\n"
                         "                       highest altitudes, in the chosen format\n"
-                        "      --help           show this help and exit\n"
+                        "  -b, --baud=RATE      the line speed of every LOG that is a terminal (a serial\n"
+      "                       port), from 50 to 4000000; without it, the speed is\n"
+      "                       kept. A terminal LOG is read raw, and its settings are\n"
+      "                       restored afterwards, also on SIGINT, SIGTERM or SIGHUP\n"
+      "      --help           show this help and exit\n"
                         "      --version        show the version and exit\n"
                         "\n"
                         "Exit status: 0 on success (also when no record is valid), 1 when a LOG cannot\n"
@@ -47,7 +52,8 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "Examples:\n"
                         "  altlog flight.log > flight.txt\n"
                         "  altlog -f csv *.log > all.csv\n"
-                        "  xz -dc flight.log.xz | altlog --summary -\n";
+                        "  xz -dc flight.log.xz | altlog --summary -\n"
+      "  altlog --baud=9600 /dev/ttyUSB0\n";
 
 void complain(const char *what, int error)
 {
@@ -142,9 +148,21 @@ int main(int argc, char *argv[])
             status = exitFailure;
             continue;
         }
+        // A terminal named as a LOG is a logger on a serial line: read it
+        // raw. Standard input is the user's own, and stays as it is.
+        RawTerminal terminal;
+        if (!isStdin && ::isatty(fd)) {
+            if (const int error = terminal.enter(fd, options.baud ? &*options.baud : nullptr)) {
+                complain(log, error);
+                status = exitFailure;
+                ::close(fd);
+                continue;
+            }
+        }
         LogSummary summary;
         const ConvertResult result
             = options.summary ? reader.summarize(fd, out, summary) : reader.report(fd, out, options.format);
+        terminal.leave();
         if (!isStdin)
             ::close(fd);
         if (result.readError != 0) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <cerrno>
+#include <cstring>
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
@@ -173,6 +174,56 @@ private:
     bool m_reaped = false;
 };
 
+// A pseudo-terminal standing in for a logger on a serial line: the test
+// writes to the master, and altlog reads the slave by its path.
+struct Pty
+{
+    int master = -1;
+    int slave = -1; // kept open here to look at its settings
+    QByteArray name;
+
+    Pty() = default;
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+    ~Pty()
+    {
+        hangUp();
+        if (slave >= 0)
+            ::close(slave);
+    }
+
+    bool open()
+    {
+        char path[128];
+        if (::openpty(&master, &slave, path, nullptr, nullptr) != 0)
+            return false;
+        name = path;
+        return ::fcntl(master, F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(slave, F_SETFD, FD_CLOEXEC) == 0;
+    }
+
+    // Closing the master is the line hanging up.
+    void hangUp()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+
+    // True once canonical mode is off, within timeoutMs.
+    bool becomesRaw(int timeoutMs) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            termios now;
+            if (::tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON))
+                return true;
+            QTest::qSleep(5);
+        } while (timer.elapsed() < timeoutMs);
+        return false;
+    }
+};
+
 Finished run(const QByteArrayList &args, const Start &start = {})
 {
     return Process(args, start).finish();
@@ -214,6 +265,10 @@ private slots:
     void nonBlockingDescriptors_data();
     void nonBlockingDescriptors();
     void logIsNeverOurTerminal();
+    void terminalBytesPassUnchanged();
+    void terminalIsRestored_data();
+    void terminalIsRestored();
+    void standardInputTerminalIsLeftAlone();
     void messagesKeepTheirPlace_data();
     void messagesKeepTheirPlace();
     void standardInputAsItStands_data();
@@ -308,6 +363,12 @@ void TestCli::statusAndMessages_data()
                                           << "altlog: option requires an argument -- 'f'\n" + tryHelp;
     QTest::newRow("a value given to an option that takes none: its full name") << QByteArrayList {
         "--summ=yes", m_log} << 2 << QByteArray() << "altlog: option '--summary' doesn't allow an argument\n" + tryHelp;
+    QTest::newRow("a speed the system does not know") << QByteArrayList {"--baud=12345", m_log} << 2 << QByteArray()
+                                                      << "altlog: unsupported speed '12345'\n" + tryHelp;
+    QTest::newRow("a speed that is not a number") << QByteArrayList {"-b", "9600baud", m_log} << 2 << QByteArray()
+                                                  << "altlog: unsupported speed '9600baud'\n" + tryHelp;
+    QTest::newRow("--baud on a LOG that is not a terminal changes nothing")
+        << QByteArrayList {"--baud=9600", m_log} << 0 << m_report << QByteArray();
     QTest::newRow("the last --format wins")
         << QByteArrayList {"-f", "json", m_log, "--fo=text"} << 0 << m_report << QByteArray();
     QTest::newRow("missing log: the system's reason")
@@ -609,21 +670,14 @@ void TestCli::nonBlockingDescriptors()
 // its controlling terminal, and with it the terminal's signals.
 void TestCli::logIsNeverOurTerminal()
 {
-    int master = -1;
-    int slave = -1;
-    char name[128];
-    QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
-    QVERIFY(::fcntl(master, F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(slave, F_SETFD, FD_CLOEXEC) == 0);
-    termios raw;
-    QVERIFY(::tcgetattr(slave, &raw) == 0);
-    ::cfmakeraw(&raw);
-    QVERIFY(::tcsetattr(slave, TCSANOW, &raw) == 0);
-
+    Pty pty;
+    QVERIFY(pty.open());
     Start start;
     start.inChild = [] { ::setsid(); };
-    Process p({QByteArray(name)}, start);
+    Process p({pty.name}, start);
+    QVERIFY(pty.becomesRaw(10000));
     const std::string record = loggen::entry(12, 30, 15, 129, 10);
-    QCOMPARE(::write(master, record.data(), record.size()), ssize_t(record.size()));
+    QCOMPARE(::write(pty.master, record.data(), record.size()), ssize_t(record.size()));
     // Once the line is out, altlog has the terminal open and waits on it.
     QCOMPARE(p.readLine(10000), referenceLine(12, 30, 15, 129, 10));
 
@@ -633,12 +687,137 @@ void TestCli::logIsNeverOurTerminal()
     // After the command name, which may hold anything: state, ppid, pgrp,
     // session, then the controlling terminal (field 7), 0 for none.
     const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
-    ::close(slave);
-    ::close(master);
+    pty.hangUp();
     QVERIFY(p.endsWithin(10000));
     p.finish();
     QVERIFY(after.size() > 4);
     QCOMPARE(after.at(4), QByteArray("0"));
+}
+
+// Bytes that a terminal in cooked mode changes, holds back or acts on, in
+// every field: interrupt, end of file, line feed, carriage return, stop and
+// start, erase, kill, and more, with 0xFF inside records too.
+void TestCli::terminalBytesPassUnchanged()
+{
+    const unsigned char special[] = {0x03, 0x04, 0x0A, 0x0D, 0x0F, 0x11, 0x12, 0x13, 0x15, 0x16, 0x17, 0x1A,
+        0x1C, 0x7F, 0xFF};
+    const std::size_t count = sizeof special;
+    std::string log;
+    for (std::size_t i = 0; i < 3 * count; ++i) {
+        loggen::Fields f;
+        f.alt1 = special[i % (count - 1)]; // 0xFF would lengthen the sync run
+        f.alt2 = special[(i / 2) % count]; // 0x7F and 0xFF: dropped
+        f.count1 = special[(i + 1) % count];
+        f.count2 = special[(i + 2) % count];
+        f.hour = special[(i + 3) % count];
+        f.min = special[(i + 4) % count];
+        f.sec = special[(i + 5) % count];
+        f.flag = special[(i + 6) % count];
+        f.crc = special[(i + 7) % count];
+        log += loggen::syncRun() + loggen::record(f);
+    }
+    const QByteArray file = path("special.log");
+    QVERIFY(writeFile(file, log));
+    const QByteArray report = run({file}).out;
+    QVERIFY(report.count('\n') > int(count));
+
+    Pty pty;
+    QVERIFY(pty.open());
+    Process p({"--baud=9600", pty.name});
+    QVERIFY(pty.becomesRaw(10000));
+    termios now;
+    QVERIFY(::tcgetattr(pty.slave, &now) == 0);
+    QCOMPARE(now.c_lflag & (ICANON | ECHO), tcflag_t(0));
+    QCOMPARE(now.c_iflag & (ICRNL | IXON), tcflag_t(0));
+    QCOMPARE(::cfgetispeed(&now), speed_t(B9600));
+    QCOMPARE(::cfgetospeed(&now), speed_t(B9600));
+
+    // In pieces, no newline at the end: every line must come while the
+    // master stays open.
+    for (std::size_t at = 0; at < log.size(); at += 50) {
+        const std::size_t size = std::min<std::size_t>(50, log.size() - at);
+        QCOMPARE(::write(pty.master, log.data() + at, size), ssize_t(size));
+    }
+    QByteArray seen;
+    while (seen.count('\n') < report.count('\n')) {
+        const QByteArray line = p.readLine(10000);
+        if (line.isEmpty())
+            break;
+        seen += line;
+    }
+    QCOMPARE(seen, report);
+
+    // The logger unplugged: the read fails, as with cat, and the run ends.
+    pty.hangUp();
+    QVERIFY(p.endsWithin(5000));
+    const Finished f = p.finish();
+    QCOMPARE(f.err, "altlog: " + pty.name + ": Input/output error\n");
+    QCOMPARE(f.status, 1);
+}
+
+void TestCli::terminalIsRestored_data()
+{
+    QTest::addColumn<int>("signal"); // 0: the run ends by a write error
+    QTest::newRow("SIGINT: Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("a write error") << 0;
+}
+
+// However the run ends, the terminal is left byte for byte as it was found,
+// speed included, and a signal still ends altlog as that signal.
+void TestCli::terminalIsRestored()
+{
+    QFETCH(int, signal);
+    Pty pty;
+    QVERIFY(pty.open());
+    termios before;
+    std::memset(&before, 0, sizeof before); // padding compares too
+    QVERIFY(::tcgetattr(pty.slave, &before) == 0);
+    QVERIFY(::cfgetispeed(&before) != B115200);
+
+    Start start;
+    if (signal == 0)
+        start.outFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    Process p({"--baud=115200", pty.name}, start);
+    if (start.outFd >= 0)
+        ::close(start.outFd);
+    QVERIFY(pty.becomesRaw(10000));
+    if (signal != 0) {
+        QVERIFY(::kill(p.pid(), signal) == 0);
+    } else {
+        const std::string record = loggen::entry(12, 30, 15, 129, 10);
+        QCOMPARE(::write(pty.master, record.data(), record.size()), ssize_t(record.size()));
+    }
+    QVERIFY(p.endsWithin(10000));
+    const Finished f = p.finish();
+    if (signal != 0) {
+        QCOMPARE(f.signal, signal);
+    } else {
+        QCOMPARE(f.err, QByteArray("altlog: write error: No space left on device\n"));
+        QCOMPARE(f.status, 1);
+    }
+    termios after;
+    std::memset(&after, 0, sizeof after);
+    QVERIFY(::tcgetattr(pty.slave, &after) == 0);
+    QVERIFY(std::memcmp(&before, &after, sizeof before) == 0);
+}
+
+// "-" is the user's own input, even on a terminal: never made raw.
+void TestCli::standardInputTerminalIsLeftAlone()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    Start start;
+    start.inFd = pty.slave;
+    Process p({"--baud=9600", "-"}, start);
+    QVERIFY(!pty.becomesRaw(500));
+    termios now;
+    QVERIFY(::tcgetattr(pty.slave, &now) == 0);
+    QVERIFY(::cfgetospeed(&now) != B9600);
+    QVERIFY(::kill(p.pid(), SIGTERM) == 0);
+    QVERIFY(p.endsWithin(10000));
+    QCOMPARE(p.finish().signal, SIGTERM);
 }
 
 void TestCli::messagesKeepTheirPlace_data()
