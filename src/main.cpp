@@ -40,10 +40,10 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "                       time span, steps back in time, and the first, lowest and\n"
                         "                       highest altitudes, in the chosen format\n"
                         "  -b, --baud=RATE      the line speed of every LOG that is a terminal (a serial\n"
-      "                       port), from 50 to 4000000; without it, the speed is\n"
-      "                       kept. A terminal LOG is read raw, and its settings are\n"
-      "                       restored afterwards, also on SIGINT, SIGTERM or SIGHUP\n"
-      "      --help           show this help and exit\n"
+                        "                       port), from 50 to 4000000; without it, the speed is\n"
+                        "                       kept. A terminal LOG is read raw, and its settings are\n"
+                        "                       restored afterwards, also on SIGINT, SIGTERM or SIGHUP\n"
+                        "      --help           show this help and exit\n"
                         "      --version        show the version and exit\n"
                         "\n"
                         "Exit status: 0 on success (also when no record is valid), 1 when a LOG cannot\n"
@@ -53,7 +53,7 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "  altlog flight.log > flight.txt\n"
                         "  altlog -f csv *.log > all.csv\n"
                         "  xz -dc flight.log.xz | altlog --summary -\n"
-      "  altlog --baud=9600 /dev/ttyUSB0\n";
+                        "  altlog --baud=9600 /dev/ttyUSB0\n";
 
 void complain(const char *what, int error)
 {

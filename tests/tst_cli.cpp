@@ -8,9 +8,9 @@
 #include <functional>
 
 #include <cerrno>
-#include <cstring>
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -699,8 +699,8 @@ void TestCli::logIsNeverOurTerminal()
 // start, erase, kill, and more, with 0xFF inside records too.
 void TestCli::terminalBytesPassUnchanged()
 {
-    const unsigned char special[] = {0x03, 0x04, 0x0A, 0x0D, 0x0F, 0x11, 0x12, 0x13, 0x15, 0x16, 0x17, 0x1A,
-        0x1C, 0x7F, 0xFF};
+    const unsigned char special[]
+        = {0x03, 0x04, 0x0A, 0x0D, 0x0F, 0x11, 0x12, 0x13, 0x15, 0x16, 0x17, 0x1A, 0x1C, 0x7F, 0xFF};
     const std::size_t count = sizeof special;
     std::string log;
     for (std::size_t i = 0; i < 3 * count; ++i) {
