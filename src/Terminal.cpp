@@ -1,9 +1,11 @@
 #include "Terminal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -125,13 +127,12 @@ bool parseBaudRate(const char *text, speed_t &speed)
     if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 7)
         return false;
     const unsigned long rate = std::strtoul(text, nullptr, 10);
-    for (const auto &r : rates) {
-        if (r.rate == rate) {
-            speed = r.speed;
-            return true;
-        }
-    }
-    return false;
+    const auto *found
+        = std::find_if(std::begin(rates), std::end(rates), [rate](const auto &r) { return r.rate == rate; });
+    if (found == std::end(rates))
+        return false;
+    speed = found->speed;
+    return true;
 }
 
 int RawTerminal::enter(int fd, const speed_t *speed)
