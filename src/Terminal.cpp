@@ -83,15 +83,17 @@ bool isRaw(int fd, const termios &wanted)
         && cfgetispeed(&now) == cfgetispeed(&wanted) && cfgetospeed(&now) == cfgetospeed(&wanted);
 }
 
+struct BaudRate
+{
+    unsigned long rate;
+    speed_t speed;
+};
+
 } // namespace
 
 bool parseBaudRate(const char *text, speed_t &speed)
 {
-    static const struct
-    {
-        unsigned long rate;
-        speed_t speed;
-    } rates[] = {
+    static const BaudRate rates[] = {
         {50, B50},
         {75, B75},
         {110, B110},
@@ -128,7 +130,7 @@ bool parseBaudRate(const char *text, speed_t &speed)
         return false;
     const unsigned long rate = std::strtoul(text, nullptr, 10);
     const auto *found
-        = std::find_if(std::begin(rates), std::end(rates), [rate](const auto &r) { return r.rate == rate; });
+        = std::find_if(std::begin(rates), std::end(rates), [rate](const BaudRate &r) { return r.rate == rate; });
     if (found == std::end(rates))
         return false;
     speed = found->speed;
