@@ -86,7 +86,8 @@ int printText(const char *text)
     return closeStdout(true) ? 0 : exitFailure;
 }
 
-bool writeSummary(OutputBuffer &out, Format format, const char *log, const LogSummary &summary, bool first)
+// A failed write shows at the next flush, which stops the run.
+void writeSummary(OutputBuffer &out, Format format, const char *log, const LogSummary &summary, bool first)
 {
     QByteArray text;
     switch (format) {
@@ -101,7 +102,7 @@ bool writeSummary(OutputBuffer &out, Format format, const char *log, const LogSu
         text = jsonSummary(log, summary);
         break;
     }
-    return out.writeLines(text.constData(), std::size_t(text.size()));
+    out.writeLines(text.constData(), std::size_t(text.size()));
 }
 
 } // namespace
