@@ -31,9 +31,7 @@ void appendField(QByteArray &row, const QByteArray &field)
 template <typename Value>
 void appendValue(QByteArray &row, const Value &value)
 {
-    char text[Hours::maxLength];
-    row += ',';
-    row.append(text, int(value.put(text) - text));
+    row += ',' + digitsOf(value);
 }
 
 } // namespace

@@ -68,18 +68,17 @@ bool OutputBuffer::flush()
     return true;
 }
 
-bool OutputBuffer::writeLines(const char *data, std::size_t size)
+void OutputBuffer::writeLines(const char *data, std::size_t size)
 {
-    if (failed())
-        return false;
-    while (size > 0) {
+    while (size > 0 && !failed()) {
         if (m_used == m_buffer.size() && !flush())
-            return false;
+            return;
         const std::size_t take = std::min(size, m_buffer.size() - m_used);
         std::memcpy(m_buffer.data() + m_used, data, take);
         m_used += take;
         data += take;
         size -= take;
     }
-    return m_mode == Mode::Block ? !failed() : flush();
+    if (m_mode == Mode::Line)
+        flush();
 }

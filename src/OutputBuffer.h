@@ -35,8 +35,8 @@ public:
     // Marks size reserved bytes as a finished line.
     void commitLine(std::size_t size);
     // Appends bytes that end in a newline, of any length, as one or more
-    // lines; false once a write has failed.
-    bool writeLines(const char *data, std::size_t size);
+    // lines. A failed write shows in failed() and at the next flush.
+    void writeLines(const char *data, std::size_t size);
 
     // Writes out everything buffered; false if this or an earlier write failed.
     bool flush();

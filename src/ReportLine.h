@@ -83,11 +83,17 @@ struct HourFractions
     char digits[3600][8];
 };
 
+// The second within an hour in units of 1e-8 hours, rounded: see Hours.
+constexpr unsigned hourFractionUnits(unsigned second)
+{
+    return (second * 500000u + 9u) / 18u;
+}
+
 constexpr HourFractions makeHourFractions()
 {
     HourFractions table {};
     for (unsigned second = 0; second < 3600; ++second) {
-        unsigned units = (second * 500000u + 9u) / 18u; // see Hours
+        unsigned units = hourFractionUnits(second);
         for (int i = 7; i >= 0; --i) {
             table.digits[second][i] = char('0' + units % 10);
             units /= 10;
@@ -122,11 +128,7 @@ struct Hours
     [[nodiscard]] std::size_t length() const { return digits::count(whole) + 9; }
 
     // The rounded value as a double: the nearest double to the digits printed.
-    [[nodiscard]] double value() const
-    {
-        const unsigned fraction = (second * 500000u + 9u) / 18u;
-        return (whole * 100000000.0 + fraction) / 100000000.0;
-    }
+    [[nodiscard]] double value() const { return (whole * 100000000.0 + hourFractionUnits(second)) / 100000000.0; }
 
     // Writes the digits, unpadded; returns the end.
     char *put(char *out) const

@@ -15,15 +15,12 @@ QByteArray label(const char *name, int width = labelWidth)
 
 QByteArray hours(std::uint32_t seconds)
 {
-    char text[Hours::maxLength];
-    return QByteArray(text, int(Hours(seconds).put(text) - text)) + " h";
+    return digitsOf(Hours(seconds)) + " h";
 }
 
 QByteArray altitude(int tenths)
 {
-    char text[Altitude::maxLength];
-    const Altitude value(tenths);
-    return QByteArray(text, int(value.put(text) - text)).rightJustified(int(altitudeWidth), ' ');
+    return digitsOf(Altitude(tenths)).rightJustified(int(altitudeWidth), ' ');
 }
 
 QByteArray plural(std::uint64_t n, const char *one, const char *many)
