@@ -2,8 +2,9 @@
 #include "CsvFormat.h"
 #include "JsonFormat.h"
 #include "OutputBuffer.h"
+#include "RecordRules.h"
 #include "Reference.h"
-#include "ReportLine.h"
+#include "TextFormat.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,9 @@
-#include "Convert.h"
 #include "LogGen.h"
+#include "LogReader.h"
 #include "OutputBuffer.h"
 #include "Reference.h"
 #include "Summary.h"
+#include "TextFormat.h"
 
 #include <QTemporaryFile>
 #include <QtTest>
@@ -151,7 +152,7 @@ void TestScan::scan()
 
     LogReader reader {std::size_t(blockSize)};
     OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);
-    const ConvertResult result = reader.report(in.handle(), buffer, Format::Text);
+    const ReadResult result = reader.report(in.handle(), buffer, textFormat);
     QCOMPARE(result.readError, 0);
     QCOMPARE(result.writeError, 0);
     QFile written(out.fileName());
@@ -162,7 +163,7 @@ void TestScan::scan()
     // accounts for every byte that is neither a sync byte nor in a record.
     QVERIFY(in.seek(0));
     LogSummary summary;
-    const ConvertResult counted = reader.summarize(in.handle(), buffer, summary);
+    const ReadResult counted = reader.summarize(in.handle(), buffer, summary);
     QCOMPARE(counted.readError, 0);
     QCOMPARE(qulonglong(summary.records), qulonglong(report.count('\n')));
     QCOMPARE(qulonglong(summary.skippedBytes), skipped);
@@ -185,7 +186,7 @@ void TestScan::readErrorKeepsLinesDecoded()
     QTemporaryFile out;
     QVERIFY(out.open());
     OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);
-    const ConvertResult result = LogReader(10).report(ends[0], buffer, Format::Text);
+    const ReadResult result = LogReader(10).report(ends[0], buffer, textFormat);
     ::close(ends[0]);
 
     QCOMPARE(result.readError, ECONNRESET);
@@ -217,7 +218,7 @@ void TestScan::readErrorOnAFileKeepsLinesDecoded()
     QTemporaryFile out;
     QVERIFY(out.open());
     OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);
-    const ConvertResult result = LogReader().report(mem, buffer, Format::Text);
+    const ReadResult result = LogReader().report(mem, buffer, textFormat);
     ::close(mem);
     ::munmap(base, page);
 

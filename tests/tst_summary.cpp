@@ -1,12 +1,12 @@
 // The summary of a log, in each format, field by field.
 
-#include "Convert.h"
 #include "CsvFormat.h"
 #include "JsonFormat.h"
 #include "LogGen.h"
+#include "LogReader.h"
 #include "OutputBuffer.h"
 #include "Summary.h"
-#include "TextSummary.h"
+#include "TextFormat.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,7 +28,7 @@ bool summarize(const std::string &log, LogSummary &summary)
     if (!in.open() || in.write(log.data(), qint64(log.size())) != qint64(log.size()) || !in.flush() || !in.seek(0))
         return false;
     OutputBuffer out(-1, OutputBuffer::Mode::Block); // nothing is written
-    const ConvertResult result = LogReader(7).summarize(in.handle(), out, summary);
+    const ReadResult result = LogReader(7).summarize(in.handle(), out, summary);
     return result.readError == 0 && result.writeError == 0;
 }
 

@@ -4,9 +4,10 @@
 //
 // Input: two bytes of block size (0 means the default), then the log.
 
-#include "Convert.h"
+#include "LogReader.h"
 #include "OutputBuffer.h"
 #include "Reference.h"
+#include "TextFormat.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
 
     OutputBuffer buffer(out, OutputBuffer::Mode::Block);
-    const ConvertResult result
-        = LogReader(blockSize == 0 ? defaultBlockSize : blockSize).report(in, buffer, Format::Text);
+    const ReadResult result = LogReader(blockSize == 0 ? defaultBlockSize : blockSize).report(in, buffer, textFormat);
     if (result.readError != 0 || result.writeError != 0)
         std::abort();
 

@@ -3,10 +3,6 @@
 
 #include <termios.h>
 
-// Line speeds that --baud accepts: the standard rates from 50 to 4000000.
-// False when the system has no such rate.
-bool parseBaudRate(const char *text, speed_t &speed);
-
 // A terminal LOG (a serial port, a pseudo-terminal) read raw: in its usual
 // cooked mode the line discipline holds bytes back until a newline, turns
 // 0x0D into 0x0A, swallows 0x11 and 0x13 and acts on 0x03, 0x04 and 0x7F,

@@ -1,9 +1,8 @@
 #ifndef SUMMARY_H
 #define SUMMARY_H
 
-#include "ReportLine.h"
+#include "RecordRules.h"
 
-#include <QByteArray>
 #include <cstdint>
 
 // What one pass over a log found, in constant memory: the counts, and the
@@ -53,15 +52,6 @@ inline void LogSummary::add(const AltData &altData)
         maxTenths = tenths;
         maxSeconds = seconds;
     }
-}
-
-// The digits of an Hours or Altitude, unpadded, for the summaries, which are
-// built as text rather than straight into the output buffer.
-template <typename Value>
-QByteArray digitsOf(const Value &value)
-{
-    char text[Value::maxLength];
-    return QByteArray(text, int(value.put(text) - text));
 }
 
 #endif

@@ -1,7 +1,7 @@
 #ifndef COMMANDLINE_H
 #define COMMANDLINE_H
 
-#include "Convert.h"
+#include "Formats.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 
 struct Options
 {
-    Format format = Format::Text;
+    const Format *format = formats[0];
     bool summary = false;
     std::optional<speed_t> baud; // for terminal LOGs; else their own speed
     // As given: paths are bytes, and "-" is standard input.
@@ -24,6 +24,13 @@ struct CommandLine
     Options options;
     std::string error; // for Error: the message after "altlog: "
 };
+
+// Line speeds that --baud accepts: the standard rates from 50 to 4000000.
+// False when the system has no such rate.
+bool parseBaudRate(const char *text, speed_t &speed);
+
+// What --help prints.
+extern const char helpText[];
 
 // Parses as GNU tools do: options anywhere, "--" ends them, long options may
 // be abbreviated, and --help or --version wins as soon as it is seen. May

@@ -1,5 +1,6 @@
 #include "JsonFormat.h"
 
+#include "RecordRules.h"
 #include "Summary.h"
 
 #include <QJsonDocument>

@@ -1,25 +1,19 @@
-#ifndef CONVERT_H
-#define CONVERT_H
+#ifndef LOGREADER_H
+#define LOGREADER_H
 
 #include "BlockSize.h"
 
 #include <cstddef>
-#include <sys/types.h>
 #include <vector>
-
-// Logs past 2 GiB must open and read on 32-bit systems too: the build sets
-// _FILE_OFFSET_BITS=64, and a build without it stops here.
-static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
 
 class LogScanner;
 class OutputBuffer;
+struct Format;
 struct LogSummary;
-
-enum class Format { Text, Csv, Json };
 
 // What went wrong, as errno values; 0 where nothing did. A run can end
 // with both: lines decoded before a read error may then fail to go out.
-struct ConvertResult
+struct ReadResult
 {
     int readError = 0;
     int writeError = 0;
@@ -38,15 +32,15 @@ public:
     explicit LogReader(std::size_t blockSize = defaultBlockSize);
 
     // Writes one line in format per valid record of the log on inFd.
-    ConvertResult report(int inFd, OutputBuffer &out, Format format);
+    ReadResult report(int inFd, OutputBuffer &out, const Format &format);
 
     // Counts and measures the log on inFd into summary, writing nothing but
     // what out already holds (flushed before any read that may wait).
-    ConvertResult summarize(int inFd, OutputBuffer &out, LogSummary &summary);
+    ReadResult summarize(int inFd, OutputBuffer &out, LogSummary &summary);
 
 private:
     template <typename OnRecord>
-    ConvertResult read(int inFd, OutputBuffer &out, LogScanner &scanner, OnRecord &&onRecord);
+    ReadResult read(int inFd, OutputBuffer &out, LogScanner &scanner, OnRecord &&onRecord);
 
     std::vector<unsigned char> m_block;
 };

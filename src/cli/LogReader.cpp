@@ -1,10 +1,9 @@
-#include "Convert.h"
+#include "LogReader.h"
 
-#include "CsvFormat.h"
-#include "JsonFormat.h"
+#include "Formats.h"
 #include "LogScanner.h"
 #include "OutputBuffer.h"
-#include "ReportLine.h"
+#include "RecordRules.h"
 #include "Summary.h"
 
 #include <cerrno>
@@ -21,11 +20,13 @@ bool mayBlock(int fd)
     return fstat(fd, &in) != 0 || !(S_ISREG(in.st_mode) || S_ISBLK(in.st_mode));
 }
 
-// The per-record writer of one format: valid records only, each line
+// The per-record writer of formats[I]: valid records only, each line
 // formatted straight into the output buffer.
-template <std::size_t (*formatLine)(const AltData &, char *), std::size_t maxLineSize>
+template <std::size_t I>
 auto lineWriter(OutputBuffer &out)
 {
+    constexpr auto formatLine = formats[I]->recordLine;
+    constexpr std::size_t maxLineSize = formats[I]->maxLineSize;
     static_assert(maxLineSize <= OutputBuffer::minCapacity, "a line must fit the smallest output buffer");
     return [&out](const AltData &record) {
         if (!isValidRecord(record))
@@ -43,9 +44,9 @@ LogReader::LogReader(std::size_t blockSize)
 {}
 
 template <typename OnRecord>
-ConvertResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, OnRecord &&onRecord)
+ReadResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, OnRecord &&onRecord)
 {
-    ConvertResult result;
+    ReadResult result;
     // Lines written in blocks must still reach a live reader before the
     // tool sits waiting on a pipe or device for the logger's next bytes.
     const bool flushBeforeRead = out.mode() == OutputBuffer::Mode::Block && mayBlock(inFd);
@@ -80,24 +81,16 @@ ConvertResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, 
     return result;
 }
 
-ConvertResult LogReader::report(int inFd, OutputBuffer &out, Format format)
+ReadResult LogReader::report(int inFd, OutputBuffer &out, const Format &format)
 {
     LogScanner scanner;
-    switch (format) {
-    case Format::Csv:
-        return read(inFd, out, scanner, lineWriter<formatCsvLine, maxCsvLineSize>(out));
-    case Format::Json:
-        return read(inFd, out, scanner, lineWriter<formatJsonLine, maxJsonLineSize>(out));
-    case Format::Text:
-        break;
-    }
-    return read(inFd, out, scanner, lineWriter<formatReportLine, maxReportLineSize>(out));
+    return visitFormat(format, [&](auto index) { return read(inFd, out, scanner, lineWriter<index()>(out)); });
 }
 
-ConvertResult LogReader::summarize(int inFd, OutputBuffer &out, LogSummary &summary)
+ReadResult LogReader::summarize(int inFd, OutputBuffer &out, LogSummary &summary)
 {
     LogScanner scanner;
-    const ConvertResult result = read(inFd, out, scanner, [&summary](const AltData &record) { summary.add(record); });
+    const ReadResult result = read(inFd, out, scanner, [&summary](const AltData &record) { summary.add(record); });
     summary.skippedBytes = scanner.skippedBytes();
     summary.cut = scanner.insideRecord();
     return result;

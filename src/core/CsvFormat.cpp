@@ -1,5 +1,6 @@
 #include "CsvFormat.h"
 
+#include "RecordRules.h"
 #include "Summary.h"
 
 std::size_t formatCsvLine(const AltData &altData, char *out)
@@ -10,9 +11,6 @@ std::size_t formatCsvLine(const AltData &altData, char *out)
     *p++ = '\n';
     return std::size_t(p - out);
 }
-
-const char csvSummaryHeader[] = "log,records,dropped,cut,skipped_bytes,first_hours,last_hours,steps_back,"
-                                "first_altitude,min_altitude,min_altitude_hours,max_altitude,max_altitude_hours\n";
 
 namespace {
 

@@ -1,17 +1,19 @@
 #include "Terminal.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
-// What the signal handler restores: one terminal at a time. Written only
-// with the handled signals blocked, so the handler never sees half of it.
-int g_terminalFd = -1;
+// What the signal handler restores: one terminal at a time. g_saved is
+// written before g_terminalFd publishes it, and only with the handled signals
+// blocked, so the handler never sees half of it. The descriptor is atomic, so
+// that reading it in the handler is defined; lock-free, so that it is
+// async-signal-safe.
+std::atomic<int> g_terminalFd {-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free descriptor");
 termios g_saved;
 
 const int handledSignals[] = {SIGHUP, SIGINT, SIGTERM};
@@ -19,8 +21,9 @@ const int handledSignals[] = {SIGHUP, SIGINT, SIGTERM};
 extern "C" void restoreAndDie(int signal)
 {
     // Async-signal-safe calls only.
-    if (g_terminalFd >= 0)
-        tcsetattr(g_terminalFd, TCSANOW, &g_saved);
+    const int fd = g_terminalFd.load();
+    if (fd >= 0)
+        tcsetattr(fd, TCSANOW, &g_saved);
     std::signal(signal, SIG_DFL);
     // Blocked until the handler returns, then fatal: the exit status tells
     // of the signal, as if it had never been caught.
@@ -83,59 +86,7 @@ bool isRaw(int fd, const termios &wanted)
         && cfgetispeed(&now) == cfgetispeed(&wanted) && cfgetospeed(&now) == cfgetospeed(&wanted);
 }
 
-struct BaudRate
-{
-    unsigned long rate;
-    speed_t speed;
-};
-
 } // namespace
-
-bool parseBaudRate(const char *text, speed_t &speed)
-{
-    static const BaudRate rates[] = {
-        {50, B50},
-        {75, B75},
-        {110, B110},
-        {134, B134},
-        {150, B150},
-        {200, B200},
-        {300, B300},
-        {600, B600},
-        {1200, B1200},
-        {1800, B1800},
-        {2400, B2400},
-        {4800, B4800},
-        {9600, B9600},
-        {19200, B19200},
-        {38400, B38400},
-        {57600, B57600},
-        {115200, B115200},
-        {230400, B230400},
-        {460800, B460800},
-        {500000, B500000},
-        {576000, B576000},
-        {921600, B921600},
-        {1000000, B1000000},
-        {1152000, B1152000},
-        {1500000, B1500000},
-        {2000000, B2000000},
-        {2500000, B2500000},
-        {3000000, B3000000},
-        {3500000, B3500000},
-        {4000000, B4000000},
-    };
-    // Digits only: no sign, no space, no suffix.
-    if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 7)
-        return false;
-    const unsigned long rate = std::strtoul(text, nullptr, 10);
-    const auto *found
-        = std::find_if(std::begin(rates), std::end(rates), [rate](const BaudRate &r) { return r.rate == rate; });
-    if (found == std::end(rates))
-        return false;
-    speed = found->speed;
-    return true;
-}
 
 int RawTerminal::enter(int fd, const speed_t *speed)
 {

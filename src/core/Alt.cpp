@@ -1,3 +1,5 @@
+// The record of an altitude log and the stream operator that reads it.
+
 #include "Alt.h"
 
 #include <QDataStream>

@@ -1,33 +1,11 @@
-#ifndef REPORTLINE_H
-#define REPORTLINE_H
+#ifndef DIGITS_H
+#define DIGITS_H
 
-#include "Alt.h"
+#include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-// Altitude bytes above these limits mark a record the logger did not mean.
-inline constexpr quint8 maxValidAlt1 = 190;
-inline constexpr quint8 maxValidAlt2 = 62;
-
-inline bool isValidRecord(const AltData &altData)
-{
-    return altData.Alt1 <= maxValidAlt1 && altData.Alt2 <= maxValidAlt2;
-}
-
-// The time stamp as a count of seconds: the order of the hours column, and
-// all that its digits depend on.
-inline std::uint32_t secondsOf(const AltData &altData)
-{
-    return altData.Hour * 3600u + altData.Min * 60u + altData.Sec;
-}
-
-// The altitude in whole tenths, exactly.
-inline int tenthsOf(const AltData &altData)
-{
-    return altData.Alt1 * 64 + altData.Alt2 - 8192;
-}
 
 // The printed digits of both columns. Every format and the summary write
 // them through here, so that a time or an altitude reads the same wherever
@@ -174,25 +152,13 @@ struct Altitude
     }
 };
 
-// Spaces up to width, for a value of the given length; returns the end.
-inline char *padTo(char *out, std::size_t length, std::size_t width)
+// The digits of an Hours or Altitude, unpadded, for the layouts that are
+// built as text rather than straight into the output buffer.
+template <typename Value>
+QByteArray digitsOf(const Value &value)
 {
-    for (; length < width; ++length)
-        *out++ = ' ';
-    return out;
+    char text[Value::maxLength];
+    return QByteArray(text, int(value.put(text) - text));
 }
-
-// The report's column widths. A longer value is written whole, never cut.
-inline constexpr std::size_t hoursWidth = 11;
-inline constexpr std::size_t altitudeWidth = 8;
-
-// The longest line: a time of 100 hours or more is 12 characters, the
-// altitude column is 8, then the newline.
-inline constexpr std::size_t maxReportLineSize = Hours::maxLength + Altitude::maxLength + 1;
-
-// Writes the report line of a valid record, newline included, to out, which
-// has room for maxReportLineSize bytes; returns the number of bytes written.
-// The output is the same in every locale.
-std::size_t formatReportLine(const AltData &altData, char *out);
 
 #endif

@@ -1,11 +1,10 @@
 #ifndef JSONFORMAT_H
 #define JSONFORMAT_H
 
-#include "ReportLine.h"
+#include "Digits.h"
+#include "Format.h"
 
-#include <QByteArray>
-
-struct LogSummary;
+struct AltData;
 
 // JSON Lines. A record's object carries no strings, so it is written
 // directly, with the report's own digits.
@@ -22,5 +21,16 @@ std::size_t formatJsonLine(const AltData &altData, char *out);
 // One compact object for one log, newline included. The path is a string
 // from the user, so QJsonDocument escapes it.
 QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary);
+
+// No header: every line stands on its own.
+inline constexpr Format jsonFormat {
+    "json",
+    formatJsonLine,
+    maxJsonLineSize,
+    nullptr,
+    nullptr,
+    jsonSummary,
+    "",
+};
 
 #endif

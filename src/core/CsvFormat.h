@@ -1,11 +1,10 @@
 #ifndef CSVFORMAT_H
 #define CSVFORMAT_H
 
-#include "ReportLine.h"
+#include "Digits.h"
+#include "Format.h"
 
-#include <QByteArray>
-
-struct LogSummary;
+struct AltData;
 
 // Comma-separated values: the report's digits with no padding, one header
 // line for the whole run, LF line ends.
@@ -16,9 +15,21 @@ inline constexpr std::size_t maxCsvLineSize = Hours::maxLength + 1 + Altitude::m
 
 std::size_t formatCsvLine(const AltData &altData, char *out);
 
-extern const char csvSummaryHeader[];
+inline constexpr char csvSummaryHeader[]
+    = "log,records,dropped,cut,skipped_bytes,first_hours,last_hours,steps_back,"
+      "first_altitude,min_altitude,min_altitude_hours,max_altitude,max_altitude_hours\n";
 
 // One row for one log; empty fields where there is no valid record.
 QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary);
+
+inline constexpr Format csvFormat {
+    "csv",
+    formatCsvLine,
+    maxCsvLineSize,
+    csvReportHeader,
+    csvSummaryHeader,
+    csvSummaryRow,
+    "",
+};
 
 #endif

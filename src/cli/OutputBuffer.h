@@ -4,6 +4,7 @@
 #include "BlockSize.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 // The report's way out: lines collect here and go to the file descriptor in
@@ -22,6 +23,9 @@ public:
     static constexpr std::size_t minCapacity = 64;
 
     OutputBuffer(int fd, Mode mode, std::size_t capacity = defaultCapacity);
+    // One descriptor, one buffer: a copy would write the same lines twice.
+    OutputBuffer(const OutputBuffer &) = delete;
+    OutputBuffer &operator=(const OutputBuffer &) = delete;
 
     // Picks the mode for fd: Block for a regular file or /dev/null, where no
     // reader can be waiting on a line, and Line for anything else.
@@ -30,7 +34,8 @@ public:
     [[nodiscard]] Mode mode() const { return m_mode; }
 
     // Room for at least size bytes at the end of the buffer, writing out what
-    // is there to make it; nullptr once a write has failed.
+    // is there to make it; nullptr once a write has failed. size must not
+    // exceed the capacity: a larger request aborts, in every build.
     char *reserve(std::size_t size);
     // Marks size reserved bytes as a finished line.
     void commitLine(std::size_t size);
@@ -61,6 +66,9 @@ bool waitUntilReady(int fd, short events);
 
 inline char *OutputBuffer::reserve(std::size_t size)
 {
+    // No flush could make the room, and the caller would write past the end.
+    if (size > m_buffer.size())
+        std::abort();
     if (m_buffer.size() - m_used < size && !flush())
         return nullptr;
     if (m_errno != 0)

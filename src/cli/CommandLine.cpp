@@ -1,0 +1,197 @@
+#include "CommandLine.h"
+
+#include "Formats.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <iterator>
+
+namespace {
+
+// The option table, the help text that describes it (below, where the header
+// can declare it) and the parser all stand in this file, so that an option is
+// added in one place.
+enum LongOnly { optHelp = 256, optVersion };
+
+const option longOptions[] = {
+    {"format", required_argument, nullptr, 'f'},
+    {"summary", no_argument, nullptr, 's'},
+    {"baud", required_argument, nullptr, 'b'},
+    {"help", no_argument, nullptr, optHelp},
+    {"version", no_argument, nullptr, optVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// ':' first: a missing argument is told apart from an unknown option.
+const char shortOptions[] = ":f:sb:";
+
+const char *longName(int val)
+{
+    for (const option *o = longOptions; o->name; ++o)
+        if (o->val == val)
+            return o->name;
+    return "";
+}
+
+struct BaudRate
+{
+    unsigned long rate;
+    speed_t speed;
+};
+
+// getopt's own messages are silenced: they name the program by the path it
+// was started by, and come translated. These read as glibc's do in English.
+// element is the argument getopt stopped at, for a long option.
+std::string optionError(int result, const char *element)
+{
+    const bool isLong = std::strncmp(element, "--", 2) == 0;
+    if (result == ':') {
+        if (isLong)
+            return std::string("option '--") + longName(optopt) + "' requires an argument";
+        return std::string("option requires an argument -- '") + char(optopt) + "'";
+    }
+    if (optopt != 0 && isLong)
+        return std::string("option '--") + longName(optopt) + "' doesn't allow an argument";
+    if (optopt != 0)
+        return std::string("invalid option -- '") + char(optopt) + "'";
+    // An unknown long option, or an abbreviation that fits several.
+    const char *name = element + 2;
+    const std::size_t length = std::strcspn(name, "=");
+    int matches = 0;
+    for (const option *o = longOptions; o->name; ++o)
+        matches += std::strncmp(o->name, name, length) == 0;
+    if (matches > 1)
+        return std::string("option '") + std::string(element, length + 2) + "' is ambiguous";
+    return std::string("unrecognized option '") + element + "'";
+}
+
+} // namespace
+
+const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
+                        "Print the valid records of binary altitude logs, one line each.\n"
+                        "\n"
+                        "Each line has two right-aligned columns:\n"
+                        "  time       the record's time stamp in decimal hours, 8 decimals, 11 wide\n"
+                        "             (12:30:15 is 12.50416667)\n"
+                        "  altitude   the altitude reading, 3 decimals, 8 wide, from -819.200 to 403.000\n"
+                        "An altitude of -100.0 or lower fills its column and touches the time:\n"
+                        "programs should read --format=csv or json. Records whose altitude bytes are\n"
+                        "out of range are left out. LOGs are read in turn, each on its own; - is\n"
+                        "standard input. A LOG may be a pipe or a device: lines come out as records\n"
+                        "arrive.\n"
+                        "\n"
+                        "  -f, --format=FORMAT  text (the default), csv (a header line 'hours,altitude',\n"
+                        "                       then unpadded rows) or json (one object per line)\n"
+                        "  -s, --summary        instead of the records, one summary per LOG: counts of\n"
+                        "                       valid, dropped and cut records and skipped bytes, the\n"
+                        "                       time span, steps back in time, and the first, lowest and\n"
+                        "                       highest altitudes, in the chosen format\n"
+                        "  -b, --baud=RATE      the line speed of every LOG that is a terminal (a serial\n"
+                        "                       port), from 50 to 4000000; without it, the speed is\n"
+                        "                       kept. A terminal LOG is read raw, and its settings are\n"
+                        "                       restored afterwards, also on SIGINT, SIGTERM or SIGHUP\n"
+                        "      --help           show this help and exit\n"
+                        "      --version        show the version and exit\n"
+                        "\n"
+                        "Exit status: 0 on success (also when no record is valid), 1 when a LOG cannot\n"
+                        "be read or the output cannot be written, 2 on a bad option or no LOG given.\n"
+                        "\n"
+                        "Examples:\n"
+                        "  altlog flight.log > flight.txt\n"
+                        "  altlog -f csv *.log > all.csv\n"
+                        "  xz -dc flight.log.xz | altlog --summary -\n"
+                        "  altlog --baud=9600 /dev/ttyUSB0\n";
+
+bool parseBaudRate(const char *text, speed_t &speed)
+{
+    static const BaudRate rates[] = {
+        {50, B50},
+        {75, B75},
+        {110, B110},
+        {134, B134},
+        {150, B150},
+        {200, B200},
+        {300, B300},
+        {600, B600},
+        {1200, B1200},
+        {1800, B1800},
+        {2400, B2400},
+        {4800, B4800},
+        {9600, B9600},
+        {19200, B19200},
+        {38400, B38400},
+        {57600, B57600},
+        {115200, B115200},
+        {230400, B230400},
+        {460800, B460800},
+        {500000, B500000},
+        {576000, B576000},
+        {921600, B921600},
+        {1000000, B1000000},
+        {1152000, B1152000},
+        {1500000, B1500000},
+        {2000000, B2000000},
+        {2500000, B2500000},
+        {3000000, B3000000},
+        {3500000, B3500000},
+        {4000000, B4000000},
+    };
+    // Digits only: no sign, no space, no suffix.
+    if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 7)
+        return false;
+    const unsigned long rate = std::strtoul(text, nullptr, 10);
+    const auto *found
+        = std::find_if(std::begin(rates), std::end(rates), [rate](const BaudRate &r) { return r.rate == rate; });
+    if (found == std::end(rates))
+        return false;
+    speed = found->speed;
+    return true;
+}
+
+CommandLine parseCommandLine(int argc, char *argv[])
+{
+    CommandLine line;
+    opterr = 0;
+    for (;;) {
+        const int c = getopt_long(argc, argv, shortOptions, longOptions, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case 'f':
+            line.options.format = findFormat(optarg);
+            if (!line.options.format) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("unknown format '") + optarg + "' (" + formatNames() + ")";
+                return line;
+            }
+            break;
+        case 's':
+            line.options.summary = true;
+            break;
+        case 'b': {
+            speed_t speed;
+            if (!parseBaudRate(optarg, speed)) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("unsupported speed '") + optarg + "'";
+                return line;
+            }
+            line.options.baud = speed;
+            break;
+        }
+        case optHelp:
+            line.action = CommandLine::Action::Help;
+            return line;
+        case optVersion:
+            line.action = CommandLine::Action::Version;
+            return line;
+        default:
+            line.action = CommandLine::Action::Error;
+            line.error = optionError(c, argv[optind - 1]);
+            return line;
+        }
+    }
+    line.options.logs.assign(argv + optind, argv + argc);
+    return line;
+}

@@ -1,0 +1,37 @@
+#ifndef LOGRUN_H
+#define LOGRUN_H
+
+#include "CommandLine.h"
+#include "LogReader.h"
+
+class OutputBuffer;
+
+// What became of one log.
+struct LogOutcome
+{
+    int error = 0;     // the errno to report against the log's path; 0 if none
+    bool stop = false; // the output failed: nothing more can be written
+};
+
+// One run: the logs of the command line, read one after another into one
+// output, in one format, through one reused block buffer.
+class LogRun
+{
+public:
+    LogRun(const Options &options, OutputBuffer &out);
+
+    // The format's header, once for the whole run: there even when no log
+    // can be read.
+    void writeHeader();
+
+    // Opens log, reads it, reports it and closes it.
+    LogOutcome read(const char *log);
+
+private:
+    const Options &m_options;
+    OutputBuffer &m_out;
+    LogReader m_reader;
+    bool m_firstBlock = true;
+};
+
+#endif

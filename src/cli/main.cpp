@@ -1,0 +1,85 @@
+// altlog: prints the valid records of binary altitude logs as text.
+
+#include "CommandLine.h"
+#include "LogRun.h"
+#include "OutputBuffer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+void complain(const char *what, int error)
+{
+    std::fprintf(stderr, "altlog: %s: %s\n", what, std::strerror(error));
+}
+
+int usageError(const char *message)
+{
+    std::fprintf(stderr, "altlog: %s\nTry 'altlog --help' for more information.\n", message);
+    return exitUsage;
+}
+
+// Some errors (NFS, quotas) show only when the file is closed. A standard
+// output that was never open is no error if nothing was written to it.
+bool closeStdout(bool wrote)
+{
+    if (::close(STDOUT_FILENO) == 0 || (errno == EBADF && !wrote))
+        return true;
+    complain("write error", errno);
+    return false;
+}
+
+// Prints help or version text; a failed write is an error like any other.
+int printText(const char *text)
+{
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        complain("write error", errno);
+        return exitFailure;
+    }
+    return closeStdout(true) ? 0 : exitFailure;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const CommandLine line = parseCommandLine(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        return printText(helpText);
+    case CommandLine::Action::Version:
+        return printText("altlog " ALTLOG_VERSION "\n");
+    case CommandLine::Action::Error:
+        return usageError(line.error.c_str());
+    case CommandLine::Action::Run:
+        break;
+    }
+    const Options &options = line.options;
+    if (options.logs.empty())
+        return usageError("no LOG given");
+
+    OutputBuffer out(STDOUT_FILENO, OutputBuffer::modeFor(STDOUT_FILENO));
+    LogRun run(options, out);
+    run.writeHeader();
+    int status = 0;
+    for (const char *log : options.logs) {
+        const LogOutcome outcome = run.read(log);
+        if (outcome.error != 0) {
+            complain(log, outcome.error);
+            status = exitFailure;
+        }
+        if (outcome.stop)
+            break;
+    }
+    if (!out.flush()) {
+        complain("write error", out.error());
+        return exitFailure;
+    }
+    return closeStdout(out.wroteAny()) ? status : exitFailure;
+}

@@ -1,0 +1,45 @@
+#ifndef TEXTFORMAT_H
+#define TEXTFORMAT_H
+
+#include "Digits.h"
+#include "Format.h"
+
+struct AltData;
+
+// Spaces up to width, for a value of the given length; returns the end.
+inline char *padTo(char *out, std::size_t length, std::size_t width)
+{
+    for (; length < width; ++length)
+        *out++ = ' ';
+    return out;
+}
+
+// The report's column widths. A longer value is written whole, never cut.
+inline constexpr std::size_t hoursWidth = 11;
+inline constexpr std::size_t altitudeWidth = 8;
+
+// The longest line: a time of 100 hours or more is 12 characters, the
+// altitude column is 8, then the newline.
+inline constexpr std::size_t maxReportLineSize = Hours::maxLength + Altitude::maxLength + 1;
+
+// Writes the report line of a valid record, newline included, to out, which
+// has room for maxReportLineSize bytes; returns the number of bytes written.
+// The output is the same in every locale.
+std::size_t formatReportLine(const AltData &altData, char *out);
+
+// A block for a person to read at a glance: the log's name, then labelled,
+// aligned lines. Blocks are separated by a blank line.
+QByteArray textSummary(const QByteArray &log, const LogSummary &summary);
+
+// The report for people: fixed columns, no header.
+inline constexpr Format textFormat {
+    "text",
+    formatReportLine,
+    maxReportLineSize,
+    nullptr,
+    nullptr,
+    textSummary,
+    "\n",
+};
+
+#endif
