@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plots altlog's csv output read from standard input:
 #   altlog -f csv examples/flight.log | gnuplot -e "out='flight.png'" docs/flight.gp
 # Every reported record is drawn as a point, so that a record far from the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Preloaded into altlog by the tests: close(2) on standard output really
 // closes it, then fails with the errno in ALTLOG_TEST_CLOSE_ERRNO, as a file
 // system that reports a deferred write error (NFS, quotas) only at close.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // End to end: the built binary, run as a user would run it.
 
 #include "LogGen.h"

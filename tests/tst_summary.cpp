@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The summary of a log, in each format, field by field.
 
 #include "CsvFormat.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #ifndef OUTPUTBUFFER_H
 #define OUTPUTBUFFER_H
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // altlog: prints the valid records of binary altitude logs as text.
 
 #include "CommandLine.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The record of an altitude log and the stream operator that reads it.
 
 #include "Alt.h"

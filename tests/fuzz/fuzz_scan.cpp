@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: the whole conversion, from an arbitrary log read in
 // blocks of an arbitrary size, against the plain byte-at-a-time reading of
 // the format in Reference.h. Any difference aborts.

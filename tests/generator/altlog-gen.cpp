@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // altlog-gen: writes altitude logs for the tests, the sample and the benchmark.
 
 #include "LogGen.h"
