@@ -15,11 +15,14 @@ namespace {
 // The option table, the help text that describes it (below, where the header
 // can declare it) and the parser all stand in this file, so that an option is
 // added in one place.
-enum LongOnly { optHelp = 256, optVersion };
+enum LongOnly { optHelp = 256, optVersion, optAbove, optSpike };
 
 const option longOptions[] = {
     {"format", required_argument, nullptr, 'f'},
     {"summary", no_argument, nullptr, 's'},
+    {"flights", no_argument, nullptr, 'F'},
+    {"above", required_argument, nullptr, optAbove},
+    {"spike", required_argument, nullptr, optSpike},
     {"baud", required_argument, nullptr, 'b'},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
@@ -27,7 +30,7 @@ const option longOptions[] = {
 };
 
 // ':' first: a missing argument is told apart from an unknown option.
-const char shortOptions[] = ":f:sb:";
+const char shortOptions[] = ":f:sFb:";
 
 const char *longName(int val)
 {
@@ -152,6 +155,31 @@ bool parseBaudRate(const char *text, speed_t &speed)
     return true;
 }
 
+bool parseHeight(const char *text, int &tenths)
+{
+    int value = 0;
+    const char *p = text;
+    if (*p < '0' || *p > '9')
+        return false;
+    // Stops at the first digit past the limit, so that no length overflows.
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > maxHeightTenths)
+            return false;
+    }
+    value *= 10;
+    if (*p == '.') {
+        if (p[1] < '0' || p[1] > '9')
+            return false;
+        value += p[1] - '0';
+        p += 2;
+    }
+    if (*p != '\0' || value < minHeightTenths || value > maxHeightTenths)
+        return false;
+    tenths = value;
+    return true;
+}
+
 CommandLine parseCommandLine(int argc, char *argv[])
 {
     CommandLine line;
@@ -171,6 +199,18 @@ CommandLine parseCommandLine(int argc, char *argv[])
             break;
         case 's':
             line.options.summary = true;
+            break;
+        case 'F':
+            line.options.flights = true;
+            break;
+        case optAbove:
+        case optSpike:
+            if (!parseHeight(optarg,
+                    c == optAbove ? line.options.flightRules.aboveTenths : line.options.flightRules.spikeTenths)) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("invalid height '") + optarg + "'";
+                return line;
+            }
             break;
         case 'b': {
             speed_t speed;
@@ -193,6 +233,11 @@ CommandLine parseCommandLine(int argc, char *argv[])
             line.error = optionError(c, argv[optind - 1]);
             return line;
         }
+    }
+    if (line.options.summary && line.options.flights) {
+        line.action = CommandLine::Action::Error;
+        line.error = "--summary and --flights cannot be combined";
+        return line;
     }
     line.options.logs.assign(argv + optind, argv + argc);
     return line;

@@ -2,6 +2,7 @@
 
 #include "LogReader.h"
 
+#include "Flights.h"
 #include "Formats.h"
 #include "LogScanner.h"
 #include "OutputBuffer.h"
@@ -95,5 +96,23 @@ ReadResult LogReader::summarize(int inFd, OutputBuffer &out, LogSummary &summary
     const ReadResult result = read(inFd, out, scanner, [&summary](const AltData &record) { summary.add(record); });
     summary.skippedBytes = scanner.skippedBytes();
     summary.cut = scanner.insideRecord();
+    return result;
+}
+
+ReadResult LogReader::flights(
+    int inFd, OutputBuffer &out, const Format &format, const QByteArray &log, FlightFinder &finder)
+{
+    LogScanner scanner;
+    // A flight is rare beside its records: a row built as text costs nothing.
+    const auto writeFlight = [&](const Flight &flight) {
+        const QByteArray row = format.flightRow(log, flight);
+        out.writeLines(row.constData(), std::size_t(row.size()));
+    };
+    ReadResult result = read(inFd, out, scanner, [&](const AltData &record) { finder.add(record, writeFlight); });
+    if (result.readError == 0 && result.writeError == 0) {
+        finder.finish(writeFlight);
+        if (!out.flush())
+            result.writeError = out.error();
+    }
     return result;
 }

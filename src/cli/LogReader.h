@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <vector>
 
+#include <QByteArray>
+
+class FlightFinder;
 class LogScanner;
 class OutputBuffer;
 struct Format;
@@ -39,6 +42,10 @@ public:
     // Counts and measures the log on inFd into summary, writing nothing but
     // what out already holds (flushed before any read that may wait).
     ReadResult summarize(int inFd, OutputBuffer &out, LogSummary &summary);
+
+    // Writes the flights of the log on inFd in format, each as it ends, the
+    // one in the air at the end included; log is the name the rows carry.
+    ReadResult flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log, FlightFinder &finder);
 
 private:
     template <typename OnRecord>

@@ -24,7 +24,10 @@ LogRun::LogRun(const Options &options, OutputBuffer &out)
 void LogRun::writeHeader()
 {
     const Format &format = *m_options.format;
-    if (const char *header = m_options.summary ? format.summaryHeader : format.recordHeader)
+    const char *header = m_options.flights ? format.flightsHeader
+        : m_options.summary                ? format.summaryHeader
+                                           : format.recordHeader;
+    if (header)
         m_out.writeLines(header, std::strlen(header));
 }
 
@@ -56,9 +59,19 @@ LogOutcome LogRun::read(const char *log)
             return outcome;
         }
     }
+    const Format &format = *m_options.format;
     LogSummary summary;
-    const ReadResult result
-        = m_options.summary ? m_reader.summarize(fd, m_out, summary) : m_reader.report(fd, m_out, *m_options.format);
+    FlightFinder finder(m_options.flightRules);
+    ReadResult result;
+    if (m_options.flights) {
+        // The block opens before the read, so that rows follow it live.
+        startBlock(format.flightsBegin(log));
+        result = m_reader.flights(fd, m_out, format, log, finder);
+    } else if (m_options.summary) {
+        result = m_reader.summarize(fd, m_out, summary);
+    } else {
+        result = m_reader.report(fd, m_out, format);
+    }
     terminal.leave();
     if (!isStdin)
         ::close(fd);
@@ -66,13 +79,23 @@ LogOutcome LogRun::read(const char *log)
     outcome.stop = result.writeError != 0;
     if (outcome.error != 0 || outcome.stop)
         return outcome;
-    if (m_options.summary) {
-        // A failed write shows at the next flush, which stops the run.
-        const Format &format = *m_options.format;
-        QByteArray text = m_firstBlock ? QByteArray() : QByteArray(format.blockSeparator);
-        text += format.summary(log, summary);
-        m_out.writeLines(text.constData(), std::size_t(text.size()));
-        m_firstBlock = false;
-    }
+    if (m_options.flights)
+        write(format.flightsEnd(finder.flights(), finder.spikes()));
+    else if (m_options.summary)
+        startBlock(format.summary(log, summary));
     return outcome;
+}
+
+void LogRun::startBlock(const QByteArray &text)
+{
+    if (!m_firstBlock)
+        write(m_options.format->blockSeparator);
+    m_firstBlock = false;
+    write(text);
+}
+
+// A failed write shows at the next flush, which stops the run.
+void LogRun::write(const QByteArray &text)
+{
+    m_out.writeLines(text.constData(), std::size_t(text.size()));
 }

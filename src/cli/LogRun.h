@@ -30,6 +30,11 @@ public:
     LogOutcome read(const char *log);
 
 private:
+    // Writes text as the start of a log's block, after the separator from
+    // the block before.
+    void startBlock(const QByteArray &text);
+    void write(const QByteArray &text);
+
     const Options &m_options;
     OutputBuffer &m_out;
     LogReader m_reader;

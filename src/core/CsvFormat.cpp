@@ -2,6 +2,7 @@
 
 #include "CsvFormat.h"
 
+#include "Flights.h"
 #include "RecordRules.h"
 #include "Summary.h"
 
@@ -55,5 +56,23 @@ QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary)
     appendValue(row, Altitude(summary.maxTenths));
     appendValue(row, Hours(summary.maxSeconds));
     row += '\n';
+    return row;
+}
+
+QByteArray csvFlightRow(const QByteArray &log, const Flight &flight)
+{
+    const auto number = [](std::uint64_t n) { return QByteArray::number(quint64(n)); };
+    QByteArray row;
+    appendField(row, log);
+    row += ',' + number(flight.number);
+    appendValue(row, Hours(flight.startSeconds));
+    appendValue(row, Hours(flight.endSeconds));
+    row += ',' + number(flight.duration()) + ',' + (flight.hasDurationMax ? number(flight.durationMax) : QByteArray())
+        + ',' + (flight.landed ? '1' : '0');
+    appendValue(row, Altitude(flight.groundTenths));
+    appendValue(row, Altitude(flight.maxTenths));
+    appendValue(row, Hours(flight.maxSeconds));
+    appendValue(row, Altitude(flight.maxHeightTenths()));
+    row += ',' + number(flight.records) + ',' + number(flight.spikes) + '\n';
     return row;
 }

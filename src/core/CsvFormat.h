@@ -24,6 +24,12 @@ inline constexpr char csvSummaryHeader[]
 // One row for one log; empty fields where there is no valid record.
 QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary);
 
+inline constexpr char csvFlightsHeader[] = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,"
+                                           "max_altitude,max_altitude_hours,max_height,records,spikes\n";
+
+// One row for one flight; duration_max is empty where there is none.
+QByteArray csvFlightRow(const QByteArray &log, const Flight &flight);
+
 inline constexpr Format csvFormat {
     "csv",
     formatCsvLine,
@@ -32,6 +38,10 @@ inline constexpr Format csvFormat {
     csvSummaryHeader,
     csvSummaryRow,
     "",
+    csvFlightsHeader,
+    noFlightsBegin,
+    csvFlightRow,
+    noFlightsEnd,
 };
 
 #endif

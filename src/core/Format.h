@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <cstddef>
+#include <cstdint>
 
 struct AltData;
+struct Flight;
 struct LogSummary;
 
 // One output format: everything that differs between text, csv and json.
@@ -26,8 +28,24 @@ struct Format
 
     // One log's summary, newline included.
     QByteArray (*summary)(const QByteArray &log, const LogSummary &summary);
-    // Goes between two logs' blocks.
+    // Goes between two logs' blocks of summary or flights.
     const char *blockSeparator;
+
+    // The flights layout. Each part ends in a newline or is empty.
+    const char *flightsHeader; // once for the run; nullptr for none
+    QByteArray (*flightsBegin)(const QByteArray &log);
+    QByteArray (*flightRow)(const QByteArray &log, const Flight &flight);
+    QByteArray (*flightsEnd)(std::uint64_t flights, std::uint64_t spikes);
 };
+
+// For a layout with nothing to write at that point.
+inline QByteArray noFlightsBegin(const QByteArray &)
+{
+    return {};
+}
+inline QByteArray noFlightsEnd(std::uint64_t, std::uint64_t)
+{
+    return {};
+}
 
 #endif

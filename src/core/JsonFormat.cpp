@@ -2,6 +2,7 @@
 
 #include "JsonFormat.h"
 
+#include "Flights.h"
 #include "RecordRules.h"
 #include "Summary.h"
 
@@ -19,11 +20,30 @@ std::size_t formatJsonLine(const AltData &altData, char *out)
     return std::size_t(p + sizeof jsonEnd - 1 - out);
 }
 
+namespace {
+
+// Counts go in as doubles, exact up to 2^53, where Qt 5 would store them
+// anyway.
+QJsonValue count(std::uint64_t n)
+{
+    return QJsonValue(double(n));
+}
+
+// Invalid UTF-8 in the path becomes U+FFFD.
+QString logName(const QByteArray &log)
+{
+    return QString::fromUtf8(log);
+}
+
+QByteArray line(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
 QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary)
 {
-    // Counts go in as doubles, exact up to 2^53, where Qt 5 would store them
-    // anyway.
-    const auto count = [](std::uint64_t n) { return QJsonValue(double(n)); };
     const bool any = summary.records > 0;
     // The rounded values, so that the writer's shortest form shows the same
     // digits as the report; null where there is no valid record.
@@ -34,8 +54,7 @@ QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary)
         = [any](int tenths) { return any ? QJsonValue(Altitude(tenths).value()) : QJsonValue(QJsonValue::Null); };
 
     QJsonObject object;
-    // Invalid UTF-8 in the path becomes U+FFFD.
-    object.insert(QStringLiteral("log"), QString::fromUtf8(log));
+    object.insert(QStringLiteral("log"), logName(log));
     object.insert(QStringLiteral("records"), count(summary.records));
     object.insert(QStringLiteral("dropped"), count(summary.dropped));
     object.insert(QStringLiteral("cut"), summary.cut ? 1 : 0);
@@ -48,5 +67,28 @@ QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary)
     object.insert(QStringLiteral("min_altitude_hours"), hours(summary.minSeconds));
     object.insert(QStringLiteral("max_altitude"), altitude(summary.maxTenths));
     object.insert(QStringLiteral("max_altitude_hours"), hours(summary.maxSeconds));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    return line(object);
+}
+
+QByteArray jsonFlight(const QByteArray &log, const Flight &flight)
+{
+    // The rounded values, as in the summary.
+    const auto hours = [](std::uint32_t seconds) { return QJsonValue(Hours(seconds).value()); };
+    const auto altitude = [](int tenths) { return QJsonValue(Altitude(tenths).value()); };
+    QJsonObject object;
+    object.insert(QStringLiteral("log"), logName(log));
+    object.insert(QStringLiteral("flight"), count(flight.number));
+    object.insert(QStringLiteral("start_hours"), hours(flight.startSeconds));
+    object.insert(QStringLiteral("end_hours"), hours(flight.endSeconds));
+    object.insert(QStringLiteral("duration"), count(flight.duration()));
+    object.insert(QStringLiteral("duration_max"),
+        flight.hasDurationMax ? count(flight.durationMax) : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("landed"), flight.landed ? 1 : 0);
+    object.insert(QStringLiteral("ground"), altitude(flight.groundTenths));
+    object.insert(QStringLiteral("max_altitude"), altitude(flight.maxTenths));
+    object.insert(QStringLiteral("max_altitude_hours"), hours(flight.maxSeconds));
+    object.insert(QStringLiteral("max_height"), altitude(flight.maxHeightTenths()));
+    object.insert(QStringLiteral("records"), count(flight.records));
+    object.insert(QStringLiteral("spikes"), count(flight.spikes));
+    return line(object);
 }

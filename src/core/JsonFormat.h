@@ -24,6 +24,10 @@ std::size_t formatJsonLine(const AltData &altData, char *out);
 // from the user, so QJsonDocument escapes it.
 QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary);
 
+// One compact object for one flight; duration_max is null where there is
+// none.
+QByteArray jsonFlight(const QByteArray &log, const Flight &flight);
+
 // No header: every line stands on its own.
 inline constexpr Format jsonFormat {
     "json",
@@ -33,6 +37,10 @@ inline constexpr Format jsonFormat {
     nullptr,
     jsonSummary,
     "",
+    nullptr,
+    noFlightsBegin,
+    jsonFlight,
+    noFlightsEnd,
 };
 
 #endif

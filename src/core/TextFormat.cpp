@@ -2,8 +2,12 @@
 
 #include "TextFormat.h"
 
+#include "Flights.h"
 #include "RecordRules.h"
 #include "Summary.h"
+
+#include <cstdio>
+#include <iterator>
 
 std::size_t formatReportLine(const AltData &altData, char *out)
 {
@@ -61,4 +65,62 @@ QByteArray textSummary(const QByteArray &log, const LogSummary &summary)
     block += label("highest", labelWidth - 1)
         + (any ? altitude(summary.maxTenths) + " at " + hours(summary.maxSeconds) : none) + '\n';
     return block;
+}
+
+namespace {
+
+// One column of the flights table: two spaces, then the value right-aligned
+// in its width, never cut.
+void appendColumn(QByteArray &line, const QByteArray &value, int width)
+{
+    line += "  " + value.rightJustified(width, ' ');
+}
+
+} // namespace
+
+QByteArray textDuration(std::uint32_t seconds)
+{
+    char text[32];
+    const std::uint32_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    const int length = h > 0 ? std::snprintf(text, sizeof text, "%u:%02u:%02u", unsigned(h), unsigned(m), unsigned(s))
+                             : std::snprintf(text, sizeof text, "%u:%02u", unsigned(m), unsigned(s));
+    return QByteArray(text, length);
+}
+
+QByteArray textFlightsBegin(const QByteArray &log)
+{
+    return log + '\n';
+}
+
+QByteArray textFlightRow(const QByteArray &, const Flight &flight)
+{
+    // The widths of flight, start, end, duration, at most, max height, at
+    // and ground; landed stands last, unpadded.
+    constexpr int widths[] = {6, 11, 11, 8, 8, 10, 11, 8};
+    QByteArray text;
+    if (flight.number == 1) {
+        const char *names[] = {"flight", "start", "end", "duration", "at most", "max height", "at", "ground"};
+        for (std::size_t i = 0; i < std::size(widths); ++i)
+            appendColumn(text, names[i], widths[i]);
+        text += "  landed\n";
+    }
+    const QByteArray values[] = {
+        QByteArray::number(quint64(flight.number)),
+        digitsOf(Hours(flight.startSeconds)),
+        digitsOf(Hours(flight.endSeconds)),
+        textDuration(flight.duration()),
+        flight.hasDurationMax ? textDuration(flight.durationMax) : QByteArray("-"),
+        digitsOf(Altitude(flight.maxHeightTenths())),
+        digitsOf(Hours(flight.maxSeconds)),
+        digitsOf(Altitude(flight.groundTenths)),
+    };
+    for (std::size_t i = 0; i < std::size(widths); ++i)
+        appendColumn(text, values[i], widths[i]);
+    text += flight.landed ? "  yes\n" : "  no\n";
+    return text;
+}
+
+QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes)
+{
+    return "  " + plural(flights, "flight", "flights") + ", " + plural(spikes, "spike", "spikes") + '\n';
 }

@@ -33,6 +33,15 @@ std::size_t formatReportLine(const AltData &altData, char *out);
 // aligned lines. Blocks are separated by a blank line.
 QByteArray textSummary(const QByteArray &log, const LogSummary &summary);
 
+// The flights as a table for people: the log's name, a header before the
+// first row, a row per flight as it ends, and a closing count.
+QByteArray textFlightsBegin(const QByteArray &log);
+QByteArray textFlightRow(const QByteArray &log, const Flight &flight);
+QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes);
+
+// A duration as m:ss under an hour and h:mm:ss from an hour on.
+QByteArray textDuration(std::uint32_t seconds);
+
 // The report for people: fixed columns, no header.
 inline constexpr Format textFormat {
     "text",
@@ -42,6 +51,10 @@ inline constexpr Format textFormat {
     nullptr,
     textSummary,
     "\n",
+    nullptr,
+    textFlightsBegin,
+    textFlightRow,
+    textFlightsEnd,
 };
 
 #endif

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef FLIGHTS_H
+#define FLIGHTS_H
+
+#include "RecordRules.h"
+
+#include <cstdint>
+#include <deque>
+
+// The two heights of the flights rule, in tenths, as the altitude bytes give
+// them: the rule compares integers only.
+struct FlightRules
+{
+    int aboveTenths = 50;  // a model this far above the ground is in the air
+    int spikeTenths = 500; // a lone record this far off both neighbours is corrupt
+};
+
+// Valid heights: 0.1 to the span of valid altitudes, 1222.2.
+inline constexpr int minHeightTenths = 1;
+inline constexpr int maxHeightTenths = 12222;
+
+// A record so far in time from both neighbours, the same way, is corrupt too.
+inline constexpr std::uint32_t spikeSeconds = 60;
+// The ground is the lowest reading of the last ten minutes on the ground.
+inline constexpr std::uint32_t groundWindowSeconds = 600;
+
+// One flight, as its record after shows it over.
+struct Flight
+{
+    std::uint64_t number = 0;       // within the log, from 1
+    std::uint32_t startSeconds = 0; // the first airborne record
+    std::uint32_t endSeconds = 0;   // the last airborne record
+    bool hasDurationMax = false;
+    std::uint32_t durationMax = 0; // seconds from the record before to the record after
+    bool landed = false;
+    int groundTenths = 0;
+    int maxTenths = 0;
+    std::uint32_t maxSeconds = 0;
+    std::uint64_t records = 0; // airborne track records
+    std::uint64_t spikes = 0;  // between the first and the last airborne record
+
+    // The time it was seen in the air. A flight never spans a step back.
+    [[nodiscard]] std::uint32_t duration() const { return endSeconds - startSeconds; }
+    [[nodiscard]] int maxHeightTenths() const { return maxTenths - groundTenths; }
+};
+
+// Finds the flights of one log in one pass, in constant memory: it holds one
+// valid record back, to know whether it is a spike, and the ground window,
+// which keeps at most one entry per altitude value.
+//
+// Spikes: a valid record with a valid record on each side that it leaves and
+// returns to, the opposite ways, by more than the spike height, or by more
+// than spikeSeconds. They take no further part. The rest is the track.
+//
+// On the ground, a track record at or above ground + above starts a flight;
+// any other joins the ground window, and the ground becomes the window's
+// lowest reading within groundWindowSeconds. In the air, a record earlier
+// than the one before ends the flight unlanded and is read again as on the
+// ground; one below ground + above lands it and restarts the window; any
+// other is one more airborne record. The log's end ends a flight unlanded.
+class FlightFinder
+{
+public:
+    explicit FlightFinder(FlightRules rules = {})
+        : m_rules(rules)
+    {}
+
+    // Takes every record of the log in order; calls onFlight(const Flight &)
+    // for each flight that this record shows over.
+    template <typename OnFlight>
+    void add(const AltData &record, OnFlight &&onFlight);
+
+    // The end of the log: the held record is no spike, and a flight in the
+    // air ends unlanded.
+    template <typename OnFlight>
+    void finish(OnFlight &&onFlight);
+
+    [[nodiscard]] std::uint64_t flights() const { return m_flights; }
+    // Every spike of the log so far.
+    [[nodiscard]] std::uint64_t spikes() const { return m_spikes; }
+
+private:
+    struct Point
+    {
+        std::uint32_t seconds;
+        int tenths;
+    };
+
+    bool isSpike(const Point &before, const Point &point, const Point &after) const;
+    template <typename OnFlight>
+    void track(const Point &point, OnFlight &onFlight);
+    void onGround(const Point &point, bool stepBack);
+    void takeOff(const Point &point);
+    void restartWindow(const Point &point);
+    template <typename OnFlight>
+    void endFlight(bool landed, const Point &after, OnFlight &onFlight);
+
+    FlightRules m_rules;
+
+    // The spike check: the valid records before, at and after the one held.
+    int m_held = 0; // 0, 1 or 2 records seen
+    Point m_before {};
+    Point m_point {};
+
+    bool m_anyTrack = false;
+    Point m_lastTrack {};
+    int m_ground = 0;
+    // Rising altitudes, rising times: the front is the window's lowest.
+    std::deque<Point> m_window;
+
+    bool m_inAir = false;
+    Flight m_flight;
+    Point m_beforeFlight {}; // the last track record before the take-off
+    std::uint64_t m_spikesSinceAirborne = 0;
+
+    std::uint64_t m_flights = 0;
+    std::uint64_t m_spikes = 0;
+};
+
+inline bool FlightFinder::isSpike(const Point &before, const Point &point, const Point &after) const
+{
+    const int spike = m_rules.spikeTenths;
+    if ((point.tenths - before.tenths > spike && point.tenths - after.tenths > spike)
+        || (before.tenths - point.tenths > spike && after.tenths - point.tenths > spike))
+        return true;
+    // Signed: a time may lie either side of its neighbours.
+    const auto t = std::int64_t(point.seconds);
+    const auto tb = std::int64_t(before.seconds);
+    const auto ta = std::int64_t(after.seconds);
+    const auto gap = std::int64_t(spikeSeconds);
+    return (t - tb > gap && t - ta > gap) || (tb - t > gap && ta - t > gap);
+}
+
+template <typename OnFlight>
+void FlightFinder::add(const AltData &record, OnFlight &&onFlight)
+{
+    if (!isValidRecord(record))
+        return;
+    const Point next {secondsOf(record), tenthsOf(record)};
+    if (m_held == 0) {
+        m_point = next;
+        m_held = 1;
+        return;
+    }
+    // The first record has no record before it, so is never a spike.
+    if (m_held == 1 || !isSpike(m_before, m_point, next))
+        track(m_point, onFlight);
+    else {
+        ++m_spikes;
+        ++m_spikesSinceAirborne;
+    }
+    m_before = m_point;
+    m_point = next;
+    m_held = 2;
+}
+
+template <typename OnFlight>
+void FlightFinder::finish(OnFlight &&onFlight)
+{
+    // The last record has no record after it, so is never a spike.
+    if (m_held > 0)
+        track(m_point, onFlight);
+    m_held = 0;
+    if (m_inAir)
+        endFlight(false, m_lastTrack, onFlight);
+}
+
+template <typename OnFlight>
+void FlightFinder::track(const Point &point, OnFlight &onFlight)
+{
+    if (!m_anyTrack) {
+        m_anyTrack = true;
+        m_ground = point.tenths;
+        restartWindow(point);
+        m_lastTrack = point;
+        return;
+    }
+    const bool stepBack = point.seconds < m_lastTrack.seconds;
+    if (m_inAir) {
+        if (stepBack) {
+            endFlight(false, point, onFlight);
+            onGround(point, true);
+        } else if (point.tenths < m_ground + m_rules.aboveTenths) {
+            endFlight(true, point, onFlight);
+            restartWindow(point);
+        } else {
+            m_flight.spikes += m_spikesSinceAirborne;
+            m_spikesSinceAirborne = 0;
+            ++m_flight.records;
+            m_flight.endSeconds = point.seconds;
+            if (point.tenths > m_flight.maxTenths) {
+                m_flight.maxTenths = point.tenths;
+                m_flight.maxSeconds = point.seconds;
+            }
+        }
+    } else {
+        onGround(point, stepBack);
+    }
+    m_lastTrack = point;
+}
+
+inline void FlightFinder::onGround(const Point &point, bool stepBack)
+{
+    if (point.tenths >= m_ground + m_rules.aboveTenths) {
+        takeOff(point);
+        return;
+    }
+    if (stepBack) {
+        restartWindow(point);
+        return;
+    }
+    while (!m_window.empty() && m_window.back().tenths >= point.tenths)
+        m_window.pop_back();
+    m_window.push_back(point);
+    // Within the window: t - 600 <= t' <= t, without going below zero.
+    while (m_window.front().seconds + groundWindowSeconds < point.seconds)
+        m_window.pop_front();
+    m_ground = m_window.front().tenths;
+}
+
+inline void FlightFinder::restartWindow(const Point &point)
+{
+    m_window.clear();
+    m_window.push_back(point);
+    m_ground = point.tenths;
+}
+
+inline void FlightFinder::takeOff(const Point &point)
+{
+    m_inAir = true;
+    m_beforeFlight = m_lastTrack;
+    m_spikesSinceAirborne = 0;
+    m_flight = Flight {};
+    m_flight.number = ++m_flights;
+    m_flight.startSeconds = m_flight.endSeconds = point.seconds;
+    m_flight.groundTenths = m_ground;
+    m_flight.maxTenths = point.tenths;
+    m_flight.maxSeconds = point.seconds;
+    m_flight.records = 1;
+}
+
+template <typename OnFlight>
+void FlightFinder::endFlight(bool landed, const Point &after, OnFlight &onFlight)
+{
+    m_inAir = false;
+    m_flight.landed = landed;
+    // The most it can have flown: from the last reading before the take-off
+    // to the first after the landing. Not when the take-off followed a step
+    // back, where the record before is later.
+    if (landed && m_beforeFlight.seconds <= m_flight.startSeconds) {
+        m_flight.hasDurationMax = true;
+        m_flight.durationMax = after.seconds - m_beforeFlight.seconds;
+    }
+    onFlight(static_cast<const Flight &>(m_flight));
+}
+
+#endif
