@@ -279,6 +279,9 @@ private slots:
     void liveInputIsReportedAtOnce_data();
     void liveInputIsReportedAtOnce();
     void pipeReadsLikeFile();
+    void flights_data();
+    void flights();
+    void flightsAreReportedAsTheyLand();
     void decimalCommaLocale();
     void pastFourGiB();
 
@@ -431,6 +434,20 @@ void TestCli::statusAndMessages_data()
            "min_altitude_hours,max_altitude,max_altitude_hours\n"
             + m_log + ",2,1,0,0,12.50416667,9.00000000,1,7.400,-819.200,9.00000000,7.400,12.50416667\n"
         << QByteArray();
+    QTest::newRow("--summary and --flights together: a usage error") << QByteArrayList {
+        "-s", "-F", m_log} << 2 << QByteArray() << "altlog: --summary and --flights cannot be combined\n" + tryHelp;
+    QTest::newRow("a height is checked even without --flights")
+        << QByteArrayList {"--above=.5", m_log} << 2 << QByteArray() << "altlog: invalid height '.5'\n" + tryHelp;
+    QTest::newRow("--spike: the same check") << QByteArrayList {"--spike=1222.3", m_log} << 2 << QByteArray()
+                                             << "altlog: invalid height '1222.3'\n" + tryHelp;
+    QTest::newRow("--above without its value") << QByteArrayList {m_log, "--above"} << 2 << QByteArray()
+                                               << "altlog: option '--above' requires an argument\n" + tryHelp;
+    QTest::newRow("a good height without --flights changes nothing")
+        << QByteArrayList {"--above=2.5", "--spike=10", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("--s fits --summary and --spike")
+        << QByteArrayList {"--s", m_log} << 2 << QByteArray() << "altlog: option '--s' is ambiguous\n" + tryHelp;
+    QTest::newRow("--f fits --format and --flights")
+        << QByteArrayList {"--f=csv", m_log} << 2 << QByteArray() << "altlog: option '--f' is ambiguous\n" + tryHelp;
     QTest::newRow("no valid record is still success")
         << QByteArrayList {noRecords} << 0 << QByteArray() << QByteArray();
     if (geteuid() != 0) { // root reads whatever the permissions say
@@ -1001,6 +1018,82 @@ void TestCli::liveInputIsReportedAtOnce()
     } else {
         QCOMPARE(seen + f.out, report);
     }
+}
+
+void TestCli::flights_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("out");
+
+    // The sample's one flight, its corrupt record a spike, not a landing.
+    const QByteArray sample = "examples/flight.log";
+    const QByteArray table = "examples/flight.log\n"
+                             "  flight        start          end  duration   at most  max height           at    "
+                             "ground  landed\n"
+                             "       1  10.23222222  10.93111111     41:56     42:04     357.300  10.57555556    "
+                             "37.700  yes\n"
+                             "  1 flight, 1 spike\n";
+    QTest::newRow("text: the sample's table") << QByteArrayList {"-F", sample} << table;
+    QTest::newRow("text: a log with no flight has no header, and a blank line parts the logs")
+        << QByteArrayList {"--flights", sample, m_log} << table + "\n" + m_log + "\n  0 flights, 0 spikes\n";
+    QTest::newRow("csv: the header once, a row per flight")
+        << QByteArrayList {"-F", "-f", "csv", sample, m_log}
+        << QByteArray("log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,"
+                      "max_altitude_hours,max_height,records,spikes\n"
+                      "examples/flight.log,1,10.23222222,10.93111111,2516,2524,1,37.700,395.000,10.57555556,357.300,"
+                      "620,1\n");
+    QTest::newRow("json: one object a flight, keys in order")
+        << QByteArrayList {"-F", "-f", "json", sample}
+        << QByteArray("{\"duration\":2516,\"duration_max\":2524,\"end_hours\":10.93111111,\"flight\":1,"
+                      "\"ground\":37.7,\"landed\":1,\"log\":\"examples/flight.log\",\"max_altitude\":395,"
+                      "\"max_altitude_hours\":10.57555556,\"max_height\":357.3,\"records\":620,\"spikes\":1,"
+                      "\"start_hours\":10.23222222}\n");
+    QTest::newRow("--above above the flight: no flight")
+        << QByteArrayList {"-F", "--above=400", sample} << QByteArray("examples/flight.log\n  0 flights, 1 spike\n");
+}
+
+void TestCli::flights()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, out);
+    const QByteArray here = QDir::currentPath().toLocal8Bit();
+    QVERIFY(QDir::setCurrent(QStringLiteral(ALTLOG_SOURCE_DIR)));
+    const Finished f = run(args);
+    QDir::setCurrent(QString::fromLocal8Bit(here));
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.out, out);
+    QCOMPARE(f.status, 0);
+}
+
+// A logger feeding a FIFO: a flight's row comes out once the record after
+// its landing shows that the landing is no spike, not when the log ends.
+void TestCli::flightsAreReportedAsTheyLand()
+{
+    const QByteArray fifo = path("flights.fifo");
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    Process p({"-F", "-f", "csv", fifo});
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    // 0.0 m on the ground, 100.0 m in the air.
+    const std::string flight = loggen::entry(10, 0, 0, 128, 0) + loggen::entry(10, 0, 10, 128, 0)
+        + loggen::entry(10, 0, 20, 143, 40) + loggen::entry(10, 0, 30, 143, 40) + loggen::entry(10, 0, 40, 128, 0)
+        + loggen::entry(10, 0, 50, 128, 0);
+    QCOMPARE(::write(writer, flight.data(), flight.size()), ssize_t(flight.size()));
+
+    QByteArray seen;
+    const QByteArray want = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,"
+                            "max_altitude_hours,max_height,records,spikes\n"
+        + fifo + ",1,10.00555556,10.00833333,10,30,1,0.000,100.000,10.00555556,100.000,2,0\n";
+    while (seen.count('\n') < 2) {
+        const QByteArray line = p.readLine(10000);
+        QVERIFY2(!line.isEmpty(), seen.constData());
+        seen += line;
+    }
+    QCOMPARE(seen, want);
+    ::close(writer);
+    const Finished f = p.finish();
+    QCOMPARE(f.status, 0);
+    QCOMPARE(f.out, QByteArray());
 }
 
 // Standard input as the log: no seeking, reads of any size, the same result

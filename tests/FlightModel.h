@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef FLIGHTMODEL_H
+#define FLIGHTMODEL_H
+
+// The flights rule read plainly, written apart from the streaming finder:
+// the whole list of valid records in memory, spikes marked by looking both
+// ways, and the ground window searched afresh for every record. The finder
+// must agree with it on every log.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ModelPoint
+{
+    long seconds;
+    int tenths;
+};
+
+struct ModelFlight
+{
+    long start = 0, end = 0;
+    long durationMax = -1; // -1: none
+    bool landed = false;
+    int ground = 0;
+    int top = 0;
+    long topAt = 0;
+    long records = 0;
+    long spikes = 0;
+
+    [[nodiscard]] std::string describe() const
+    {
+        return "start " + std::to_string(start) + " end " + std::to_string(end) + " max "
+            + (durationMax < 0 ? std::string("-") : std::to_string(durationMax)) + (landed ? " landed" : " in air")
+            + " ground " + std::to_string(ground) + " top " + std::to_string(top) + "@" + std::to_string(topAt)
+            + " records " + std::to_string(records) + " spikes " + std::to_string(spikes);
+    }
+};
+
+struct ModelResult
+{
+    std::vector<ModelFlight> flights;
+    long spikes = 0;
+};
+
+inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above, int spike)
+{
+    ModelResult result;
+    const std::size_t n = points.size();
+    std::vector<bool> isSpike(n, false);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const ModelPoint &b = points[i - 1], &p = points[i], &a = points[i + 1];
+        const bool up = p.tenths - b.tenths > spike && p.tenths - a.tenths > spike;
+        const bool down = b.tenths - p.tenths > spike && a.tenths - p.tenths > spike;
+        const bool later = p.seconds - b.seconds > 60 && p.seconds - a.seconds > 60;
+        const bool earlier = b.seconds - p.seconds > 60 && a.seconds - p.seconds > 60;
+        isSpike[i] = up || down || later || earlier;
+        result.spikes += isSpike[i];
+    }
+
+    std::vector<std::size_t> track;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!isSpike[i])
+            track.push_back(i);
+    if (track.empty())
+        return result;
+
+    int ground = points[track[0]].tenths;
+    std::vector<ModelPoint> window {points[track[0]]};
+    const auto joinWindow = [&](const ModelPoint &p) {
+        window.push_back(p);
+        int lowest = p.tenths;
+        for (const ModelPoint &w : window)
+            if (w.seconds >= p.seconds - 600 && w.seconds <= p.seconds)
+                lowest = std::min(lowest, w.tenths);
+        ground = lowest;
+    };
+    bool inAir = false;
+    ModelFlight flight;
+    long before = 0;
+    std::size_t firstAirborne = 0, lastAirborne = 0;
+    const auto close = [&](bool landed, long after) {
+        flight.landed = landed;
+        if (landed && before <= flight.start)
+            flight.durationMax = after - before;
+        for (std::size_t i = firstAirborne; i <= lastAirborne; ++i)
+            flight.spikes += isSpike[i];
+        result.flights.push_back(flight);
+        inAir = false;
+    };
+    const auto onGround = [&](std::size_t k, bool stepBack) {
+        const ModelPoint &p = points[track[k]];
+        if (p.tenths >= ground + above) {
+            inAir = true;
+            flight = ModelFlight {};
+            flight.start = flight.end = flight.topAt = p.seconds;
+            flight.top = p.tenths;
+            flight.ground = ground;
+            flight.records = 1;
+            before = points[track[k - 1]].seconds;
+            firstAirborne = lastAirborne = track[k];
+        } else if (stepBack) {
+            window.assign(1, p);
+            ground = p.tenths;
+        } else {
+            joinWindow(p);
+        }
+    };
+    for (std::size_t k = 1; k < track.size(); ++k) {
+        const ModelPoint &p = points[track[k]];
+        const bool stepBack = p.seconds < points[track[k - 1]].seconds;
+        if (!inAir) {
+            onGround(k, stepBack);
+        } else if (stepBack) {
+            close(false, 0);
+            onGround(k, true);
+        } else if (p.tenths < ground + above) {
+            close(true, p.seconds);
+            window.assign(1, p);
+            ground = p.tenths;
+        } else {
+            ++flight.records;
+            flight.end = p.seconds;
+            lastAirborne = track[k];
+            if (p.tenths > flight.top) {
+                flight.top = p.tenths;
+                flight.topAt = p.seconds;
+            }
+        }
+    }
+    if (inAir)
+        close(false, 0);
+    return result;
+}
+
+#endif

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The flights rule on small hand-made tracks, the heights that set it, and
+// the flights table's layout.
+
+#include "CommandLine.h"
+#include "FlightModel.h"
+#include "Flights.h"
+#include "TextFormat.h"
+
+#include <QtTest>
+
+namespace {
+
+using Track = std::vector<ModelPoint>;
+
+// A valid record at seconds with the altitude in tenths. An altitude whose
+// low byte would be 63 has no valid record.
+bool makeRecord(const ModelPoint &point, AltData &record)
+{
+    const int raw = point.tenths + 8192;
+    record.Alt1 = quint8(raw / 64);
+    record.Alt2 = quint8(raw % 64);
+    record.Hour = quint8(point.seconds / 3600);
+    record.Min = quint8(point.seconds / 60 % 60);
+    record.Sec = quint8(point.seconds % 60);
+    return isValidRecord(record) && secondsOf(record) == std::uint32_t(point.seconds)
+        && tenthsOf(record) == point.tenths;
+}
+
+QByteArray describe(const Flight &flight)
+{
+    ModelFlight m;
+    m.start = flight.startSeconds;
+    m.end = flight.endSeconds;
+    m.durationMax = flight.hasDurationMax ? long(flight.durationMax) : -1;
+    m.landed = flight.landed;
+    m.ground = flight.groundTenths;
+    m.top = flight.maxTenths;
+    m.topAt = flight.maxSeconds;
+    m.records = long(flight.records);
+    m.spikes = long(flight.spikes);
+    return QByteArray::fromStdString(m.describe());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Track)
+
+class TestFlights : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rule_data();
+    void rule();
+    void heights_data();
+    void heights();
+    void textRows_data();
+    void textRows();
+};
+
+// Times in seconds, altitudes and heights in tenths.
+void TestFlights::rule_data()
+{
+    QTest::addColumn<Track>("track");
+    QTest::addColumn<int>("above");
+    QTest::addColumn<int>("spike");
+    QTest::addColumn<QByteArrayList>("flights");
+    QTest::addColumn<int>("spikes");
+
+    QTest::newRow("threshold in tenths: ground + above starts, one tenth less lands, one less starts nothing")
+        << Track {{0, 0}, {10, 49}, {20, 50}, {30, 60}, {40, 49}, {50, 0}} << 50 << 500
+        << QByteArrayList {"start 20 end 30 max 30 landed ground 0 top 60@30 records 2 spikes 0"} << 0;
+    QTest::newRow("altitude spikes up and down in mid-flight: no landing, one flight, both counted")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1100}, {40, 4000}, {50, 1200}, {60, -3000}, {70, 1300}, {80, 1300},
+               {90, 0}, {100, 0}}
+        << 50 << 500 << QByteArrayList {"start 20 end 80 max 80 landed ground 0 top 1300@70 records 5 spikes 2"} << 2;
+    QTest::newRow("a time-only spike is no step back that ends the flight")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {5000, 1010}, {40, 1020}, {50, 0}, {60, 0}} << 50 << 500
+        << QByteArrayList {"start 20 end 40 max 40 landed ground 0 top 1020@40 records 3 spikes 1"} << 1;
+    QTest::newRow("a one-way fast descent is a landing, not a spike")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 0}, {50, 0}, {60, 0}} << 50 << 500
+        << QByteArrayList {"start 20 end 30 max 30 landed ground 0 top 1000@20 records 2 spikes 0"} << 0;
+    QTest::newRow("the first and the last record are never spikes")
+        << Track {{0, 3000}, {10, 0}, {20, 0}, {30, 0}, {40, 3000}} << 50 << 500
+        << QByteArrayList {"start 40 end 40 max - in air ground 0 top 3000@40 records 1 spikes 0"} << 0;
+    QTest::newRow("the ground follows the lowest reading before the launch")
+        << Track {{0, 100}, {10, 80}, {20, 60}, {30, 70}, {40, 110}, {50, 200}, {60, 100}, {70, 100}} << 50 << 500
+        << QByteArrayList {"start 40 end 50 max 30 landed ground 60 top 200@50 records 2 spikes 0"} << 0;
+    QTest::newRow("a slow climb, less than above a sample, still starts a flight")
+        << Track {{0, 0}, {10, 20}, {20, 40}, {30, 60}, {40, 80}, {50, 30}, {60, 30}} << 50 << 500
+        << QByteArrayList {"start 30 end 40 max 30 landed ground 0 top 80@40 records 2 spikes 0"} << 0;
+    {
+        // 6 m in 40 minutes, a reading a minute: the weather, not a flight.
+        Track slow;
+        for (long t = 0; t <= 2400; t += 60)
+            slow.push_back({t, int(t / 40)});
+        QTest::newRow("a ground drifting up over a long wait starts no flight")
+            << slow << 50 << 500 << QByteArrayList {} << 0;
+        Track fast;
+        for (long t = 0; t <= 600; t += 60)
+            fast.push_back({t, int(t / 10)});
+        QTest::newRow("the same drift within 600 seconds does")
+            << fast << 50 << 500
+            << QByteArrayList {"start 540 end 600 max - in air ground 0 top 60@600 records 2 spikes 0"} << 0;
+    }
+    QTest::newRow("two flights, the ground drifting up between them")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 0}, {100, 10}, {400, 20}, {700, 30}, {1000, 30},
+               {1300, 30}, {1310, 1000}, {1320, 1000}, {1330, 40}, {1340, 40}}
+        << 50 << 500
+        << QByteArrayList {"start 20 end 30 max 30 landed ground 0 top 1000@20 records 2 spikes 0",
+               "start 1310 end 1320 max 30 landed ground 30 top 1000@1310 records 2 spikes 0"}
+        << 0;
+    QTest::newRow("the clock steps back in the air: not landed, the next flight at once, with no most")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 1000}, {5, 1000}, {15, 1000}, {25, 0}, {35, 0}} << 50
+        << 500
+        << QByteArrayList {"start 20 end 40 max - in air ground 0 top 1000@20 records 3 spikes 0",
+               "start 5 end 15 max - landed ground 0 top 1000@5 records 2 spikes 0"}
+        << 0;
+    QTest::newRow("a log that ends in the air")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1200}} << 50 << 500
+        << QByteArrayList {"start 20 end 30 max - in air ground 0 top 1200@30 records 2 spikes 0"} << 0;
+    QTest::newRow("a tie at the top keeps the first")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1200}, {40, 1200}, {50, 1100}, {60, 0}, {70, 0}} << 50 << 500
+        << QByteArrayList {"start 20 end 50 max 50 landed ground 0 top 1200@30 records 4 spikes 0"} << 0;
+    QTest::newRow("a log with no flight") << Track {{0, 0}, {10, 10}, {20, 0}} << 50 << 500 << QByteArrayList {} << 0;
+    QTest::newRow("spikes before the launch and after the landing belong to no flight")
+        << Track {{0, 0}, {10, 0}, {20, 2000}, {30, 0}, {40, 0}, {50, 1000}, {60, 1000}, {70, 0}, {80, 0}, {90, 2000},
+               {100, 0}, {110, 0}}
+        << 50 << 500 << QByteArrayList {"start 50 end 60 max 30 landed ground 0 top 1000@50 records 2 spikes 0"} << 2;
+    QTest::newRow("the heights are the caller's: a higher above and a lower spike") << Track {{0, 0}, {10, 0}, {20, 60},
+        {30, 60}, {40, 500}, {50, 60}, {60, 0}} << 100 << 300 << QByteArrayList {} << 1;
+}
+
+void TestFlights::rule()
+{
+    QFETCH(Track, track);
+    QFETCH(int, above);
+    QFETCH(int, spike);
+    QFETCH(QByteArrayList, flights);
+    QFETCH(int, spikes);
+
+    FlightFinder finder(FlightRules {above, spike});
+    QByteArrayList found;
+    const auto onFlight = [&found](const Flight &flight) { found << describe(flight); };
+    AltData invalid;
+    invalid.Alt1 = 191;
+    for (const ModelPoint &point : track) {
+        AltData record;
+        QVERIFY2(makeRecord(point, record), "no valid record holds this altitude");
+        finder.add(record, onFlight);
+        // Invalid records take no part, not even as a neighbour.
+        finder.add(invalid, onFlight);
+    }
+    finder.finish(onFlight);
+    QCOMPARE(found, flights);
+    QCOMPARE(finder.spikes(), std::uint64_t(spikes));
+    QCOMPARE(finder.flights(), std::uint64_t(flights.size()));
+
+    // The fuzz target trusts the plain model: it must read these tracks alike.
+    const ModelResult model = modelFlights(track, above, spike);
+    QByteArrayList modelFound;
+    for (const ModelFlight &flight : model.flights)
+        modelFound << QByteArray::fromStdString(flight.describe());
+    QCOMPARE(modelFound, flights);
+    QCOMPARE(model.spikes, long(spikes));
+}
+
+void TestFlights::heights_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("tenths"); // -1: refused
+
+    QTest::newRow("whole metres") << QByteArray("5") << 50;
+    QTest::newRow("one decimal") << QByteArray("5.5") << 55;
+    QTest::newRow("the smallest") << QByteArray("0.1") << 1;
+    QTest::newRow("the span of valid altitudes") << QByteArray("1222.2") << 12222;
+    QTest::newRow("leading zeros are digits") << QByteArray("007.0") << 70;
+    QTest::newRow("zero: nothing would be on the ground") << QByteArray("0") << -1;
+    QTest::newRow("zero with a decimal") << QByteArray("0.0") << -1;
+    QTest::newRow("just past the span") << QByteArray("1222.3") << -1;
+    QTest::newRow("no digit before the point") << QByteArray(".5") << -1;
+    QTest::newRow("no digit after the point") << QByteArray("5.") << -1;
+    QTest::newRow("two decimals: finer than the log") << QByteArray("5.25") << -1;
+    QTest::newRow("a sign") << QByteArray("+5") << -1;
+    QTest::newRow("a minus") << QByteArray("-5") << -1;
+    QTest::newRow("a decimal comma") << QByteArray("5,0") << -1;
+    QTest::newRow("a unit") << QByteArray("5m") << -1;
+    QTest::newRow("empty") << QByteArray("") << -1;
+    QTest::newRow("a space") << QByteArray(" 5") << -1;
+    QTest::newRow("digits enough to overflow an int") << QByteArray("99999999999999999999") << -1;
+}
+
+void TestFlights::heights()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, tenths);
+    int parsed = -1;
+    const bool ok = parseHeight(text.constData(), parsed);
+    QCOMPARE(ok, tenths >= 0);
+    if (ok)
+        QCOMPARE(parsed, tenths);
+}
+
+void TestFlights::textRows_data()
+{
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<bool>("hasMax");
+    QTest::addColumn<QByteArray>("row");
+
+    QTest::newRow("under an hour: m:ss, and no most: a dash")
+        << 10 << 65 << false
+        << QByteArray(
+               "       1  10.00000000  10.01805556      1:05         -      12.300  10.00000000    -1.200  no\n");
+    QTest::newRow("an hour of 100 or more and an hour aloft widen the row, never cut")
+        << 200 << 3600 + 62 << true
+        << QByteArray(
+               "       1  200.00000000  201.01722222   1:01:02   1:01:12      12.300  200.00000000    -1.200  yes\n");
+}
+
+void TestFlights::textRows()
+{
+    QFETCH(int, hour);
+    QFETCH(int, duration);
+    QFETCH(bool, hasMax);
+    QFETCH(QByteArray, row);
+
+    Flight flight;
+    flight.number = 1;
+    flight.startSeconds = flight.maxSeconds = std::uint32_t(hour) * 3600;
+    flight.endSeconds = flight.startSeconds + std::uint32_t(duration);
+    flight.hasDurationMax = hasMax;
+    flight.durationMax = std::uint32_t(duration) + 10;
+    flight.landed = hasMax;
+    flight.groundTenths = -12;
+    flight.maxTenths = 111;
+    const QByteArray header = "  flight        start          end  duration   at most  max height           at    "
+                              "ground  landed\n";
+    QCOMPARE(textFlightRow("x.log", flight), header + row);
+    flight.number = 2;
+    QCOMPARE(textFlightRow("x.log", flight), QByteArray(row).replace("       1", "       2"));
+}
+
+QTEST_APPLESS_MAIN(TestFlights)
+#include "tst_flights.moc"
