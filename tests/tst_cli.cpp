@@ -479,7 +479,7 @@ void TestCli::help()
     QCOMPARE(f.err, QByteArray());
     QVERIFY(f.out.startsWith("usage: altlog [OPTION]... LOG...\n"));
     for (const char *part : {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary",
-             "standard input", "Exit status", "Example"})
+             "standard input", "--flights", "--above=HEIGHT", "--spike=HEIGHT", "Exit status", "Example"})
         QVERIFY2(f.out.contains(part), part);
 }
 
