@@ -9,10 +9,12 @@
 // byte for byte.
 
 #include <cstdint>
+#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <vector>
 
 class ReferenceFormatter
 {
@@ -44,34 +46,55 @@ inline bool referenceValid(int alt1, int alt2)
     return alt1 <= 190 && alt2 <= 62;
 }
 
+// The nine bytes of one record, as the walk below finds them.
+struct ReferenceRecord
+{
+    std::uint8_t bytes[9];
+
+    [[nodiscard]] bool valid() const { return referenceValid(bytes[0], bytes[1]); }
+    [[nodiscard]] long seconds() const { return bytes[4] * 3600L + bytes[5] * 60L + bytes[6]; }
+    [[nodiscard]] int tenths() const { return bytes[0] * 64 + bytes[1] - 8192; }
+};
+
 // The format as a byte-at-a-time walk with a step back onto each record's
 // first byte, the way a stream reader over a seekable file would do it. A
 // record cut short by the end of the data is dropped.
-inline std::string referenceReport(const std::uint8_t *data, std::size_t size)
+inline std::vector<ReferenceRecord> referenceRecords(const std::uint8_t *data, std::size_t size)
 {
-    ReferenceFormatter reference;
-    std::string report;
+    std::vector<ReferenceRecord> records;
     std::size_t offset = 0;
     while (offset < size) {
         std::uint8_t sync = data[offset++];
         while (sync != 0xFF) {
             if (offset >= size)
-                return report;
+                return records;
             sync = data[offset++];
         }
         std::size_t position = offset;
         while (sync == 0xFF) {
             position = offset;
             if (offset >= size)
-                return report;
+                return records;
             sync = data[offset++];
         }
         offset = position;
         if (size - offset < 9)
-            return report;
-        const std::uint8_t *r = data + offset;
+            return records;
+        ReferenceRecord record;
+        std::memcpy(record.bytes, data + offset, 9);
+        records.push_back(record);
         offset += 9;
-        if (referenceValid(r[0], r[1]))
+    }
+    return records;
+}
+
+inline std::string referenceReport(const std::uint8_t *data, std::size_t size)
+{
+    ReferenceFormatter reference;
+    std::string report;
+    for (const ReferenceRecord &record : referenceRecords(data, size)) {
+        const std::uint8_t *r = record.bytes;
+        if (record.valid())
             report += reference.line(r[4], r[5], r[6], r[0], r[1]);
     }
     return report;

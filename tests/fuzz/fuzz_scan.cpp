@@ -2,15 +2,22 @@
 
 // libFuzzer target: the whole conversion, from an arbitrary log read in
 // blocks of an arbitrary size, against the plain byte-at-a-time reading of
-// the format in Reference.h. Any difference aborts.
+// the format in Reference.h; and the flights found in the same blocks,
+// against the plain model of the rule in FlightModel.h. Any difference
+// aborts.
 //
-// Input: two bytes of block size (0 means the default), then the log.
+// Input: two bytes of block size (0 means the default, and the default
+// heights; any other value sets the heights too), then the log.
 
+#include "FlightModel.h"
+#include "Flights.h"
 #include "LogReader.h"
+#include "LogScanner.h"
 #include "OutputBuffer.h"
 #include "Reference.h"
 #include "TextFormat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +35,56 @@ int memoryFile(const char *name)
         std::abort();
     }
     return fd;
+}
+
+std::string describe(const Flight &flight)
+{
+    ModelFlight m;
+    m.start = flight.startSeconds;
+    m.end = flight.endSeconds;
+    m.durationMax = flight.hasDurationMax ? long(flight.durationMax) : -1;
+    m.landed = flight.landed;
+    m.ground = flight.groundTenths;
+    m.top = flight.maxTenths;
+    m.topAt = flight.maxSeconds;
+    m.records = long(flight.records);
+    m.spikes = long(flight.spikes);
+    return m.describe();
+}
+
+void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockSize)
+{
+    FlightRules rules;
+    if (blockSize != 0) {
+        // Small heights, so that flights and spikes abound in random bytes.
+        rules.aboveTenths = int(1 + blockSize % 97);
+        rules.spikeTenths = int(1 + blockSize % 1013);
+    }
+    std::string got;
+    FlightFinder finder(rules);
+    const auto onFlight = [&got](const Flight &flight) { got += describe(flight) + '\n'; };
+    LogScanner scanner;
+    const std::size_t step = blockSize == 0 ? size : blockSize;
+    for (std::size_t at = 0; at < size; at += step)
+        scanner.feed(
+            data + at, std::min(step, size - at), [&](const AltData &record) { finder.add(record, onFlight); });
+    finder.finish(onFlight);
+
+    std::vector<ModelPoint> points;
+    for (const ReferenceRecord &record : referenceRecords(data, size))
+        if (record.valid())
+            points.push_back({record.seconds(), record.tenths()});
+    const ModelResult model = modelFlights(points, rules.aboveTenths, rules.spikeTenths);
+    std::string want;
+    for (const ModelFlight &flight : model.flights)
+        want += flight.describe() + '\n';
+    if (got != want || finder.spikes() != std::uint64_t(model.spikes)) {
+        std::fprintf(stderr,
+            "above %d, spike %d: flights differ from the model (%llu spikes, model %ld)\n--- got\n%s--- want\n%s",
+            rules.aboveTenths, rules.spikeTenths, static_cast<unsigned long long>(finder.spikes()), model.spikes,
+            got.c_str(), want.c_str());
+        std::abort();
+    }
 }
 
 } // namespace
@@ -60,5 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             got.c_str(), want.c_str());
         std::abort();
     }
+    checkFlights(data, size, blockSize);
     return 0;
 }
