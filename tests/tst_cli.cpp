@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -140,6 +141,24 @@ public:
     }
 
     [[nodiscard]] pid_t pid() const { return m_pid; }
+
+    // True once the process sleeps (state S in /proc/PID/stat: blocked in a
+    // system call, such as its read), within timeoutMs.
+    [[nodiscard]] bool sleepsWithin(int timeoutMs) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+            if (stat.open(QIODevice::ReadOnly)) {
+                const QByteArray fields = stat.readAll();
+                if (fields.mid(fields.lastIndexOf(')') + 2, 1) == "S")
+                    return true;
+            }
+            QTest::qSleep(2);
+        } while (timer.elapsed() < timeoutMs);
+        return false;
+    }
 
     Finished finish()
     {
@@ -271,6 +290,14 @@ private slots:
     void terminalIsRestored_data();
     void terminalIsRestored();
     void standardInputTerminalIsLeftAlone();
+    void terminalWhileRead_data();
+    void terminalWhileRead();
+    void ignoredHangUpStaysIgnored();
+    void earlyBytesAreFlushed();
+    void usersOwnTerminalIsLeftAlone_data();
+    void usersOwnTerminalIsLeftAlone();
+    void refusedSettings_data();
+    void refusedSettings();
     void messagesKeepTheirPlace_data();
     void messagesKeepTheirPlace();
     void standardInputAsItStands_data();
@@ -372,6 +399,10 @@ void TestCli::statusAndMessages_data()
                                                       << "altlog: unsupported speed '12345'\n" + tryHelp;
     QTest::newRow("a speed that is not a number") << QByteArrayList {"-b", "9600baud", m_log} << 2 << QByteArray()
                                                   << "altlog: unsupported speed '9600baud'\n" + tryHelp;
+    QTest::newRow("a speed with a suffix: the digit check") << QByteArrayList {
+        "-b", "9600x", m_log} << 2 << QByteArray() << "altlog: unsupported speed '9600x'\n" + tryHelp;
+    QTest::newRow("a speed with a sign: the digit check") << QByteArrayList {"--baud=+9600", m_log} << 2 << QByteArray()
+                                                          << "altlog: unsupported speed '+9600'\n" + tryHelp;
     QTest::newRow("--baud on a LOG that is not a terminal changes nothing")
         << QByteArrayList {"--baud=9600", m_log} << 0 << m_report << QByteArray();
     QTest::newRow("the last --format wins")
@@ -767,6 +798,9 @@ void TestCli::terminalBytesPassUnchanged()
     QCOMPARE(seen, report);
 
     // The logger unplugged: the read fails, as with cat, and the run ends.
+    // Only a read that is waiting when the line hangs up fails; one that
+    // starts after it reads an end of file instead.
+    QVERIFY(p.sleepsWithin(10000));
     pty.hangUp();
     QVERIFY(p.endsWithin(5000));
     const Finished f = p.finish();
@@ -780,6 +814,10 @@ void TestCli::terminalIsRestored_data()
     QTest::newRow("SIGINT: Ctrl-C") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGQUIT: Ctrl-\\, no core") << int(SIGQUIT);
+    QTest::newRow("SIGUSR1") << int(SIGUSR1);
+    QTest::newRow("SIGALRM") << int(SIGALRM);
+    QTest::newRow("a closed pipe: SIGPIPE, as in altlog TTY | head -1") << int(SIGPIPE);
     QTest::newRow("a write error") << 0;
 }
 
@@ -798,15 +836,23 @@ void TestCli::terminalIsRestored()
     Start start;
     if (signal == 0)
         start.outFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    // A core dump would take long and litter the folder.
+    start.inChild = [] {
+        const rlimit none {0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+    };
     Process p({"--baud=115200", pty.name}, start);
     if (start.outFd >= 0)
         ::close(start.outFd);
     QVERIFY(pty.becomesRaw(10000));
-    if (signal != 0) {
-        QVERIFY(::kill(p.pid(), signal) == 0);
-    } else {
+    if (signal == 0 || signal == SIGPIPE) {
+        // A record's line goes to a full disk, or to a reader that is gone.
+        if (signal == SIGPIPE)
+            p.closeOut();
         const std::string record = loggen::entry(12, 30, 15, 129, 10);
         QCOMPARE(::write(pty.master, record.data(), record.size()), ssize_t(record.size()));
+    } else {
+        QVERIFY(::kill(p.pid(), signal) == 0);
     }
     QVERIFY(p.endsWithin(10000));
     const Finished f = p.finish();
@@ -837,6 +883,175 @@ void TestCli::standardInputTerminalIsLeftAlone()
     QVERIFY(::kill(p.pid(), SIGTERM) == 0);
     QVERIFY(p.endsWithin(10000));
     QCOMPARE(p.finish().signal, SIGTERM);
+}
+
+void TestCli::terminalWhileRead_data()
+{
+    QTest::addColumn<QByteArray>("rate");
+    QTest::addColumn<int>("speed");
+    QTest::newRow("the slowest speed") << QByteArray("50") << int(B50);
+    QTest::newRow("115200, beside 230400 in the table") << QByteArray("115200") << int(B115200);
+    QTest::newRow("the fastest speed") << QByteArray("4000000") << int(B4000000);
+}
+
+// Every setting that raw mode changes, found the other way: each must be
+// as a logger needs it while altlog reads, and as found afterwards.
+void TestCli::terminalWhileRead()
+{
+    QFETCH(QByteArray, rate);
+    QFETCH(int, speed);
+    Pty pty;
+    QVERIFY(pty.open());
+    termios cooked;
+    QVERIFY(::tcgetattr(pty.slave, &cooked) == 0);
+    cooked.c_iflag |= IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP;
+    cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    cooked.c_cflag = (cooked.c_cflag & ~tcflag_t(CSIZE | CLOCAL)) | CS7 | PARENB | CRTSCTS;
+    QVERIFY(::tcsetattr(pty.slave, TCSANOW, &cooked) == 0);
+    termios before;
+    std::memset(&before, 0, sizeof before);
+    QVERIFY(::tcgetattr(pty.slave, &before) == 0);
+    QVERIFY2((before.c_cflag & (CRTSCTS | CLOCAL)) == CRTSCTS, "a pty that keeps crtscts -clocal");
+
+    Process p({"--baud=" + rate, pty.name});
+    QVERIFY(pty.becomesRaw(10000));
+    termios now;
+    QVERIFY(::tcgetattr(pty.slave, &now) == 0);
+    QCOMPARE(now.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP), tcflag_t(0));
+    QCOMPARE(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t(0));
+    QCOMPARE(now.c_cflag & (CSIZE | PARENB | CRTSCTS | CLOCAL), tcflag_t(CS8 | CLOCAL));
+    QCOMPARE(int(::cfgetispeed(&now)), speed);
+    QCOMPARE(int(::cfgetospeed(&now)), speed);
+
+    QVERIFY(::kill(p.pid(), SIGTERM) == 0);
+    QVERIFY(p.endsWithin(10000));
+    QCOMPARE(p.finish().signal, SIGTERM);
+    termios after;
+    std::memset(&after, 0, sizeof after);
+    QVERIFY(::tcgetattr(pty.slave, &after) == 0);
+    QVERIFY(std::memcmp(&before, &after, sizeof before) == 0);
+}
+
+// nohup: a hang-up that the parent ignores must not end the run, nor be
+// caught to restore the line and die.
+void TestCli::ignoredHangUpStaysIgnored()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    Start start;
+    start.inChild = [] { std::signal(SIGHUP, SIG_IGN); };
+    Process p({pty.name}, start);
+    QVERIFY(pty.becomesRaw(10000));
+    QVERIFY(::kill(p.pid(), SIGHUP) == 0);
+    const std::string record = loggen::entry(12, 30, 15, 129, 10);
+    QCOMPARE(::write(pty.master, record.data(), record.size()), ssize_t(record.size()));
+    QCOMPARE(p.readLine(10000), referenceLine(12, 30, 15, 129, 10));
+    QVERIFY(::kill(p.pid(), SIGTERM) == 0);
+    QVERIFY(p.endsWithin(10000));
+    QCOMPARE(p.finish().signal, SIGTERM);
+}
+
+// What arrived before the line was raw was read in cooked mode: it is
+// dropped, and the first line is that of the first record sent after.
+void TestCli::earlyBytesAreFlushed()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    // No byte that cooked mode acts on: no end of line, interrupt or erase.
+    loggen::Fields early;
+    early.hour = 11;
+    early.min = 20;
+    early.sec = 30;
+    early.alt1 = 130;
+    early.alt2 = 20;
+    early.count1 = early.count2 = early.flag = early.crc = 0x20;
+    const std::string before = loggen::syncRun() + loggen::record(early);
+    QCOMPARE(::write(pty.master, before.data(), before.size()), ssize_t(before.size()));
+
+    Process p({pty.name});
+    QVERIFY(pty.becomesRaw(10000));
+    const std::string record = loggen::entry(12, 30, 15, 129, 10);
+    QCOMPARE(::write(pty.master, record.data(), record.size()), ssize_t(record.size()));
+    QCOMPARE(p.readLine(10000), referenceLine(12, 30, 15, 129, 10));
+    QVERIFY(::kill(p.pid(), SIGTERM) == 0);
+    QVERIFY(p.endsWithin(10000));
+    QCOMPARE(p.finish().out, QByteArray());
+}
+
+void TestCli::usersOwnTerminalIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<bool>("controlling");
+    QTest::newRow("/dev/tty, the controlling terminal") << QByteArray("/dev/tty") << true;
+    QTest::newRow("/dev/stdin, the device of standard input") << QByteArray("/dev/stdin") << false;
+}
+
+// The keyboard named as a LOG keeps its settings, so that Ctrl-C and Ctrl-D
+// still work.
+void TestCli::usersOwnTerminalIsLeftAlone()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(bool, controlling);
+    Pty pty;
+    QVERIFY(pty.open());
+    termios before;
+    std::memset(&before, 0, sizeof before);
+    QVERIFY(::tcgetattr(pty.slave, &before) == 0);
+    Start start;
+    const int slave = pty.slave;
+    if (controlling) {
+        start.inChild = [slave] {
+            ::setsid();
+            ::ioctl(slave, TIOCSCTTY, 0);
+        };
+    } else {
+        start.inFd = slave;
+    }
+    Process p({"--baud=9600", log}, start);
+    // Waiting on the line, in its cooked mode.
+    QVERIFY(p.sleepsWithin(10000));
+    QVERIFY(!pty.becomesRaw(200));
+    termios now;
+    std::memset(&now, 0, sizeof now);
+    QVERIFY(::tcgetattr(pty.slave, &now) == 0);
+    QVERIFY(std::memcmp(&before, &now, sizeof before) == 0);
+    QVERIFY(::kill(p.pid(), SIGTERM) == 0);
+    QVERIFY(p.endsWithin(10000));
+    const Finished f = p.finish();
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.signal, SIGTERM);
+}
+
+void TestCli::refusedSettings_data()
+{
+    QTest::addColumn<QByteArray>("refuse");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("a speed the device does not take") << QByteArray("speed") << QByteArray("speed 9600 not accepted");
+    QTest::newRow("a device that stays cooked") << QByteArray("raw") << QByteArray("raw mode not accepted");
+}
+
+// A device that takes some settings and not others is named with what it
+// refused, not with an errno that no call returned; it is not read, and is
+// left as found.
+void TestCli::refusedSettings()
+{
+    QFETCH(QByteArray, refuse);
+    QFETCH(QByteArray, reason);
+    Pty pty;
+    QVERIFY(pty.open());
+    termios before;
+    std::memset(&before, 0, sizeof before);
+    QVERIFY(::tcgetattr(pty.slave, &before) == 0);
+    Start start;
+    start.env = {"LD_PRELOAD=" ALTLOG_REFUSETTY, "ALTLOG_TEST_REFUSE=" + refuse};
+    const Finished f = run({"--baud=9600", pty.name, m_log}, start);
+    QCOMPARE(f.err, "altlog: " + pty.name + ": " + reason + "\n");
+    QCOMPARE(f.out, m_report);
+    QCOMPARE(f.status, 1);
+    termios after;
+    std::memset(&after, 0, sizeof after);
+    QVERIFY(::tcgetattr(pty.slave, &after) == 0);
+    QVERIFY(std::memcmp(&before, &after, sizeof before) == 0);
 }
 
 void TestCli::messagesKeepTheirPlace_data()

@@ -40,12 +40,6 @@ const char *longName(int val)
     return "";
 }
 
-struct BaudRate
-{
-    unsigned long rate;
-    speed_t speed;
-};
-
 // getopt's own messages are silenced: they name the program by the path it
 // was started by, and come translated. These read as glibc's do in English.
 // element is the argument getopt stopped at, for a long option.
@@ -102,7 +96,7 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "  -b, --baud=RATE      the line speed of every LOG that is a terminal (a serial\n"
                         "                       port), from 50 to 4000000; without it, the speed is\n"
                         "                       kept. A terminal LOG is read raw, and its settings are\n"
-                        "                       restored afterwards, also on SIGINT, SIGTERM or SIGHUP\n"
+                        "                       restored afterwards, also when a signal ends altlog\n"
                         "      --help           show this help and exit\n"
                         "      --version        show the version and exit\n"
                         "\n"
@@ -115,7 +109,7 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "  xz -dc flight.log.xz | altlog --summary -\n"
                         "  altlog --baud=9600 /dev/ttyUSB0\n";
 
-bool parseBaudRate(const char *text, speed_t &speed)
+bool parseBaudRate(const char *text, BaudRate &baud)
 {
     static const BaudRate rates[] = {
         {50, B50},
@@ -157,7 +151,7 @@ bool parseBaudRate(const char *text, speed_t &speed)
         = std::find_if(std::begin(rates), std::end(rates), [rate](const BaudRate &r) { return r.rate == rate; });
     if (found == std::end(rates))
         return false;
-    speed = found->speed;
+    baud = *found;
     return true;
 }
 
@@ -219,13 +213,13 @@ CommandLine parseCommandLine(int argc, char *argv[])
             }
             break;
         case 'b': {
-            speed_t speed;
-            if (!parseBaudRate(optarg, speed)) {
+            BaudRate baud {};
+            if (!parseBaudRate(optarg, baud)) {
                 line.action = CommandLine::Action::Error;
                 line.error = std::string("unsupported speed '") + optarg + "'";
                 return line;
             }
-            line.options.baud = speed;
+            line.options.baud = baud;
             break;
         }
         case optHelp:

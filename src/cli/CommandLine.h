@@ -5,6 +5,7 @@
 
 #include "Flights.h"
 #include "Formats.h"
+#include "Terminal.h"
 
 #include <optional>
 #include <string>
@@ -16,8 +17,8 @@ struct Options
     const Format *format = formats[0];
     bool summary = false;
     bool flights = false;
-    FlightRules flightRules;     // checked even without flights
-    std::optional<speed_t> baud; // for terminal LOGs; else their own speed
+    FlightRules flightRules;      // checked even without flights
+    std::optional<BaudRate> baud; // for terminal LOGs; else their own speed
     // As given: paths are bytes, and "-" is standard input.
     std::vector<const char *> logs;
 };
@@ -32,7 +33,7 @@ struct CommandLine
 
 // Line speeds that --baud accepts: the standard rates from 50 to 4000000.
 // False when the system has no such rate.
-bool parseBaudRate(const char *text, speed_t &speed);
+bool parseBaudRate(const char *text, BaudRate &baud);
 
 // A height for --above or --spike: [0-9]+(\.[0-9])?, from 0.1 to 1222.2,
 // in tenths. False for anything else.

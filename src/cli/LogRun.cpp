@@ -9,12 +9,39 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 // Logs past 2 GiB must open and read on 32-bit systems too: the build sets
 // _FILE_OFFSET_BITS=64, and a build without it stops here.
 static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
+
+namespace {
+
+// The path goes to the system byte for byte: a name that is not valid text in
+// the user's locale must open all the same. O_NOCTTY: a serial logger read
+// as a log must not become our terminal. A character device (a serial port)
+// opens without blocking, since a UART waits in open for a carrier that a
+// logger on three wires never raises; raw mode then turns the carrier off.
+// Other logs open as they are: a FIFO opened without blocking would read an
+// end of file where a reader should wait for its writer.
+int openLog(const char *log)
+{
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+    struct stat st;
+    if (::stat(log, &st) == 0 && S_ISCHR(st.st_mode))
+        flags |= O_NONBLOCK;
+    return ::open(log, flags);
+}
+
+bool setBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
+}
+
+} // namespace
 
 LogRun::LogRun(const Options &options, OutputBuffer &out)
     : m_options(options)
@@ -41,23 +68,24 @@ LogOutcome LogRun::read(const char *log)
         return outcome;
     }
     const bool isStdin = std::strcmp(log, "-") == 0;
-    // The path goes to the system byte for byte: a name that is not valid
-    // text in the user's locale must open all the same.
-    // O_NOCTTY: a serial logger read as a log must not become our terminal.
-    const int fd = isStdin ? STDIN_FILENO : ::open(log, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = isStdin ? STDIN_FILENO : openLog(log);
     if (fd < 0) {
         outcome.error = errno;
         return outcome;
     }
     // A terminal named as a LOG is a logger on a serial line: read it raw.
-    // Standard input is the user's own, and stays as it is.
+    // Standard input, and any other terminal of the user's own, stays as it
+    // is: making the keyboard raw would take Ctrl-C and Ctrl-D away.
     RawTerminal terminal;
-    if (!isStdin && ::isatty(fd)) {
-        if (const int error = terminal.enter(fd, m_options.baud ? &*m_options.baud : nullptr)) {
-            outcome.error = error;
-            ::close(fd);
-            return outcome;
-        }
+    if (!isStdin && ::isatty(fd) && !isUsersTerminal(fd))
+        outcome.reason = terminal.enter(fd, m_options.baud ? &*m_options.baud : nullptr);
+    // Opened without blocking (see openLog): from here on, reads wait.
+    if (outcome.reason.empty() && !isStdin && !setBlocking(fd))
+        outcome.error = errno;
+    if (outcome.failed()) {
+        terminal.leave();
+        ::close(fd);
+        return outcome;
     }
     const Format &format = *m_options.format;
     LogSummary summary;

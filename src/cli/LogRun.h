@@ -6,13 +6,18 @@
 #include "CommandLine.h"
 #include "LogReader.h"
 
+#include <string>
+
 class OutputBuffer;
 
 // What became of one log.
 struct LogOutcome
 {
-    int error = 0;     // the errno to report against the log's path; 0 if none
-    bool stop = false; // the output failed: nothing more can be written
+    int error = 0;      // the errno to report against the log's path; 0 if none
+    std::string reason; // or the reason in words, where no errno says it
+    bool stop = false;  // the output failed: nothing more can be written
+
+    [[nodiscard]] bool failed() const { return error != 0 || !reason.empty(); }
 };
 
 // One run: the logs of the command line, read one after another into one

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +20,11 @@ std::atomic<int> g_terminalFd {-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free descriptor");
 termios g_saved;
 
-const int handledSignals[] = {SIGHUP, SIGINT, SIGTERM};
+// Every signal whose default action ends the process, but for the faults,
+// which are left to the sanitizers and the system: after a fault, nothing
+// of ours can be trusted to run.
+const int handledSignals[]
+    = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
 extern "C" void restoreAndDie(int signal)
 {
@@ -76,36 +82,54 @@ private:
     sigset_t m_old;
 };
 
-// tcsetattr succeeds when any one of the changes took; check them all.
-bool isRaw(int fd, const termios &wanted)
+bool isRaw(const termios &now)
 {
-    termios now;
-    if (tcgetattr(fd, &now) != 0)
-        return false;
     return (now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0
         && (now.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP)) == 0 && (now.c_cflag & CSIZE) == CS8
-        && (now.c_cflag & PARENB) == 0 && now.c_cc[VMIN] == 1 && now.c_cc[VTIME] == 0
-        && cfgetispeed(&now) == cfgetispeed(&wanted) && cfgetospeed(&now) == cfgetospeed(&wanted);
+        && (now.c_cflag & (PARENB | CRTSCTS)) == 0 && (now.c_cflag & CLOCAL) != 0 && now.c_cc[VMIN] == 1
+        && now.c_cc[VTIME] == 0;
+}
+
+bool sameDevice(const struct stat &a, int fd)
+{
+    struct stat b;
+    return fstat(fd, &b) == 0 && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
 } // namespace
 
-int RawTerminal::enter(int fd, const speed_t *speed)
+bool isUsersTerminal(int fd)
+{
+    // Only our controlling terminal gives its session.
+    if (tcgetsid(fd) != -1)
+        return true;
+    struct stat log;
+    if (fstat(fd, &log) != 0)
+        return false;
+    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (sameDevice(log, standard))
+            return true;
+    return false;
+}
+
+std::string RawTerminal::enter(int fd, const BaudRate *baud)
 {
     leave();
     termios saved;
     if (tcgetattr(fd, &saved) != 0)
-        return errno;
+        return std::strerror(errno);
     termios raw = saved;
     cfmakeraw(&raw);
     // cfmakeraw keeps input flow control, which would send 0x11 and 0x13
     // down the line.
     raw.c_iflag &= ~tcflag_t(IXOFF);
-    raw.c_cflag |= CREAD;
+    // No carrier to wait for and no CTS to wait on: a logger has three wires.
+    raw.c_cflag |= CREAD | CLOCAL;
+    raw.c_cflag &= ~tcflag_t(CRTSCTS);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (speed && (cfsetispeed(&raw, *speed) != 0 || cfsetospeed(&raw, *speed) != 0))
-        return errno;
+    if (baud && (cfsetispeed(&raw, baud->speed) != 0 || cfsetospeed(&raw, baud->speed) != 0))
+        return std::strerror(errno);
 
     installHandlers();
     const SignalsBlocked blocked;
@@ -113,18 +137,22 @@ int RawTerminal::enter(int fd, const speed_t *speed)
     g_terminalFd = fd;
     // TCSAFLUSH: what arrived before was read in cooked mode, changed or
     // held back by it; the scan finds its way in at the next sync byte.
-    int error = 0;
-    if (tcsetattr(fd, TCSAFLUSH, &raw) != 0)
-        error = errno;
-    else if (!isRaw(fd, raw))
-        error = EINVAL; // a speed or mode the device does not take
-    if (error != 0) {
+    // tcsetattr succeeds when any one of the changes took; check them all.
+    std::string error;
+    termios now;
+    if (tcsetattr(fd, TCSAFLUSH, &raw) != 0 || tcgetattr(fd, &now) != 0)
+        error = std::strerror(errno);
+    else if (cfgetispeed(&now) != cfgetispeed(&raw) || cfgetospeed(&now) != cfgetospeed(&raw))
+        error = "speed " + std::to_string(baud ? baud->rate : 0) + " not accepted";
+    else if (!isRaw(now))
+        error = "raw mode not accepted";
+    if (!error.empty()) {
         tcsetattr(fd, TCSANOW, &saved);
         g_terminalFd = -1;
         return error;
     }
     m_fd = fd;
-    return 0;
+    return error;
 }
 
 void RawTerminal::leave()

@@ -16,9 +16,14 @@ namespace {
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
+void complain(const char *what, const char *reason)
+{
+    std::fprintf(stderr, "altlog: %s: %s\n", what, reason);
+}
+
 void complain(const char *what, int error)
 {
-    std::fprintf(stderr, "altlog: %s: %s\n", what, std::strerror(error));
+    complain(what, std::strerror(error));
 }
 
 int usageError(const char *message)
@@ -72,8 +77,8 @@ int main(int argc, char *argv[])
     int status = 0;
     for (const char *log : options.logs) {
         const LogOutcome outcome = run.read(log);
-        if (outcome.error != 0) {
-            complain(log, outcome.error);
+        if (outcome.failed()) {
+            complain(log, outcome.reason.empty() ? std::strerror(outcome.error) : outcome.reason.c_str());
             status = exitFailure;
         }
         if (outcome.stop)
