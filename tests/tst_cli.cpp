@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 #include <cerrno>
 #include <clocale>
@@ -142,6 +143,31 @@ public:
 
     [[nodiscard]] pid_t pid() const { return m_pid; }
 
+    // Bytes the process has read so far, by any read(2), from /proc/PID/io.
+    [[nodiscard]] qint64 bytesRead() const
+    {
+        QFile io(QStringLiteral("/proc/%1/io").arg(m_pid));
+        if (!io.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("rchar: "))
+                return line.mid(7).toLongLong();
+        return -1;
+    }
+
+    // True once the process has read at least count bytes, within timeoutMs.
+    [[nodiscard]] bool readsWithin(qint64 count, int timeoutMs) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (bytesRead() < count) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QTest::qSleep(2);
+        }
+        return true;
+    }
+
     // True once the process sleeps (state S in /proc/PID/stat: blocked in a
     // system call, such as its read), within timeoutMs.
     [[nodiscard]] bool sleepsWithin(int timeoutMs) const
@@ -260,6 +286,21 @@ bool writeFile(const QByteArray &path, const std::string &bytes)
     return ::close(fd) == 0 && written;
 }
 
+// A line that hangs up ends its log one of the two ways that the system
+// gives: a read that was waiting fails with EIO, as with cat; one that
+// starts after the hang-up reads an end of file. Either way the report
+// stands whole.
+void checkHangUp(const Finished &f, const QByteArray &name, const QByteArray &report)
+{
+    QCOMPARE(f.out, report);
+    if (f.err.isEmpty()) {
+        QCOMPARE(f.status, 0);
+    } else {
+        QCOMPARE(f.err, "altlog: " + name + ": Input/output error\n");
+        QCOMPARE(f.status, 1);
+    }
+}
+
 QByteArray referenceLine(int hour, int min, int sec, int alt1, int alt2)
 {
     ReferenceFormatter reference;
@@ -296,6 +337,12 @@ private slots:
     void earlyBytesAreFlushed();
     void usersOwnTerminalIsLeftAlone_data();
     void usersOwnTerminalIsLeftAlone();
+    void liveLogIsReportedAtItsEnd_data();
+    void liveLogIsReportedAtItsEnd();
+    void withLog_data();
+    void withLog();
+    void namesWithControlCharacters_data();
+    void namesWithControlCharacters();
     void refusedSettings_data();
     void refusedSettings();
     void messagesKeepTheirPlace_data();
@@ -385,6 +432,10 @@ void TestCli::statusAndMessages_data()
         m_log, "--bogus=1"} << 2 << QByteArray() << "altlog: unrecognized option '--bogus=1'\n" + tryHelp;
     QTest::newRow("unknown short option")
         << QByteArrayList {"-x", m_log} << 2 << QByteArray() << "altlog: invalid option -- 'x'\n" + tryHelp;
+    QTest::newRow("unknown short option inside a cluster after a long option") << QByteArrayList {
+        "--summary", "-xs", m_log} << 2 << QByteArray() << "altlog: invalid option -- 'x'\n" + tryHelp;
+    QTest::newRow("unknown short option at the end of a cluster") << QByteArrayList {
+        "--summary", "-sx", m_log} << 2 << QByteArray() << "altlog: invalid option -- 'x'\n" + tryHelp;
     QTest::newRow("unknown format: the formats are listed") << QByteArrayList {
         "-f", "xml", m_log} << 2 << QByteArray() << "altlog: unknown format 'xml' (text, csv, json)\n" + tryHelp;
     QTest::newRow("format names are exact: no abbreviation, no case folding") << QByteArrayList {
@@ -443,16 +494,16 @@ void TestCli::statusAndMessages_data()
         << QByteArrayList {"-s", m_log, missing, noRecords} << 1
         << m_log
             + "\n"
-              "  records         2 valid, 1 dropped, not cut\n"
+              "  records         2 valid, 1 dropped, complete\n"
               "  skipped bytes   0\n"
-              "  time            12.50416667 h to 9.00000000 h, 1 step back\n"
+              "  time            first 12.50416667 h, last 9.00000000 h, 1 step back\n"
               "  first altitude    7.400\n"
               "  lowest         -819.200 at 9.00000000 h\n"
               "  highest           7.400 at 12.50416667 h\n"
               "\n"
             + noRecords
             + "\n"
-              "  records         0 valid, 1 dropped, not cut\n"
+              "  records         0 valid, 1 dropped, complete\n"
               "  skipped bytes   0\n"
               "  time            -, 0 steps back\n"
               "  first altitude        -\n"
@@ -797,15 +848,10 @@ void TestCli::terminalBytesPassUnchanged()
     }
     QCOMPARE(seen, report);
 
-    // The logger unplugged: the read fails, as with cat, and the run ends.
-    // Only a read that is waiting when the line hangs up fails; one that
-    // starts after it reads an end of file instead.
-    QVERIFY(p.sleepsWithin(10000));
+    // The logger unplugged: the run ends, and nothing more is written.
     pty.hangUp();
     QVERIFY(p.endsWithin(5000));
-    const Finished f = p.finish();
-    QCOMPARE(f.err, "altlog: " + pty.name + ": Input/output error\n");
-    QCOMPARE(f.status, 1);
+    checkHangUp(p.finish(), pty.name, QByteArray());
 }
 
 void TestCli::terminalIsRestored_data()
@@ -1020,6 +1066,170 @@ void TestCli::usersOwnTerminalIsLeftAlone()
     const Finished f = p.finish();
     QCOMPARE(f.err, QByteArray());
     QCOMPARE(f.signal, SIGTERM);
+}
+
+void TestCli::liveLogIsReportedAtItsEnd_data()
+{
+    QTest::addColumn<bool>("pty");
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<bool>("interrupt");
+    for (const bool pty : {true, false})
+        for (const char *mode : {"--summary", "--flights"})
+            for (const bool interrupt : {true, false})
+                QTest::addRow("%s, %s, ended by %s", pty ? "a pty" : "a FIFO", mode, interrupt ? "Ctrl-C" : "a hang-up")
+                    << pty << QByteArray(mode) << interrupt;
+}
+
+// A live session, ended by Ctrl-C or by the other end going away, still
+// gives its summary or its flights, the one in the air included.
+void TestCli::liveLogIsReportedAtItsEnd()
+{
+    QFETCH(bool, pty);
+    QFETCH(QByteArray, mode);
+    QFETCH(bool, interrupt);
+
+    // On the ground at 0.0, then in the air at 100.0, still flying.
+    const std::string log = loggen::entry(10, 0, 0, 128, 0) + loggen::entry(10, 0, 10, 128, 0)
+        + loggen::entry(10, 0, 20, 143, 40) + loggen::entry(10, 0, 30, 143, 40);
+    Pty line;
+    QByteArray name = path(QTest::currentDataTag());
+    int writer = -1;
+    std::unique_ptr<Process> p;
+    if (pty) {
+        QVERIFY(line.open());
+        name = line.name;
+        p = std::make_unique<Process>(QByteArrayList {mode, name});
+        QVERIFY(line.becomesRaw(10000));
+        writer = line.master;
+    } else {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        p = std::make_unique<Process>(QByteArrayList {mode, name});
+        writer = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+    }
+    const qint64 before = p->bytesRead();
+    QCOMPARE(::write(writer, log.data(), log.size()), ssize_t(log.size()));
+    // Every byte read, and altlog waiting for more.
+    QVERIFY(p->readsWithin(before + qint64(log.size()), 10000));
+    QVERIFY(p->sleepsWithin(10000));
+    if (interrupt)
+        QVERIFY(::kill(p->pid(), SIGINT) == 0);
+    else if (pty)
+        line.hangUp();
+    else
+        ::close(writer);
+    QVERIFY(p->endsWithin(10000));
+    const Finished f = p->finish();
+    if (!pty && interrupt)
+        ::close(writer);
+
+    const QByteArray report = mode == "--summary" ? name
+            + "\n"
+              "  records         4 valid, 0 dropped, complete\n"
+              "  skipped bytes   0\n"
+              "  time            first 10.00000000 h, last 10.00833333 h, 0 steps back\n"
+              "  first altitude    0.000\n"
+              "  lowest            0.000 at 10.00000000 h\n"
+              "  highest         100.000 at 10.00555556 h\n"
+                                                  : name
+            + "\n"
+              "  flight        start          end  duration   at most  max height           at    ground  landed\n"
+              "       1  10.00555556  10.00833333      0:10         -     100.000  10.00555556     0.000  no\n"
+              "  1 flight, 0 spikes\n";
+    QCOMPARE(f.out, report);
+    if (interrupt) {
+        QCOMPARE(f.err, QByteArray());
+        QCOMPARE(f.signal, SIGINT);
+    } else if (pty) {
+        checkHangUp(f, name, report);
+    } else {
+        QCOMPARE(f.err, QByteArray());
+        QCOMPARE(f.status, 0);
+    }
+}
+
+void TestCli::withLog_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("out");
+
+    const QByteArray comma = path("a,b.log");
+    QVERIFY(writeFile(comma, loggen::entry(12, 30, 15, 129, 10)));
+    QTest::newRow("text: PATH: before each line, as grep -H; standard input as -")
+        << QByteArrayList {"-H", m_log, "-"}
+        << m_log + ":" + referenceLine(12, 30, 15, 129, 10) + m_log + ":" + referenceLine(9, 0, 0, 0, 0)
+            + "-:" + referenceLine(12, 30, 15, 129, 10) + "-:" + referenceLine(9, 0, 0, 0, 0);
+    QTest::newRow("csv: a first column log, quoted where a comma would split it")
+        << QByteArrayList {"--with-log", "-f", "csv", m_log, comma}
+        << "log,hours,altitude\n" + m_log + ",12.50416667,7.400\n" + m_log + ",9.00000000,-819.200\n\"" + comma
+            + "\",12.50416667,7.400\n";
+    QTest::newRow("json: a log key first, standard input as -")
+        << QByteArrayList {"-H", "-f", "json", "-"}
+        << QByteArray("{\"log\":\"-\",\"hours\":12.50416667,\"altitude\":7.400}\n"
+                      "{\"log\":\"-\",\"hours\":9.00000000,\"altitude\":-819.200}\n");
+    QTest::newRow("json: escaped as QJsonDocument escapes") << QByteArrayList {
+        "-H", "-f", "json", comma} << "{\"log\":\"" + comma + "\",\"hours\":12.50416667,\"altitude\":7.400}\n";
+    QTest::newRow("with --summary it changes nothing")
+        << QByteArrayList {"-H", "-s", "-f", "csv", comma} << run({"-s", "-f", "csv", comma}).out;
+}
+
+void TestCli::withLog()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, out);
+    // Standard input is the log with two records.
+    Start start;
+    start.inFd = ::open(m_log.constData(), O_RDONLY | O_CLOEXEC);
+    const Finished f = run(args, start);
+    ::close(start.inFd);
+    QCOMPARE(f.err, QByteArray());
+    if (args.contains("-") && args.contains("json"))
+        QCOMPARE(f.out,
+            QByteArray("{\"log\":\"-\",\"hours\":12.50416667,\"altitude\":7.400}\n"
+                       "{\"log\":\"-\",\"hours\":9.00000000,\"altitude\":-819.200}\n"));
+    else
+        QCOMPARE(f.out, out);
+    QCOMPARE(f.status, 0);
+}
+
+void TestCli::namesWithControlCharacters_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("a newline, a tab and a carriage return stand as such")
+        << QByteArray("nope\n\t\r.log") << QByteArray("'nope'$'\\n'$'\\t'$'\\r''.log'");
+    QTest::newRow("escape, in octal: it would move the cursor")
+        << QByteArray("\x1b[2Jx.log") << QByteArray("$'\\033''[2Jx.log'");
+    QTest::newRow("delete, and a quote beside it") << QByteArray("it's\x7f") << QByteArray("'it'\\''s'$'\\177'");
+    QTest::newRow("a name with no control byte is shown as it is")
+        << QByteArray("it's \xff.log") << QByteArray("it's \xff.log");
+}
+
+// A name must not break a message or a text layout over lines, nor move
+// the cursor.
+void TestCli::namesWithControlCharacters()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
+    // Run in the folder, so that the name is the whole path.
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    Start here;
+    here.inChild = [dir] {
+        if (::chdir(dir.constData()) != 0)
+            ::_exit(126);
+    };
+    const Finished missing = run({name}, here);
+    QCOMPARE(missing.err, "altlog: " + shown + ": No such file or directory\n");
+
+    const QByteArray file = dir + '/' + name;
+    QVERIFY(writeFile(file, loggen::entry(12, 30, 15, 129, 10)));
+    const Finished summary = run({"-s", name}, here);
+    QVERIFY2(summary.out.startsWith(shown + "\n  records "), summary.out.constData());
+    QCOMPARE(run({"-F", name}, here).out, shown + "\n  0 flights, 0 spikes\n");
+    QCOMPARE(run({"-H", name}, here).out, shown + ":" + referenceLine(12, 30, 15, 129, 10));
+    // csv and json keep their own quoting.
+    QVERIFY(run({"-H", "-f", "csv", name}, here).out.contains(name));
+    ::unlink(file.constData());
 }
 
 void TestCli::refusedSettings_data()

@@ -133,16 +133,16 @@ void TestSummary::textBlock_data()
     QTest::newRow("labels aligned, altitudes in line whatever their sign; one step back")
         << true
         << QByteArray("eventful.log\n"
-                      "  records         6 valid, 2 dropped, cut\n"
+                      "  records         6 valid, 2 dropped, ends inside a record\n"
                       "  skipped bytes   5\n"
-                      "  time            10.00000000 h to 10.03333333 h, 1 step back\n"
+                      "  time            first 10.00000000 h, last 10.03333333 h, 1 step back\n"
                       "  first altitude  100.000\n"
                       "  lowest          -50.000 at 10.00222222 h\n"
                       "  highest         200.000 at 10.00333333 h\n");
     QTest::newRow("no valid record: a dash where a value would be")
         << false
         << QByteArray("empty.log\n"
-                      "  records         0 valid, 1 dropped, not cut\n"
+                      "  records         0 valid, 1 dropped, complete\n"
                       "  skipped bytes   4\n"
                       "  time            -, 0 steps back\n"
                       "  first altitude        -\n"

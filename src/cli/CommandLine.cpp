@@ -21,6 +21,7 @@ const option longOptions[] = {
     {"format", required_argument, nullptr, 'f'},
     {"summary", no_argument, nullptr, 's'},
     {"flights", no_argument, nullptr, 'F'},
+    {"with-log", no_argument, nullptr, 'H'},
     {"above", required_argument, nullptr, optAbove},
     {"spike", required_argument, nullptr, optSpike},
     {"baud", required_argument, nullptr, 'b'},
@@ -30,7 +31,7 @@ const option longOptions[] = {
 };
 
 // ':' first: a missing argument is told apart from an unknown option.
-const char shortOptions[] = ":f:sFb:";
+const char shortOptions[] = ":f:sFHb:";
 
 const char *longName(int val)
 {
@@ -90,6 +91,8 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "  -F, --flights        instead of the records, the flights of each LOG, each as\n"
                         "                       soon as it lands: start, end, time seen aloft and the\n"
                         "                       most it can have flown, ground, highest point, landed\n"
+                        "  -H, --with-log       each record's line begins with its LOG: 'LOG:' in text,\n"
+                        "                       a first column 'log' in csv, a \"log\" key in json\n"
                         "      --above=HEIGHT   in the air from HEIGHT over the ground (default 5.0)\n"
                         "      --spike=HEIGHT   a lone record HEIGHT off both neighbours is corrupt\n"
                         "                       (default 50.0); HEIGHT is 0.1 to 1222.2, one decimal\n"
@@ -185,6 +188,10 @@ CommandLine parseCommandLine(int argc, char *argv[])
     CommandLine line;
     opterr = 0;
     for (;;) {
+        // Inside a cluster such as -xs, getopt leaves optind on the cluster
+        // until its last letter; only then does it move past it. 0 asks
+        // getopt to start afresh, at 1.
+        const int at = optind == 0 ? 1 : optind;
         const int c = getopt_long(argc, argv, shortOptions, longOptions, nullptr);
         if (c == -1)
             break;
@@ -202,6 +209,9 @@ CommandLine parseCommandLine(int argc, char *argv[])
             break;
         case 'F':
             line.options.flights = true;
+            break;
+        case 'H':
+            line.options.withLog = true;
             break;
         case optAbove:
         case optSpike:
@@ -230,7 +240,7 @@ CommandLine parseCommandLine(int argc, char *argv[])
             return line;
         default:
             line.action = CommandLine::Action::Error;
-            line.error = optionError(c, argv[optind - 1]);
+            line.error = optionError(c, argv[optind == at ? at : optind - 1]);
             return line;
         }
     }

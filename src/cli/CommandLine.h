@@ -17,6 +17,7 @@ struct Options
     const Format *format = formats[0];
     bool summary = false;
     bool flights = false;
+    bool withLog = false;         // records carry their log; summary and flights always do
     FlightRules flightRules;      // checked even without flights
     std::optional<BaudRate> baud; // for terminal LOGs; else their own speed
     // As given: paths are bytes, and "-" is standard input.

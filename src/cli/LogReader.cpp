@@ -8,8 +8,10 @@
 #include "OutputBuffer.h"
 #include "RecordRules.h"
 #include "Summary.h"
+#include "Terminal.h"
 
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +42,27 @@ auto lineWriter(OutputBuffer &out)
     };
 }
 
+// The same, each line behind the log's field, rendered once for the log.
+// The line is formatted first, so that the field then overwrites the bytes
+// of it that it replaces.
+template <std::size_t I>
+auto lineWriterWithLog(OutputBuffer &out, const QByteArray &field)
+{
+    constexpr auto formatLine = formats[I]->recordLine;
+    constexpr std::size_t maxLineSize = formats[I]->maxLineSize;
+    constexpr std::size_t replaces = formats[I]->logFieldReplaces;
+    const std::size_t fieldSize = std::size_t(field.size());
+    return [&out, &field, fieldSize](const AltData &record) {
+        if (!isValidRecord(record))
+            return;
+        if (char *line = out.reserve(fieldSize + maxLineSize)) {
+            const std::size_t size = formatLine(record, line + fieldSize - replaces);
+            std::memcpy(line, field.constData(), fieldSize);
+            out.commitLine(fieldSize - replaces + size);
+        }
+    };
+}
+
 } // namespace
 
 LogReader::LogReader(std::size_t blockSize)
@@ -57,6 +80,8 @@ ReadResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, OnR
     for (;;) {
         if (flushBeforeRead && !out.flush())
             break;
+        if (m_interrupt && !m_interrupt->waitReadable(inFd))
+            break; // Ctrl-C: the log ends here
         const ssize_t got = ::read(inFd, m_block.data(), m_block.size());
         if (got < 0) {
             if (errno == EINTR)
@@ -74,6 +99,7 @@ ReadResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, OnR
         }
         if (got == 0)
             break;
+        result.gotBytes = true;
         scanner.feed(m_block.data(), std::size_t(got), onRecord);
         if (out.failed())
             break;
@@ -88,6 +114,20 @@ ReadResult LogReader::report(int inFd, OutputBuffer &out, const Format &format)
 {
     LogScanner scanner;
     return visitFormat(format, [&](auto index) { return read(inFd, out, scanner, lineWriter<index()>(out)); });
+}
+
+ReadResult LogReader::reportWithLog(int inFd, OutputBuffer &out, const Format &format, const QByteArray &field)
+{
+    ReadResult result;
+    // A field no output buffer can hold with a line: a name of tens of
+    // kilobytes, which no system opens.
+    if (std::size_t(field.size()) + format.maxLineSize > out.capacity()) {
+        result.readError = ENAMETOOLONG;
+        return result;
+    }
+    LogScanner scanner;
+    return visitFormat(
+        format, [&](auto index) { return read(inFd, out, scanner, lineWriterWithLog<index()>(out, field)); });
 }
 
 ReadResult LogReader::summarize(int inFd, OutputBuffer &out, LogSummary &summary)
@@ -109,7 +149,9 @@ ReadResult LogReader::flights(
         out.writeLines(row.constData(), std::size_t(row.size()));
     };
     ReadResult result = read(inFd, out, scanner, [&](const AltData &record) { finder.add(record, writeFlight); });
-    if (result.readError == 0 && result.writeError == 0) {
+    // After a read error, the flights of what was read, the one in the air
+    // included.
+    if ((result.readError == 0 || result.gotBytes) && result.writeError == 0) {
         finder.finish(writeFlight);
         if (!out.flush())
             result.writeError = out.error();

@@ -11,6 +11,7 @@
 #include <QByteArray>
 
 class FlightFinder;
+class Interruptible;
 class LogScanner;
 class OutputBuffer;
 struct Format;
@@ -22,6 +23,7 @@ struct ReadResult
 {
     int readError = 0;
     int writeError = 0;
+    bool gotBytes = false; // the log gave at least one byte
 };
 
 inline constexpr std::size_t defaultBlockSize = ioBlockSize;
@@ -39,6 +41,9 @@ public:
     // Writes one line in format per valid record of the log on inFd.
     ReadResult report(int inFd, OutputBuffer &out, const Format &format);
 
+    // The same, each line behind field, the log's name as format writes it.
+    ReadResult reportWithLog(int inFd, OutputBuffer &out, const Format &format, const QByteArray &field);
+
     // Counts and measures the log on inFd into summary, writing nothing but
     // what out already holds (flushed before any read that may wait).
     ReadResult summarize(int inFd, OutputBuffer &out, LogSummary &summary);
@@ -47,11 +52,16 @@ public:
     // one in the air at the end included; log is the name the rows carry.
     ReadResult flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log, FlightFinder &finder);
 
+    // Waits for input through interrupt, so that Ctrl-C ends the log as
+    // its end would; nullptr for plain reads.
+    void watch(Interruptible *interrupt) { m_interrupt = interrupt; }
+
 private:
     template <typename OnRecord>
     ReadResult read(int inFd, OutputBuffer &out, LogScanner &scanner, OnRecord &&onRecord);
 
     std::vector<unsigned char> m_block;
+    Interruptible *m_interrupt = nullptr;
 };
 
 #endif

@@ -53,6 +53,7 @@ void LogRun::writeHeader()
     const Format &format = *m_options.format;
     const char *header = m_options.flights ? format.flightsHeader
         : m_options.summary                ? format.summaryHeader
+        : m_options.withLog                ? format.recordHeaderWithLog
                                            : format.recordHeader;
     if (header)
         m_out.writeLines(header, std::strlen(header));
@@ -91,26 +92,35 @@ LogOutcome LogRun::read(const char *log)
     LogSummary summary;
     FlightFinder finder(m_options.flightRules);
     ReadResult result;
+    Interruptible interrupt(fd);
+    m_reader.watch(&interrupt);
     if (m_options.flights) {
         // The block opens before the read, so that rows follow it live.
         startBlock(format.flightsBegin(log));
         result = m_reader.flights(fd, m_out, format, log, finder);
     } else if (m_options.summary) {
         result = m_reader.summarize(fd, m_out, summary);
+    } else if (m_options.withLog) {
+        result = m_reader.reportWithLog(fd, m_out, format, format.logField(log));
     } else {
         result = m_reader.report(fd, m_out, format);
     }
+    m_reader.watch(nullptr);
     terminal.leave();
     if (!isStdin)
         ::close(fd);
     outcome.error = result.readError;
     outcome.stop = result.writeError != 0;
-    if (outcome.error != 0 || outcome.stop)
-        return outcome;
-    if (m_options.flights)
-        write(format.flightsEnd(finder.flights(), finder.spikes()));
-    else if (m_options.summary)
-        startBlock(format.summary(log, summary));
+    // What was read before a read error is still summed up; its message
+    // follows.
+    if (!outcome.stop && (outcome.error == 0 || result.gotBytes)) {
+        if (m_options.flights)
+            write(format.flightsEnd(finder.flights(), finder.spikes()));
+        else if (m_options.summary)
+            startBlock(format.summary(log, summary));
+    }
+    // After a write error, Ctrl-C changes nothing: the run ends by it.
+    outcome.interrupted = interrupt.end() && !outcome.stop;
     return outcome;
 }
 

@@ -13,9 +13,10 @@ class OutputBuffer;
 // What became of one log.
 struct LogOutcome
 {
-    int error = 0;      // the errno to report against the log's path; 0 if none
-    std::string reason; // or the reason in words, where no errno says it
-    bool stop = false;  // the output failed: nothing more can be written
+    int error = 0;            // the errno to report against the log's path; 0 if none
+    std::string reason;       // or the reason in words, where no errno says it
+    bool stop = false;        // the output failed: nothing more can be written
+    bool interrupted = false; // Ctrl-C ended the log, which is reported
 
     [[nodiscard]] bool failed() const { return error != 0 || !reason.empty(); }
 };

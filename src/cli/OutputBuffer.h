@@ -34,6 +34,7 @@ public:
     [[nodiscard]] static Mode modeFor(int fd);
 
     [[nodiscard]] Mode mode() const { return m_mode; }
+    [[nodiscard]] std::size_t capacity() const { return m_buffer.size(); }
 
     // Room for at least size bytes at the end of the buffer, writing out what
     // is there to make it; nullptr once a write has failed. size must not

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +28,17 @@ termios g_saved;
 const int handledSignals[]
     = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
+// Set while an Interruptible holds SIGINT back for its wait; the handler
+// then only notes the signal, and the wait ends.
+volatile std::sig_atomic_t g_holdInterrupt = 0;
+volatile std::sig_atomic_t g_interrupted = 0;
+
 extern "C" void restoreAndDie(int signal)
 {
+    if (signal == SIGINT && g_holdInterrupt) {
+        g_interrupted = 1;
+        return;
+    }
     // Async-signal-safe calls only.
     const int fd = g_terminalFd.load();
     if (fd >= 0)
@@ -164,4 +175,69 @@ void RawTerminal::leave()
     tcsetattr(m_fd, TCSANOW, &g_saved);
     g_terminalFd = -1;
     m_fd = -1;
+}
+
+Interruptible::Interruptible(int fd)
+{
+    struct sigaction old
+    {};
+    // A file is read to its end at once; only a wait needs breaking into.
+    // An interrupt that the parent ignores stays ignored.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || sigaction(SIGINT, nullptr, &old) != 0
+        || old.sa_handler == SIG_IGN)
+        return;
+    installHandlers();
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &m_old);
+    g_interrupted = 0;
+    g_holdInterrupt = 1;
+    m_active = true;
+}
+
+Interruptible::~Interruptible()
+{
+    end();
+}
+
+bool Interruptible::waitReadable(int fd)
+{
+    if (!m_active)
+        return true;
+    // SIGINT is let in during the wait alone, so that none can slip in
+    // between a check of the flag and a read that would then block.
+    sigset_t waiting = m_old;
+    sigdelset(&waiting, SIGINT);
+    pollfd p {fd, POLLIN, 0};
+    while (!g_interrupted) {
+        if (ppoll(&p, 1, nullptr, &waiting) >= 0)
+            return true; // data, an end, a hang-up or an error: the read tells
+        if (errno != EINTR)
+            return true;
+    }
+    return false;
+}
+
+bool Interruptible::end()
+{
+    if (m_active) {
+        // A SIGINT that came while the log was reported is taken now.
+        sigprocmask(SIG_SETMASK, &m_old, nullptr);
+        g_holdInterrupt = 0;
+        m_active = false;
+    }
+    return g_interrupted != 0;
+}
+
+void dieOfInterrupt()
+{
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    raise(SIGINT);
+    std::_Exit(128 + SIGINT); // not reached
 }

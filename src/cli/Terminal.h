@@ -3,6 +3,7 @@
 #ifndef TERMINAL_H
 #define TERMINAL_H
 
+#include <csignal>
 #include <string>
 #include <termios.h>
 
@@ -44,5 +45,32 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Ctrl-C on a live log. While it lives, SIGINT is held back but during
+// waitReadable's wait, which it ends. The log then ends as its end would and
+// is reported, and the caller dies of the signal with dieOfInterrupt. On a
+// regular file, or with SIGINT ignored by the parent, it does nothing.
+class Interruptible
+{
+public:
+    explicit Interruptible(int fd);
+    Interruptible(const Interruptible &) = delete;
+    Interruptible &operator=(const Interruptible &) = delete;
+    ~Interruptible();
+
+    // Waits until fd can be read (or has ended or failed); false once
+    // SIGINT has come.
+    bool waitReadable(int fd);
+    // Lets SIGINT in again; true if it came.
+    bool end();
+
+private:
+    bool m_active = false;
+    sigset_t m_old;
+};
+
+// Ends the process by SIGINT, as if the signal had never been caught, so
+// that a shell loop sees the interrupt.
+[[noreturn]] void dieOfInterrupt();
 
 #endif

@@ -5,6 +5,8 @@
 #include "CommandLine.h"
 #include "LogRun.h"
 #include "OutputBuffer.h"
+#include "ShownName.h"
+#include "Terminal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +21,12 @@ constexpr int exitUsage = 2;
 void complain(const char *what, const char *reason)
 {
     std::fprintf(stderr, "altlog: %s: %s\n", what, reason);
+}
+
+// A log's name goes into a message as the text layouts show it.
+void complainAbout(const char *log, const char *reason)
+{
+    complain(shownName(log).constData(), reason);
 }
 
 void complain(const char *what, int error)
@@ -78,11 +86,20 @@ int main(int argc, char *argv[])
     for (const char *log : options.logs) {
         const LogOutcome outcome = run.read(log);
         if (outcome.failed()) {
-            complain(log, outcome.reason.empty() ? std::strerror(outcome.error) : outcome.reason.c_str());
+            // What the log gave goes out before its message.
+            out.flush();
+            complainAbout(log, outcome.reason.empty() ? std::strerror(outcome.error) : outcome.reason.c_str());
             status = exitFailure;
         }
         if (outcome.stop)
             break;
+        if (outcome.interrupted) {
+            // The log is reported and its terminal restored: end as Ctrl-C
+            // would have, so that a shell loop sees the interrupt.
+            if (!out.flush())
+                break;
+            dieOfInterrupt();
+        }
     }
     if (!out.flush()) {
         complain("write error", out.error());

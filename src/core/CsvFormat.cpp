@@ -76,3 +76,10 @@ QByteArray csvFlightRow(const QByteArray &log, const Flight &flight)
     row += ',' + number(flight.records) + ',' + number(flight.spikes) + '\n';
     return row;
 }
+
+QByteArray csvLogField(const QByteArray &log)
+{
+    QByteArray field;
+    appendField(field, log);
+    return field + ',';
+}

@@ -30,6 +30,11 @@ inline constexpr char csvFlightsHeader[] = "log,flight,start_hours,end_hours,dur
 // One row for one flight; duration_max is empty where there is none.
 QByteArray csvFlightRow(const QByteArray &log, const Flight &flight);
 
+inline constexpr char csvReportHeaderWithLog[] = "log,hours,altitude\n";
+
+// The log as the first field, quoted where a reader would split it.
+QByteArray csvLogField(const QByteArray &log);
+
 inline constexpr Format csvFormat {
     "csv",
     formatCsvLine,
@@ -42,6 +47,9 @@ inline constexpr Format csvFormat {
     noFlightsBegin,
     csvFlightRow,
     noFlightsEnd,
+    csvReportHeaderWithLog,
+    csvLogField,
+    0,
 };
 
 #endif

@@ -36,6 +36,13 @@ struct Format
     QByteArray (*flightsBegin)(const QByteArray &log);
     QByteArray (*flightRow)(const QByteArray &log, const Flight &flight);
     QByteArray (*flightsEnd)(std::uint64_t flights, std::uint64_t spikes);
+
+    // Records with their log's name (--with-log): the header, and the field
+    // that goes before each line, rendered once per log. It stands in for
+    // the first logFieldReplaces bytes of the record line.
+    const char *recordHeaderWithLog;
+    QByteArray (*logField)(const QByteArray &log);
+    std::size_t logFieldReplaces;
 };
 
 // For a layout with nothing to write at that point.

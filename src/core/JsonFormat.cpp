@@ -92,3 +92,12 @@ QByteArray jsonFlight(const QByteArray &log, const Flight &flight)
     object.insert(QStringLiteral("spikes"), count(flight.spikes));
     return line(object);
 }
+
+QByteArray jsonLogField(const QByteArray &log)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("log"), logName(log));
+    QByteArray field = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    field.chop(1); // the closing brace: the record's keys follow
+    return field + ',';
+}

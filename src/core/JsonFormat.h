@@ -28,6 +28,9 @@ QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary);
 // none.
 QByteArray jsonFlight(const QByteArray &log, const Flight &flight);
 
+// {"log":"PATH", escaped by QJsonDocument, in place of the record's "{".
+QByteArray jsonLogField(const QByteArray &log);
+
 // No header: every line stands on its own.
 inline constexpr Format jsonFormat {
     "json",
@@ -41,6 +44,9 @@ inline constexpr Format jsonFormat {
     noFlightsBegin,
     jsonFlight,
     noFlightsEnd,
+    nullptr,
+    jsonLogField,
+    1,
 };
 
 #endif

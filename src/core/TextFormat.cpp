@@ -4,6 +4,7 @@
 
 #include "Flights.h"
 #include "RecordRules.h"
+#include "ShownName.h"
 #include "Summary.h"
 
 #include <cstdio>
@@ -53,12 +54,15 @@ QByteArray textSummary(const QByteArray &log, const LogSummary &summary)
 {
     const bool any = summary.records > 0;
     const QByteArray none = QByteArray("-").rightJustified(int(altitudeWidth), ' ');
-    QByteArray block = log + '\n';
+    QByteArray block = shownName(log) + '\n';
     block += label("records") + QByteArray::number(quint64(summary.records)) + " valid, "
-        + QByteArray::number(quint64(summary.dropped)) + " dropped, " + (summary.cut ? "cut" : "not cut") + '\n';
+        + QByteArray::number(quint64(summary.dropped)) + " dropped, "
+        + (summary.cut ? "ends inside a record" : "complete") + '\n';
     block += label("skipped bytes") + QByteArray::number(quint64(summary.skippedBytes)) + '\n';
-    block += label("time") + (any ? hours(summary.firstSeconds) + " to " + hours(summary.lastSeconds) : "-") + ", "
-        + plural(summary.stepsBack, "step back", "steps back") + '\n';
+    // First and last in log order, which a step back makes no span.
+    block += label("time")
+        + (any ? "first " + hours(summary.firstSeconds) + ", last " + hours(summary.lastSeconds) : QByteArray("-"))
+        + ", " + plural(summary.stepsBack, "step back", "steps back") + '\n';
     block += label("first altitude", labelWidth - 1) + (any ? altitude(summary.firstTenths) : none) + '\n';
     block += label("lowest", labelWidth - 1)
         + (any ? altitude(summary.minTenths) + " at " + hours(summary.minSeconds) : none) + '\n';
@@ -89,7 +93,7 @@ QByteArray textDuration(std::uint32_t seconds)
 
 QByteArray textFlightsBegin(const QByteArray &log)
 {
-    return log + '\n';
+    return shownName(log) + '\n';
 }
 
 QByteArray textFlightRow(const QByteArray &, const Flight &flight)
@@ -123,4 +127,9 @@ QByteArray textFlightRow(const QByteArray &, const Flight &flight)
 QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes)
 {
     return "  " + plural(flights, "flight", "flights") + ", " + plural(spikes, "spike", "spikes") + '\n';
+}
+
+QByteArray textLogField(const QByteArray &log)
+{
+    return shownName(log) + ':';
 }

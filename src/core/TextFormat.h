@@ -42,6 +42,9 @@ QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes);
 // A duration as m:ss under an hour and h:mm:ss from an hour on.
 QByteArray textDuration(std::uint32_t seconds);
 
+// "PATH:", as grep -H writes it.
+QByteArray textLogField(const QByteArray &log);
+
 // The report for people: fixed columns, no header.
 inline constexpr Format textFormat {
     "text",
@@ -55,6 +58,9 @@ inline constexpr Format textFormat {
     textFlightsBegin,
     textFlightRow,
     textFlightsEnd,
+    nullptr,
+    textLogField,
+    0,
 };
 
 #endif

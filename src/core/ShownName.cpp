@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ShownName.h"
+
+namespace {
+
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F;
+}
+
+} // namespace
+
+QByteArray shownName(const QByteArray &name)
+{
+    bool any = false;
+    for (const char c : name)
+        any = any || isControl(c);
+    if (!any)
+        return name;
+
+    QByteArray shown;
+    bool quoted = false; // inside a '...' run
+    for (const char c : name) {
+        if (isControl(c)) {
+            if (quoted)
+                shown += '\'';
+            quoted = false;
+            switch (c) {
+            case '\n':
+                shown += "$'\\n'";
+                break;
+            case '\t':
+                shown += "$'\\t'";
+                break;
+            case '\r':
+                shown += "$'\\r'";
+                break;
+            default: {
+                const auto byte = static_cast<unsigned char>(c);
+                const char octal[] = {'$', '\'', '\\', char('0' + (byte >> 6)), char('0' + ((byte >> 3) & 7)),
+                    char('0' + (byte & 7)), '\''};
+                shown.append(octal, int(sizeof octal));
+            }
+            }
+            continue;
+        }
+        if (!quoted)
+            shown += '\'';
+        quoted = true;
+        // A quote cannot stand inside quotes: close, escape it, reopen.
+        if (c == '\'')
+            shown += "'\\''";
+        else
+            shown += c;
+    }
+    if (quoted)
+        shown += '\'';
+    return shown;
+}

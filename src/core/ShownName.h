@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef SHOWNNAME_H
+#define SHOWNNAME_H
+
+#include <QByteArray>
+
+// A log's name as messages and the text layouts show it. A name with a
+// control byte (0x01 to 0x1F, or 0x7F) would break a line or move the
+// cursor, so it is quoted in the shell's $'...' style, as GNU tools show
+// such names: "nope\n.log" becomes 'nope'$'\n''.log', and ESC becomes
+// $'\033'. Any other name is shown as it is, byte for byte.
+QByteArray shownName(const QByteArray &name);
+
+#endif
