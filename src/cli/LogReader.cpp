@@ -51,7 +51,7 @@ auto lineWriterWithLog(OutputBuffer &out, const QByteArray &field)
     constexpr auto formatLine = formats[I]->recordLine;
     constexpr std::size_t maxLineSize = formats[I]->maxLineSize;
     constexpr std::size_t replaces = formats[I]->logFieldReplaces;
-    const std::size_t fieldSize = std::size_t(field.size());
+    const auto fieldSize = std::size_t(field.size());
     return [&out, &field, fieldSize](const AltData &record) {
         if (!isValidRecord(record))
             return;
@@ -70,7 +70,8 @@ LogReader::LogReader(std::size_t blockSize)
 {}
 
 template <typename OnRecord>
-ReadResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, OnRecord &&onRecord)
+ReadResult LogReader::read(
+    int inFd, OutputBuffer &out, LogScanner &scanner, Interruptible *interrupt, OnRecord &&onRecord)
 {
     ReadResult result;
     // Lines written in blocks must still reach a live reader before the
@@ -80,7 +81,7 @@ ReadResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, OnR
     for (;;) {
         if (flushBeforeRead && !out.flush())
             break;
-        if (m_interrupt && !m_interrupt->waitReadable(inFd))
+        if (interrupt && !interrupt->waitReadable(inFd))
             break; // Ctrl-C: the log ends here
         const ssize_t got = ::read(inFd, m_block.data(), m_block.size());
         if (got < 0) {
@@ -110,13 +111,15 @@ ReadResult LogReader::read(int inFd, OutputBuffer &out, LogScanner &scanner, OnR
     return result;
 }
 
-ReadResult LogReader::report(int inFd, OutputBuffer &out, const Format &format)
+ReadResult LogReader::report(int inFd, OutputBuffer &out, const Format &format, Interruptible *interrupt)
 {
     LogScanner scanner;
-    return visitFormat(format, [&](auto index) { return read(inFd, out, scanner, lineWriter<index()>(out)); });
+    return visitFormat(
+        format, [&](auto index) { return read(inFd, out, scanner, interrupt, lineWriter<index()>(out)); });
 }
 
-ReadResult LogReader::reportWithLog(int inFd, OutputBuffer &out, const Format &format, const QByteArray &field)
+ReadResult LogReader::reportWithLog(
+    int inFd, OutputBuffer &out, const Format &format, const QByteArray &field, Interruptible *interrupt)
 {
     ReadResult result;
     // A field no output buffer can hold with a line: a name of tens of
@@ -126,21 +129,22 @@ ReadResult LogReader::reportWithLog(int inFd, OutputBuffer &out, const Format &f
         return result;
     }
     LogScanner scanner;
-    return visitFormat(
-        format, [&](auto index) { return read(inFd, out, scanner, lineWriterWithLog<index()>(out, field)); });
+    return visitFormat(format,
+        [&](auto index) { return read(inFd, out, scanner, interrupt, lineWriterWithLog<index()>(out, field)); });
 }
 
-ReadResult LogReader::summarize(int inFd, OutputBuffer &out, LogSummary &summary)
+ReadResult LogReader::summarize(int inFd, OutputBuffer &out, LogSummary &summary, Interruptible *interrupt)
 {
     LogScanner scanner;
-    const ReadResult result = read(inFd, out, scanner, [&summary](const AltData &record) { summary.add(record); });
+    const ReadResult result
+        = read(inFd, out, scanner, interrupt, [&summary](const AltData &record) { summary.add(record); });
     summary.skippedBytes = scanner.skippedBytes();
     summary.cut = scanner.insideRecord();
     return result;
 }
 
-ReadResult LogReader::flights(
-    int inFd, OutputBuffer &out, const Format &format, const QByteArray &log, FlightFinder &finder)
+ReadResult LogReader::flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log,
+    FlightFinder &finder, Interruptible *interrupt)
 {
     LogScanner scanner;
     // A flight is rare beside its records: a row built as text costs nothing.
@@ -148,7 +152,8 @@ ReadResult LogReader::flights(
         const QByteArray row = format.flightRow(log, flight);
         out.writeLines(row.constData(), std::size_t(row.size()));
     };
-    ReadResult result = read(inFd, out, scanner, [&](const AltData &record) { finder.add(record, writeFlight); });
+    ReadResult result
+        = read(inFd, out, scanner, interrupt, [&](const AltData &record) { finder.add(record, writeFlight); });
     // After a read error, the flights of what was read, the one in the air
     // included.
     if ((result.readError == 0 || result.gotBytes) && result.writeError == 0) {

@@ -29,6 +29,8 @@ struct ReadResult
 inline constexpr std::size_t defaultBlockSize = ioBlockSize;
 
 // Reads altitude logs, one after another, through one reused block buffer.
+// With an Interruptible, every read waits through it, so that Ctrl-C ends
+// the log as its end would.
 // Each log is read to its end on its own: it never seeks, and it takes
 // whatever a read returns rather than waiting for a full block, so files,
 // pipes, FIFOs and devices all read alike. A record cut short by the end of
@@ -39,29 +41,26 @@ public:
     explicit LogReader(std::size_t blockSize = defaultBlockSize);
 
     // Writes one line in format per valid record of the log on inFd.
-    ReadResult report(int inFd, OutputBuffer &out, const Format &format);
+    ReadResult report(int inFd, OutputBuffer &out, const Format &format, Interruptible *interrupt = nullptr);
 
     // The same, each line behind field, the log's name as format writes it.
-    ReadResult reportWithLog(int inFd, OutputBuffer &out, const Format &format, const QByteArray &field);
+    ReadResult reportWithLog(
+        int inFd, OutputBuffer &out, const Format &format, const QByteArray &field, Interruptible *interrupt = nullptr);
 
     // Counts and measures the log on inFd into summary, writing nothing but
     // what out already holds (flushed before any read that may wait).
-    ReadResult summarize(int inFd, OutputBuffer &out, LogSummary &summary);
+    ReadResult summarize(int inFd, OutputBuffer &out, LogSummary &summary, Interruptible *interrupt = nullptr);
 
     // Writes the flights of the log on inFd in format, each as it ends, the
     // one in the air at the end included; log is the name the rows carry.
-    ReadResult flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log, FlightFinder &finder);
-
-    // Waits for input through interrupt, so that Ctrl-C ends the log as
-    // its end would; nullptr for plain reads.
-    void watch(Interruptible *interrupt) { m_interrupt = interrupt; }
+    ReadResult flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log, FlightFinder &finder,
+        Interruptible *interrupt = nullptr);
 
 private:
     template <typename OnRecord>
-    ReadResult read(int inFd, OutputBuffer &out, LogScanner &scanner, OnRecord &&onRecord);
+    ReadResult read(int inFd, OutputBuffer &out, LogScanner &scanner, Interruptible *interrupt, OnRecord &&onRecord);
 
     std::vector<unsigned char> m_block;
-    Interruptible *m_interrupt = nullptr;
 };
 
 #endif

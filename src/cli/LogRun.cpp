@@ -93,19 +93,17 @@ LogOutcome LogRun::read(const char *log)
     FlightFinder finder(m_options.flightRules);
     ReadResult result;
     Interruptible interrupt(fd);
-    m_reader.watch(&interrupt);
     if (m_options.flights) {
         // The block opens before the read, so that rows follow it live.
         startBlock(format.flightsBegin(log));
-        result = m_reader.flights(fd, m_out, format, log, finder);
+        result = m_reader.flights(fd, m_out, format, log, finder, &interrupt);
     } else if (m_options.summary) {
-        result = m_reader.summarize(fd, m_out, summary);
+        result = m_reader.summarize(fd, m_out, summary, &interrupt);
     } else if (m_options.withLog) {
-        result = m_reader.reportWithLog(fd, m_out, format, format.logField(log));
+        result = m_reader.reportWithLog(fd, m_out, format, format.logField(log), &interrupt);
     } else {
-        result = m_reader.report(fd, m_out, format);
+        result = m_reader.report(fd, m_out, format, &interrupt);
     }
-    m_reader.watch(nullptr);
     terminal.leave();
     if (!isStdin)
         ::close(fd);

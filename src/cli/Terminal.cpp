@@ -2,11 +2,13 @@
 
 #include "Terminal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,10 +119,8 @@ bool isUsersTerminal(int fd)
     struct stat log;
     if (fstat(fd, &log) != 0)
         return false;
-    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-        if (sameDevice(log, standard))
-            return true;
-    return false;
+    const int standard[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    return std::any_of(std::begin(standard), std::end(standard), [&log](int fd) { return sameDevice(log, fd); });
 }
 
 std::string RawTerminal::enter(int fd, const BaudRate *baud)
@@ -239,5 +239,6 @@ void dieOfInterrupt()
     sigaddset(&interrupt, SIGINT);
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     raise(SIGINT);
-    std::_Exit(128 + SIGINT); // not reached
+    // Not reached: SIGINT is unblocked and at its default.
+    std::_Exit(128 + SIGINT); // cppcheck-suppress unreachableCode
 }

@@ -87,7 +87,7 @@ private:
         int tenths;
     };
 
-    bool isSpike(const Point &before, const Point &point, const Point &after) const;
+    [[nodiscard]] bool isSpike(const Point &before, const Point &point, const Point &after) const;
     template <typename OnFlight>
     void track(const Point &point, OnFlight &onFlight);
     void onGround(const Point &point, bool stepBack);

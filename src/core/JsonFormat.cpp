@@ -26,7 +26,7 @@ namespace {
 // anyway.
 QJsonValue count(std::uint64_t n)
 {
-    return QJsonValue(double(n));
+    return {double(n)};
 }
 
 // Invalid UTF-8 in the path becomes U+FFFD.

@@ -88,7 +88,7 @@ QByteArray textDuration(std::uint32_t seconds)
     const std::uint32_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
     const int length = h > 0 ? std::snprintf(text, sizeof text, "%u:%02u:%02u", unsigned(h), unsigned(m), unsigned(s))
                              : std::snprintf(text, sizeof text, "%u:%02u", unsigned(m), unsigned(s));
-    return QByteArray(text, length);
+    return {text, length};
 }
 
 QByteArray textFlightsBegin(const QByteArray &log)
