@@ -33,6 +33,7 @@ struct Finished
     int signal = 0;
     QByteArray out;
     QByteArray err;
+    qint64 writes = -1; // write(2) calls it made, once it has ended
 };
 
 // How to start altlog. Its standard output is a pipe unless outFd is given,
@@ -143,17 +144,19 @@ public:
 
     [[nodiscard]] pid_t pid() const { return m_pid; }
 
-    // Bytes the process has read so far, by any read(2), from /proc/PID/io.
-    [[nodiscard]] qint64 bytesRead() const
+    // A counter of /proc/PID/io, such as "rchar: ", the bytes read so far.
+    [[nodiscard]] qint64 ioCounter(const char *name) const
     {
         QFile io(QStringLiteral("/proc/%1/io").arg(m_pid));
         if (!io.open(QIODevice::ReadOnly))
             return -1;
         for (const QByteArray &line : io.readAll().split('\n'))
-            if (line.startsWith("rchar: "))
-                return line.mid(7).toLongLong();
+            if (line.startsWith(name))
+                return line.mid(int(std::strlen(name))).toLongLong();
         return -1;
     }
+
+    [[nodiscard]] qint64 bytesRead() const { return ioCounter("rchar: "); }
 
     // True once the process has read at least count bytes, within timeoutMs.
     [[nodiscard]] bool readsWithin(qint64 count, int timeoutMs) const
@@ -192,8 +195,13 @@ public:
         if (m_out >= 0)
             f.out = drain(m_out);
         f.err = drain(m_err);
-        if (!m_reaped)
+        if (!m_reaped) {
+            // Ended but not yet reaped, its counters can still be read.
+            siginfo_t info;
+            if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOWAIT) == 0)
+                f.writes = ioCounter("syscw: ");
             ::waitpid(m_pid, &m_status, 0);
+        }
         const int status = m_status;
         if (WIFEXITED(status))
             f.status = WEXITSTATUS(status);
@@ -353,6 +361,8 @@ private slots:
     void liveInputIsReportedAtOnce_data();
     void liveInputIsReportedAtOnce();
     void pipeReadsLikeFile();
+    void writesPerMode_data();
+    void writesPerMode();
     void flights_data();
     void flights();
     void flightsAreReportedAsTheyLand();
@@ -576,6 +586,8 @@ void TestCli::writeErrorIsFatal_data()
     const QByteArray tooLarge = "altlog: write error: File too large\n";
     QTest::newRow("report") << QByteArrayList {m_log} << 0 << false << noSpace;
     QTest::newRow("summary") << QByteArrayList {"-s", m_log} << 0 << false << noSpace;
+    QTest::newRow("a failed flush before the next log stops the run: no message for a later log")
+        << QByteArrayList {"-s", m_log, path("missing.log"), m_log} << 0 << false << noSpace;
     QTest::newRow("--help") << QByteArrayList {"--help"} << 0 << false << noSpace;
     QTest::newRow("--version") << QByteArrayList {"--version"} << 0 << false << noSpace;
     QTest::newRow("input still open: the run stops at once rather than read on")
@@ -1267,15 +1279,27 @@ void TestCli::refusedSettings()
 void TestCli::messagesKeepTheirPlace_data()
 {
     QTest::addColumn<bool>("toFile");
-    QTest::newRow("output to a pipe") << false;
-    QTest::newRow("output to a file: held lines go out before the message") << true;
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("merged");
+
+    const QByteArray missing = path("missing.log");
+    const QByteArray noFile = "altlog: " + missing + ": No such file or directory\n";
+    const QByteArray mixed = m_report + noFile + m_report + "altlog: /proc/self/mem: Input/output error\n" + m_report;
+    const QByteArrayList logs = {m_log, missing, m_log, "/proc/self/mem", m_log};
+    QTest::newRow("output to a pipe") << false << logs << mixed;
+    QTest::newRow("output to a file: held lines go out before the message") << true << logs << mixed;
+    QTest::newRow("csv into a file: the header goes out before the first open")
+        << true << QByteArrayList {"-f", "csv", missing} << "hours,altitude\n" + noFile;
+    QTest::newRow("summary into a file: the block goes out before the next open")
+        << true << QByteArrayList {"-s", m_log, missing} << run({"-s", m_log}).out + noFile;
 }
 
 // Under 2>&1 the message stands where the failed log would have printed.
 void TestCli::messagesKeepTheirPlace()
 {
     QFETCH(bool, toFile);
-    const QByteArray missing = path("missing.log");
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, merged);
     const QByteArray outPath = path("merged.out");
     int fds[2] = {-1, -1};
     if (toFile)
@@ -1287,25 +1311,23 @@ void TestCli::messagesKeepTheirPlace()
     Start start;
     start.outFd = fds[1];
     start.errToOut = true;
-    Process p({m_log, missing, m_log, "/proc/self/mem", m_log}, start);
+    Process p(args, start);
     ::close(fds[1]);
-    QByteArray merged;
+    QByteArray seen;
     if (toFile) {
         QCOMPARE(p.finish().status, 1);
         QFile written(QFile::decodeName(outPath));
         QVERIFY(written.open(QIODevice::ReadOnly));
-        merged = written.readAll();
+        seen = written.readAll();
     } else {
         char buffer[4096];
         ssize_t got;
         while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
-            merged.append(buffer, int(got));
+            seen.append(buffer, int(got));
         ::close(fds[0]);
         QCOMPARE(p.finish().status, 1);
     }
-    QCOMPARE(merged,
-        m_report + "altlog: " + missing + ": No such file or directory\n" + m_report
-            + "altlog: /proc/self/mem: Input/output error\n" + m_report);
+    QCOMPARE(seen, merged);
 }
 
 void TestCli::standardInputAsItStands_data()
@@ -1442,6 +1464,37 @@ void TestCli::liveInputIsReportedAtOnce()
         QCOMPARE(written.readAll(), report);
     } else {
         QCOMPARE(seen + f.out, report);
+    }
+}
+
+void TestCli::writesPerMode_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("into a file: a write per 128 KiB block") << true;
+    QTest::newRow("into a pipe: a write per line, for a live reader") << false;
+}
+
+// Counted by the system: 100,000 lines into a file are a few block writes,
+// and into a pipe one write a line.
+void TestCli::writesPerMode()
+{
+    QFETCH(bool, toFile);
+    Start start;
+    if (toFile)
+        start.outFd = ::open(path("blocks.out").constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Process p({m_big}, start);
+    if (toFile)
+        ::close(start.outFd);
+    const Finished f = p.finish();
+    QCOMPARE(f.status, 0);
+    const qint64 lines = m_bigReport.count('\n');
+    QVERIFY(f.writes > 0);
+    if (toFile) {
+        // 2 MB in 128 KiB blocks: 16, and a few to spare.
+        QVERIFY2(f.writes <= 20, QByteArray::number(f.writes).constData());
+    } else {
+        QCOMPARE(f.out, m_bigReport);
+        QCOMPARE(f.writes, lines);
     }
 }
 

@@ -50,6 +50,8 @@ private slots:
     void textBlock();
     void pathsInCsvAndJson_data();
     void pathsInCsvAndJson();
+    void stepsBack_data();
+    void stepsBack();
 
 private:
     LogSummary m_eventful; // everything the summary counts happens in it
@@ -167,6 +169,14 @@ void TestSummary::pathsInCsvAndJson_data()
         << QByteArray("logs/a b.log") << QByteArray("logs/a b.log") << QStringLiteral("logs/a b.log");
     QTest::newRow("comma and quote: quoted, quote doubled")
         << QByteArray("a,\"b\".log") << QByteArray("\"a,\"\"b\"\".log\"") << QStringLiteral("a,\"b\".log");
+    QTest::newRow("a comma alone: quoted")
+        << QByteArray("a,b.log") << QByteArray("\"a,b.log\"") << QStringLiteral("a,b.log");
+    QTest::newRow("a quote alone: quoted, doubled")
+        << QByteArray("a\"b.log") << QByteArray("\"a\"\"b.log\"") << QStringLiteral("a\"b.log");
+    QTest::newRow("a line feed alone: quoted")
+        << QByteArray("a\nb.log") << QByteArray("\"a\nb.log\"") << QStringLiteral("a\nb.log");
+    QTest::newRow("a carriage return alone: quoted")
+        << QByteArray("a\rb.log") << QByteArray("\"a\rb.log\"") << QStringLiteral("a\rb.log");
     QTest::newRow("line break and control characters: quoted in csv, escaped in json")
         << QByteArray("a\nb\r\x01.log") << QByteArray("\"a\nb\r\x01.log\"") << QStringLiteral("a\nb\r\x01.log");
     QTest::newRow("bytes that are not UTF-8 become U+FFFD in json, stay bytes in csv")
@@ -189,6 +199,25 @@ void TestSummary::pathsInCsvAndJson()
     const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(object.value(QStringLiteral("log")).toString(), jsonString);
+}
+
+void TestSummary::stepsBack_data()
+{
+    QTest::addColumn<int>("second"); // of the second record, after one at 12:30:15
+    QTest::addColumn<int>("stepsBack");
+    QTest::newRow("the same second is no step back") << 15 << 0;
+    QTest::newRow("a later second is none") << 16 << 0;
+    QTest::newRow("an earlier second is one") << 14 << 1;
+}
+
+void TestSummary::stepsBack()
+{
+    QFETCH(int, second);
+    QFETCH(int, stepsBack);
+    LogSummary summary;
+    QVERIFY(summarize(at(12, 30, 15, 100) + at(12, 30, second, 100), summary));
+    QCOMPARE(summary.records, std::uint64_t(2));
+    QCOMPARE(summary.stepsBack, std::uint64_t(stepsBack));
 }
 
 QTEST_APPLESS_MAIN(TestSummary)
