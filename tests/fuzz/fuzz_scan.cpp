@@ -2,20 +2,21 @@
 
 // libFuzzer target: the whole conversion, from an arbitrary log read in
 // blocks of an arbitrary size, against the plain byte-at-a-time reading of
-// the format in Reference.h; and the flights found in the same blocks,
-// against the plain model of the rule in FlightModel.h. Any difference
-// aborts.
+// the format in Reference.h: the text, csv and json lines and every field of
+// the summary; and the flights found in the same blocks, against the plain
+// model of the rule in FlightModel.h. Any difference aborts.
 //
 // Input: two bytes of block size (0 means the default, and the default
 // heights; any other value sets the heights too), then the log.
 
 #include "FlightModel.h"
 #include "Flights.h"
+#include "Formats.h"
 #include "LogReader.h"
 #include "LogScanner.h"
 #include "OutputBuffer.h"
 #include "Reference.h"
-#include "TextFormat.h"
+#include "Summary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -99,24 +100,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     static const int in = memoryFile("log");
     static const int out = memoryFile("report");
-    if (ftruncate(in, 0) != 0 || ftruncate(out, 0) != 0 || pwrite(in, data, size, 0) != ssize_t(size)
-        || lseek(in, 0, SEEK_SET) != 0 || lseek(out, 0, SEEK_SET) != 0)
+    if (ftruncate(in, 0) != 0 || pwrite(in, data, size, 0) != ssize_t(size))
         std::abort();
+    LogReader reader(blockSize == 0 ? defaultBlockSize : blockSize);
 
-    OutputBuffer buffer(out, OutputBuffer::Mode::Block);
-    const ReadResult result = LogReader(blockSize == 0 ? defaultBlockSize : blockSize).report(in, buffer, textFormat);
-    if (result.readError != 0 || result.writeError != 0)
-        std::abort();
+    // Reads the whole log with read, and returns what it wrote.
+    const auto output = [&](const auto &read) {
+        if (ftruncate(out, 0) != 0 || lseek(out, 0, SEEK_SET) != 0 || lseek(in, 0, SEEK_SET) != 0)
+            std::abort();
+        OutputBuffer buffer(out, OutputBuffer::Mode::Block);
+        const ReadResult result = read(buffer);
+        if (result.readError != 0 || result.writeError != 0 || !buffer.flush())
+            std::abort();
+        std::string written(std::size_t(lseek(out, 0, SEEK_END)), '\0');
+        if (pread(out, written.data(), written.size(), 0) != ssize_t(written.size()))
+            std::abort();
+        return written;
+    };
+    const auto check = [blockSize](const char *what, const std::string &got, const std::string &want) {
+        if (got != want) {
+            std::fprintf(stderr, "block size %zu: %s differs from the model\n--- got\n%s--- want\n%s", blockSize, what,
+                got.c_str(), want.c_str());
+            std::abort();
+        }
+    };
 
-    const std::string want = referenceReport(data, size);
-    std::string got(std::size_t(lseek(out, 0, SEEK_END)), '\0');
-    if (pread(out, got.data(), got.size(), 0) != ssize_t(got.size()))
-        std::abort();
-    if (got != want) {
-        std::fprintf(stderr, "block size %zu: report differs from the model\n--- got\n%s--- want\n%s", blockSize,
-            got.c_str(), want.c_str());
-        std::abort();
-    }
+    check("text report", output([&](OutputBuffer &b) { return reader.report(in, b, textFormat); }),
+        referenceReport(data, size));
+    check("csv", output([&](OutputBuffer &b) { return reader.report(in, b, csvFormat); }),
+        referenceLines(data, size, false));
+    check("json", output([&](OutputBuffer &b) { return reader.report(in, b, jsonFormat); }),
+        referenceLines(data, size, true));
+    LogSummary summary;
+    output([&](OutputBuffer &b) { return reader.summarize(in, b, summary); });
+    check("summary", csvSummaryRow("log", summary).toStdString(), referenceSummaryRow("log", data, size));
     checkFlights(data, size, blockSize);
     return 0;
 }
