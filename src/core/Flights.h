@@ -62,31 +62,47 @@ struct Flight
 class FlightFinder
 {
 public:
-    explicit FlightFinder(FlightRules rules = {})
-        : m_rules(rules)
-    {}
-
-    // Takes every record of the log in order; calls onFlight(const Flight &)
-    // for each flight that this record shows over.
-    template <typename OnFlight>
-    void add(const AltData &record, OnFlight &&onFlight);
-
-    // The end of the log: the held record is no spike, and a flight in the
-    // air ends unlanded.
-    template <typename OnFlight>
-    void finish(OnFlight &&onFlight);
-
-    [[nodiscard]] std::uint64_t flights() const { return m_flights; }
-    // Every spike of the log so far.
-    [[nodiscard]] std::uint64_t spikes() const { return m_spikes; }
-
-private:
+    // A valid record as the rule sees it.
     struct Point
     {
         std::uint32_t seconds;
         int tenths;
     };
 
+    explicit FlightFinder(FlightRules rules = {})
+        : m_rules(rules)
+    {}
+
+    // Takes every record of the log in order; calls onFlight(const Flight &)
+    // for each flight that this record shows over, and onPoint(const Point &,
+    // bool spike) for each valid record once it is known to be a spike or
+    // part of the track, in log order, one record late.
+    template <typename OnFlight, typename OnPoint>
+    void add(const AltData &record, OnFlight &&onFlight, OnPoint &&onPoint);
+    template <typename OnFlight>
+    void add(const AltData &record, OnFlight &&onFlight)
+    {
+        add(record, onFlight, [](const Point &, bool) {});
+    }
+    // The same for a valid record already read, as a viewer keeps it.
+    template <typename OnFlight, typename OnPoint>
+    void addPoint(const Point &next, OnFlight &&onFlight, OnPoint &&onPoint);
+
+    // The end of the log: the held record is no spike, and a flight in the
+    // air ends unlanded.
+    template <typename OnFlight, typename OnPoint>
+    void finish(OnFlight &&onFlight, OnPoint &&onPoint);
+    template <typename OnFlight>
+    void finish(OnFlight &&onFlight)
+    {
+        finish(onFlight, [](const Point &, bool) {});
+    }
+
+    [[nodiscard]] std::uint64_t flights() const { return m_flights; }
+    // Every spike of the log so far.
+    [[nodiscard]] std::uint64_t spikes() const { return m_spikes; }
+
+private:
     [[nodiscard]] bool isSpike(const Point &before, const Point &point, const Point &after) const;
     template <typename OnFlight>
     void track(const Point &point, OnFlight &onFlight);
@@ -132,21 +148,27 @@ inline bool FlightFinder::isSpike(const Point &before, const Point &point, const
     return (t - tb > gap && t - ta > gap) || (tb - t > gap && ta - t > gap);
 }
 
-template <typename OnFlight>
-void FlightFinder::add(const AltData &record, OnFlight &&onFlight)
+template <typename OnFlight, typename OnPoint>
+void FlightFinder::add(const AltData &record, OnFlight &&onFlight, OnPoint &&onPoint)
 {
-    if (!isValidRecord(record))
-        return;
-    const Point next {secondsOf(record), tenthsOf(record)};
+    if (isValidRecord(record))
+        addPoint(Point {secondsOf(record), tenthsOf(record)}, onFlight, onPoint);
+}
+
+template <typename OnFlight, typename OnPoint>
+void FlightFinder::addPoint(const Point &next, OnFlight &&onFlight, OnPoint &&onPoint)
+{
     if (m_held == 0) {
         m_point = next;
         m_held = 1;
         return;
     }
     // The first record has no record before it, so is never a spike.
-    if (m_held == 1 || !isSpike(m_before, m_point, next))
+    const bool spike = m_held == 2 && isSpike(m_before, m_point, next);
+    onPoint(static_cast<const Point &>(m_point), spike);
+    if (!spike) {
         track(m_point, onFlight);
-    else {
+    } else {
         ++m_spikes;
         ++m_spikesSinceAirborne;
     }
@@ -155,12 +177,14 @@ void FlightFinder::add(const AltData &record, OnFlight &&onFlight)
     m_held = 2;
 }
 
-template <typename OnFlight>
-void FlightFinder::finish(OnFlight &&onFlight)
+template <typename OnFlight, typename OnPoint>
+void FlightFinder::finish(OnFlight &&onFlight, OnPoint &&onPoint)
 {
     // The last record has no record after it, so is never a spike.
-    if (m_held > 0)
+    if (m_held > 0) {
+        onPoint(static_cast<const Point &>(m_point), false);
         track(m_point, onFlight);
+    }
     m_held = 0;
     if (m_inAir)
         endFlight(false, m_lastTrack, onFlight);

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Renders the viewer's window on a log into a PNG, through the viewer's own
+// library, for the README: the log read, its flight shaded and listed, and
+// two marks set on the climb.
+//   altlog-view-shot LOG OUT.png
+
+#include "FlightChart.h"
+#include "LogModel.h"
+#include "LogTab.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QTableWidget>
+#include <cstdio>
+
+namespace {
+
+// The first track record at or after seconds.
+long recordAt(const LogModel &model, std::uint32_t seconds)
+{
+    const auto &records = model.records();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!records[i].spike && records[i].seconds >= seconds)
+            return long(i);
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 3) {
+        std::fputs("usage: altlog-view-shot LOG OUT.png\n", stderr);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    // Recent files of a user's own are not touched.
+    QApplication::setOrganizationName(QStringLiteral("altlog-view-shot"));
+    MainWindow window;
+    window.resize(1400, 760);
+    window.show();
+    QEventLoop wait;
+    QObject::connect(&window, &MainWindow::idle, &wait, &QEventLoop::quit);
+    window.openLogs({QString::fromLocal8Bit(argv[1])});
+    if (window.isLoading())
+        wait.exec();
+    LogTab *tab = window.currentTab();
+    if (!tab) {
+        std::fprintf(stderr, "altlog-view-shot: %s could not be read\n", argv[1]);
+        return 1;
+    }
+    const LogModel &model = tab->model();
+    if (!model.flights().empty()) {
+        // The climb after the launch, marked from its foot to its top.
+        const Flight &flight = model.flights().front();
+        tab->chart()->setMark(0, recordAt(model, flight.startSeconds));
+        tab->chart()->setMark(1, recordAt(model, flight.startSeconds + 240));
+        tab->flightsTable()->selectRow(0);
+    }
+    QApplication::processEvents();
+    if (!window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+        std::fprintf(stderr, "altlog-view-shot: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Decimation.h"
+
+#include "LogModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+struct Column
+{
+    bool any = false;
+    // Between the first and the last record of a piece drawn in columns: a
+    // column without a record there is bridged, not a break in the line.
+    bool spanned = false;
+    std::int16_t min = 0;
+    std::int16_t max = 0;
+
+    void merge(std::int16_t low, std::int16_t high)
+    {
+        if (!any || low < min)
+            min = low;
+        if (!any || high > max)
+            max = high;
+        any = true;
+    }
+};
+
+double altitudeOf(const ViewRecord &record)
+{
+    return record.tenths / 10.0;
+}
+
+// Where in [from, to) of series, sorted by time, the first record at or
+// after seconds stands.
+std::size_t firstAtOrAfter(
+    const LogModel &model, const Series &series, std::size_t from, std::size_t to, double seconds)
+{
+    const auto &records = model.records();
+    std::size_t lo = from, hi = to;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (records[series.index(mid)].seconds < seconds)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The pieces of series with more records in [x0, x1] than columns go into
+// the columns; the others are handed to sparse(from, to), their records in
+// range.
+template <typename Sparse>
+void decimate(const LogModel &model, const Series &series, double x0, double x1, std::vector<Column> &columns,
+    const Sparse &sparse)
+{
+    const auto &records = model.records();
+    const auto value = [&](std::size_t i) { return records[series.index(i)].tenths; };
+    const std::size_t count = columns.size();
+    const double width = (x1 - x0) / double(count);
+    for (std::size_t p = 0; p < series.pieces(); ++p) {
+        const std::size_t start = series.pieceStart(p), end = series.pieceEnd(p);
+        const std::size_t lo = firstAtOrAfter(model, series, start, end, x0);
+        // Just past x1: the first record after it.
+        const std::size_t hi = firstAtOrAfter(model, series, lo, end, std::nextafter(x1, x1 + 1));
+        if (hi - lo <= count) {
+            sparse(start, end, lo, hi);
+            continue;
+        }
+        std::size_t from = lo;
+        std::size_t first = count, last = 0;
+        for (std::size_t c = 0; c < count && from < hi; ++c) {
+            const double edge = c + 1 == count ? std::nextafter(x1, x1 + 1) : x0 + width * double(c + 1);
+            const std::size_t to = firstAtOrAfter(model, series, from, hi, edge);
+            if (to > from) {
+                const auto extremes = series.pyramid().range(from, to, value);
+                columns[c].merge(extremes.first, extremes.second);
+                first = std::min(first, c);
+                last = c;
+            }
+            from = to;
+        }
+        // The piece goes on past the edges when records lie beyond them.
+        if (lo > start)
+            first = 0;
+        if (hi < end)
+            last = count - 1;
+        for (std::size_t c = first; c <= last && c < count; ++c)
+            columns[c].spanned = true;
+    }
+}
+
+} // namespace
+
+Plot plotOf(const LogModel &model, double x0, double x1, int columnCount)
+{
+    Plot plot;
+    if (columnCount <= 0 || !(x1 > x0))
+        return plot;
+    const auto &records = model.records();
+    const double width = (x1 - x0) / columnCount;
+    const auto centre = [&](std::size_t c) { return x0 + width * (double(c) + 0.5); };
+
+    // The track.
+    std::vector<Column> columns(static_cast<std::size_t>(columnCount));
+    const Series &track = model.track();
+    decimate(model, track, x0, x1, columns, [&](std::size_t start, std::size_t end, std::size_t lo, std::size_t hi) {
+        // One record beyond each edge, so that the line runs to the edge.
+        const std::size_t from = lo > start ? lo - 1 : lo;
+        const std::size_t to = hi < end ? hi + 1 : hi;
+        if (to <= from)
+            return;
+        std::vector<QPointF> line;
+        line.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            const ViewRecord &record = records[track.index(i)];
+            line.emplace_back(record.seconds, altitudeOf(record));
+        }
+        plot.lines.push_back(std::move(line));
+    });
+    std::vector<QPointF> run;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (!columns[c].spanned) {
+            if (!run.empty())
+                plot.lines.push_back(std::move(run));
+            run.clear();
+            continue;
+        }
+        if (!columns[c].any)
+            continue;
+        run.emplace_back(centre(c), columns[c].min / 10.0);
+        if (columns[c].max != columns[c].min)
+            run.emplace_back(centre(c), columns[c].max / 10.0);
+    }
+    if (!run.empty())
+        plot.lines.push_back(std::move(run));
+
+    // The spikes.
+    std::vector<Column> spikeColumns(static_cast<std::size_t>(columnCount));
+    const Series &spikes = model.spikes();
+    decimate(model, spikes, x0, x1, spikeColumns, [&](std::size_t, std::size_t, std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            const ViewRecord &record = records[spikes.index(i)];
+            plot.spikes.emplace_back(record.seconds, altitudeOf(record));
+        }
+    });
+    for (std::size_t c = 0; c < spikeColumns.size(); ++c) {
+        if (!spikeColumns[c].any)
+            continue;
+        plot.spikes.emplace_back(centre(c), spikeColumns[c].min / 10.0);
+        if (spikeColumns[c].max != spikeColumns[c].min)
+            plot.spikes.emplace_back(centre(c), spikeColumns[c].max / 10.0);
+    }
+    return plot;
+}
+
+long nearestTrackRecord(const LogModel &model, double x, double y, double xScale, double yScale, double window)
+{
+    const auto &records = model.records();
+    const Series &track = model.track();
+    long best = -1;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::size_t p = 0; p < track.pieces(); ++p) {
+        const std::size_t start = track.pieceStart(p), end = track.pieceEnd(p);
+        const std::size_t lo = firstAtOrAfter(model, track, start, end, x - window);
+        const std::size_t hi = firstAtOrAfter(model, track, lo, end, x + window);
+        // Within the window, or else the records on each side of it.
+        const std::size_t from = lo > start ? lo - 1 : lo;
+        const std::size_t to = std::min(end, hi + 1);
+        for (std::size_t i = from; i < to; ++i) {
+            const ViewRecord &record = records[track.index(i)];
+            const double dx = (record.seconds - x) * xScale;
+            const double dy = (altitudeOf(record) - y) * yScale;
+            const double distance = dx * dx + dy * dy;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = long(track.index(i));
+            }
+        }
+    }
+    return best;
+}

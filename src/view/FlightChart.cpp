@@ -1,0 +1,467 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "FlightChart.h"
+
+#include "Decimation.h"
+#include "Digits.h"
+#include "LogModel.h"
+#include "TextFormat.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QWheelEvent>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A click moves less than this; a drag more.
+constexpr int dragPixels = 4;
+// Pixels a hover or a click looks around the pointer for a record.
+constexpr double snapPixels = 24;
+
+const QColor trackColour(0x1f, 0x6f, 0xb2);
+const QColor spikeColour(0xc0, 0x39, 0x2b);
+const QColor flightColour(0xf2, 0xc1, 0x4e, 0x60);
+const QColor markColour(0x2e, 0x7d, 0x32);
+
+QString hoursText(std::uint32_t seconds)
+{
+    return QString::fromLatin1(digitsOf(Hours(seconds)));
+}
+
+QString altitudeText(int tenths)
+{
+    return QString::fromLatin1(digitsOf(Altitude(tenths)));
+}
+
+// A step for labels about every minimumSeconds or more: whole seconds,
+// minutes and hours that read well.
+double niceStep(double minimumSeconds)
+{
+    static const double steps[]
+        = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 432000};
+    for (const double step : steps)
+        if (step >= minimumSeconds)
+            return step;
+    return steps[std::size(steps) - 1];
+}
+
+double niceAltitudeStep(double minimum)
+{
+    const double magnitude = std::pow(10.0, std::floor(std::log10(std::max(minimum, 0.1))));
+    for (const double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * magnitude >= minimum)
+            return m * magnitude;
+    return 10 * magnitude;
+}
+
+} // namespace
+
+QString clockTime(double seconds)
+{
+    const auto s = static_cast<long long>(std::llround(seconds));
+    const long long whole = s < 0 ? -s : s;
+    return QStringLiteral("%1%2:%3:%4")
+        .arg(s < 0 ? QStringLiteral("-") : QString())
+        .arg(whole / 3600)
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+FlightChart::FlightChart(QWidget *parent)
+    : QChartView(parent)
+    , m_axisX(new QCategoryAxis)
+    , m_axisY(new QValueAxis)
+    , m_spikes(new QScatterSeries)
+    , m_rubberBand(new QRubberBand(QRubberBand::Rectangle, this))
+{
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    // The view paints the background, the flights' shading with it.
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->addAxis(m_axisX, Qt::AlignBottom);
+    chart->addAxis(m_axisY, Qt::AlignLeft);
+    m_axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_axisX->setTitleText(tr("time (h:mm:ss)"));
+    m_axisY->setTitleText(tr("altitude"));
+    m_axisY->setLabelFormat(QStringLiteral("%.0f"));
+    m_axisY->setTickType(QValueAxis::TicksDynamic);
+    m_axisY->setTickAnchor(0);
+    m_spikes->setMarkerSize(6);
+    m_spikes->setColor(spikeColour);
+    m_spikes->setBorderColor(spikeColour);
+    m_spikes->setName(tr("spikes"));
+    chart->addSeries(m_spikes);
+    m_spikes->attachAxis(m_axisX);
+    m_spikes->attachAxis(m_axisY);
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setDragMode(QGraphicsView::NoDrag);
+    setRubberBand(QChartView::NoRubberBand);
+}
+
+FlightChart::~FlightChart() = default;
+
+void FlightChart::setModel(const LogModel *model)
+{
+    m_model = model;
+    m_marks[0] = m_marks[1] = -1;
+    fit();
+}
+
+void FlightChart::fit()
+{
+    if (!m_model || m_model->records().empty()) {
+        setRange(0, 3600, -10, 10);
+        return;
+    }
+    const auto &records = m_model->records();
+    // The track if there is one, else whatever there is.
+    const Series &series = m_model->track().size() > 0 ? m_model->track() : m_model->spikes();
+    double x0 = 0, x1 = 0;
+    for (std::size_t p = 0; p < series.pieces(); ++p) {
+        const double first = records[series.index(series.pieceStart(p))].seconds;
+        const double last = records[series.index(series.pieceEnd(p) - 1)].seconds;
+        x0 = p == 0 ? first : std::min(x0, first);
+        x1 = p == 0 ? last : std::max(x1, last);
+    }
+    const auto extremes
+        = series.pyramid().range(0, series.size(), [&](std::size_t i) { return records[series.index(i)].tenths; });
+    double y0 = extremes.first / 10.0, y1 = extremes.second / 10.0;
+    const double dx = std::max((x1 - x0) * 0.02, 30.0);
+    const double dy = std::max((y1 - y0) * 0.05, 5.0);
+    setRange(x0 - dx, x1 + dx, y0 - dy, y1 + dy);
+}
+
+void FlightChart::setRange(double x0, double x1, double y0, double y1)
+{
+    // A second and a tenth are the finest the log has; stay well above.
+    if (x1 - x0 < 2) {
+        const double mid = (x0 + x1) / 2;
+        x0 = mid - 1;
+        x1 = mid + 1;
+    }
+    if (y1 - y0 < 0.5) {
+        const double mid = (y0 + y1) / 2;
+        y0 = mid - 0.25;
+        y1 = mid + 0.25;
+    }
+    m_range = QRectF(x0, y0, x1 - x0, y1 - y0);
+    m_axisX->setRange(x0, x1);
+    m_axisY->setRange(y0, y1);
+    redraw();
+}
+
+void FlightChart::showFlight(std::size_t flight)
+{
+    if (!m_model || flight >= m_model->flights().size())
+        return;
+    const Flight &f = m_model->flights()[flight];
+    const double margin = std::max((f.endSeconds - f.startSeconds) * 0.1, 30.0);
+    const double y0 = f.groundTenths / 10.0, y1 = f.maxTenths / 10.0;
+    const double dy = std::max((y1 - y0) * 0.1, 5.0);
+    setRange(f.startSeconds - margin, f.endSeconds + margin, y0 - dy, y1 + dy);
+}
+
+void FlightChart::modelChanged()
+{
+    redraw();
+}
+
+int FlightChart::plotColumns() const
+{
+    return std::max(1, int(std::lround(chart()->plotArea().width())));
+}
+
+void FlightChart::redraw()
+{
+    updateTicks();
+    if (!m_model) {
+        for (QLineSeries *line : m_lines)
+            line->clear();
+        m_spikes->clear();
+        viewport()->update();
+        return;
+    }
+    const Plot plot = plotOf(*m_model, m_range.left(), m_range.right(), plotColumns());
+    while (m_lines.size() < plot.lines.size()) {
+        auto *line = new QLineSeries;
+        line->setPen(QPen(trackColour, 1.5));
+        chart()->addSeries(line);
+        line->attachAxis(m_axisX);
+        line->attachAxis(m_axisY);
+        m_lines.push_back(line);
+    }
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (i < plot.lines.size()) {
+            const auto &points = plot.lines[i];
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+            m_lines[i]->replace(QList<QPointF>(points.begin(), points.end()));
+#else
+            m_lines[i]->replace(QVector<QPointF>(points.begin(), points.end()));
+#endif
+        } else if (m_lines[i]->count() > 0) {
+            m_lines[i]->clear();
+        }
+    }
+    m_linesUsed = plot.lines.size();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    m_spikes->replace(QList<QPointF>(plot.spikes.begin(), plot.spikes.end()));
+#else
+    m_spikes->replace(QVector<QPointF>(plot.spikes.begin(), plot.spikes.end()));
+#endif
+    viewport()->update();
+}
+
+void FlightChart::updateTicks()
+{
+    const int width = plotColumns();
+    const double step = niceStep(m_range.width() * 90.0 / std::max(width, 1));
+    for (const QString &label : m_axisX->categoriesLabels())
+        m_axisX->remove(label);
+    m_axisX->setStartValue(m_range.left());
+    for (double t = std::ceil(m_range.left() / step) * step; t <= m_range.right(); t += step)
+        m_axisX->append(clockTime(t), t);
+    const int height = std::max(1, int(chart()->plotArea().height()));
+    m_axisY->setTickInterval(niceAltitudeStep(m_range.height() * 40.0 / height));
+}
+
+void FlightChart::resizeEvent(QResizeEvent *event)
+{
+    QChartView::resizeEvent(event);
+    redraw();
+}
+
+QPointF FlightChart::valueAt(const QPoint &viewPoint) const
+{
+    return chart()->mapToValue(chart()->mapFromScene(mapToScene(viewPoint)));
+}
+
+QPointF FlightChart::viewPointOf(const QPointF &value) const
+{
+    return mapFromScene(chart()->mapToScene(chart()->mapToPosition(value)));
+}
+
+long FlightChart::nearestRecord(const QPoint &viewPoint) const
+{
+    if (!m_model)
+        return -1;
+    const QRectF area = chart()->plotArea();
+    const double xScale = area.width() / m_range.width();
+    const double yScale = area.height() / m_range.height();
+    const QPointF value = valueAt(viewPoint);
+    return nearestTrackRecord(*m_model, value.x(), value.y(), xScale, yScale, snapPixels / xScale);
+}
+
+void FlightChart::wheelEvent(QWheelEvent *event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) {
+        event->ignore();
+        return;
+    }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QPoint at = event->position().toPoint();
+#else
+    const QPoint at = event->pos();
+#endif
+    // The time under the pointer stays under it.
+    const double x = valueAt(at).x();
+    const double factor = std::pow(0.8, steps);
+    setRange(x - (x - m_range.left()) * factor, x + (m_range.right() - x) * factor, m_range.top(), m_range.bottom());
+    event->accept();
+}
+
+void FlightChart::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        m_panning = true;
+        m_panFrom = event->pos();
+        setCursor(Qt::ClosedHandCursor);
+    } else if (event->button() == Qt::LeftButton) {
+        m_pressAt = event->pos();
+        m_dragging = false;
+    }
+    event->accept();
+}
+
+void FlightChart::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_panning) {
+        const QPointF from = valueAt(m_panFrom), to = valueAt(event->pos());
+        m_panFrom = event->pos();
+        const double dx = from.x() - to.x(), dy = from.y() - to.y();
+        setRange(m_range.left() + dx, m_range.right() + dx, m_range.top() + dy, m_range.bottom() + dy);
+    } else if (event->buttons() & Qt::LeftButton) {
+        if (m_dragging || (event->pos() - m_pressAt).manhattanLength() > dragPixels) {
+            m_dragging = true;
+            m_rubberBand->setGeometry(QRect(m_pressAt, event->pos()).normalized());
+            m_rubberBand->show();
+        }
+    }
+    if (m_model) {
+        const long record = nearestRecord(event->pos());
+        if (record >= 0) {
+            const ViewRecord &r = m_model->records()[std::size_t(record)];
+            emit hovered(
+                tr("%1 (%2 h)   altitude %3").arg(clockTime(r.seconds), hoursText(r.seconds), altitudeText(r.tenths)));
+        }
+    }
+    event->accept();
+}
+
+void FlightChart::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton && m_panning) {
+        m_panning = false;
+        unsetCursor();
+    } else if (event->button() == Qt::LeftButton) {
+        if (m_dragging) {
+            m_rubberBand->hide();
+            m_dragging = false;
+            const QRect box = QRect(m_pressAt, event->pos()).normalized();
+            const QPointF a = valueAt(box.topLeft()), b = valueAt(box.bottomRight());
+            setRange(std::min(a.x(), b.x()), std::max(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.y(), b.y()));
+        } else {
+            // A click: mark A, or with shift mark B, on the nearest record.
+            const long record = nearestRecord(event->pos());
+            if (record >= 0) {
+                const int which = (event->modifiers() & Qt::ShiftModifier) ? 1 : 0;
+                m_lastClickMark = which;
+                m_lastClickWas = m_marks[which];
+                setMark(which, record);
+            }
+        }
+    }
+    event->accept();
+}
+
+void FlightChart::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    // Its first click set a mark: a double click means Fit, not that.
+    if (m_lastClickMark >= 0)
+        setMark(m_lastClickMark, m_lastClickWas);
+    m_lastClickMark = -1;
+    // The release that follows is no click of its own.
+    m_dragging = false;
+    m_pressAt = QPoint(-1000, -1000);
+    fit();
+    event->accept();
+}
+
+void FlightChart::keyPressEvent(QKeyEvent *event)
+{
+    const double dx = m_range.width() * 0.1, dy = m_range.height() * 0.1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        setRange(m_range.left() - dx, m_range.right() - dx, m_range.top(), m_range.bottom());
+        break;
+    case Qt::Key_Right:
+        setRange(m_range.left() + dx, m_range.right() + dx, m_range.top(), m_range.bottom());
+        break;
+    case Qt::Key_Up:
+        setRange(m_range.left(), m_range.right(), m_range.top() + dy, m_range.bottom() + dy);
+        break;
+    case Qt::Key_Down:
+        setRange(m_range.left(), m_range.right(), m_range.top() - dy, m_range.bottom() - dy);
+        break;
+    default:
+        QChartView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void FlightChart::setMark(int which, long record)
+{
+    m_marks[which] = record;
+    viewport()->update();
+    emit marksChanged(markReadout());
+}
+
+void FlightChart::clearMarks()
+{
+    m_marks[0] = m_marks[1] = -1;
+    m_lastClickMark = -1;
+    viewport()->update();
+    emit marksChanged(markReadout());
+}
+
+QString FlightChart::markReadout() const
+{
+    if (!m_model || m_marks[0] < 0 || m_marks[1] < 0)
+        return QString();
+    const ViewRecord *a = &m_model->records()[std::size_t(m_marks[0])];
+    const ViewRecord *b = &m_model->records()[std::size_t(m_marks[1])];
+    // Earlier to later, whichever mark is which: a climb is positive.
+    if (b->seconds < a->seconds)
+        std::swap(a, b);
+    const std::uint32_t seconds = b->seconds - a->seconds;
+    const int tenths = b->tenths - a->tenths;
+    const QString rate
+        = seconds == 0 ? QStringLiteral("-") : QString::number(tenths / 10.0 / seconds, 'f', 2) + tr(" /s");
+    return tr("A to B: %1   %2   %3")
+        .arg(QString::fromLatin1(textDuration(seconds)), QString::number(tenths / 10.0, 'f', 1), rate);
+}
+
+void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    painter->fillRect(rect, Qt::white);
+    if (!m_model)
+        return;
+    const QRectF area = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    painter->save();
+    painter->setClipRect(area);
+    for (const Flight &flight : m_model->flights()) {
+        if (flight.endSeconds < m_range.left() || flight.startSeconds > m_range.right())
+            continue;
+        const QPointF from = chart()->mapToScene(chart()->mapToPosition(QPointF(flight.startSeconds, 0)));
+        const QPointF to = chart()->mapToScene(chart()->mapToPosition(QPointF(flight.endSeconds, 0)));
+        // At least a pixel, so that a short flight far out still shows.
+        painter->fillRect(QRectF(QPointF(from.x(), area.top()), QPointF(std::max(to.x(), from.x() + 1), area.bottom())),
+            flightColour);
+    }
+    painter->restore();
+}
+
+void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QChartView::drawForeground(painter, rect);
+    if (!m_model)
+        return;
+    const QRectF area = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    painter->save();
+    painter->setClipRect(area);
+    painter->setRenderHint(QPainter::Antialiasing);
+    for (int which = 0; which < 2; ++which) {
+        if (m_marks[which] < 0)
+            continue;
+        const ViewRecord &r = m_model->records()[std::size_t(m_marks[which])];
+        const QPointF at = chart()->mapToScene(chart()->mapToPosition(QPointF(r.seconds, r.tenths / 10.0)));
+        painter->setPen(QPen(markColour, 1, Qt::DashLine));
+        painter->drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));
+        painter->setPen(QPen(markColour, 2));
+        painter->setBrush(Qt::white);
+        painter->drawEllipse(at, 5, 5);
+        QFont font = painter->font();
+        font.setBold(true);
+        painter->setFont(font);
+        painter->drawText(QPointF(at.x() + 6, area.top() + 14), which == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+    }
+    painter->restore();
+}

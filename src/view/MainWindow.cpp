@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "MainWindow.h"
+
+#include "FlightChart.h"
+#include "LogLoader.h"
+#include "LogTab.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+
+// One log being read: filled by the reading thread, taken over by the
+// window once the thread has ended.
+struct LoadJob
+{
+    QString path;
+    std::unique_ptr<LogModel> model;
+    QString openError; // the log could not be opened
+    LoadResult result;
+    qint64 size = 0; // 0 when unknown: a FIFO or a device
+    std::atomic<bool> cancel {false};
+    std::atomic<qint64> bytes {0};
+};
+
+namespace {
+
+constexpr int recentCount = 8;
+const QString recentKey = QStringLiteral("recentFiles");
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , m_tabs(new QTabWidget(this))
+    , m_hover(new QLabel(this))
+    , m_marks(new QLabel(this))
+    , m_progress(new QProgressBar(this))
+    , m_cancel(new QPushButton(tr("Cancel"), this))
+    , m_progressTimer(new QTimer(this))
+{
+    setWindowTitle(tr("altlog-view"));
+    setAcceptDrops(true);
+    m_tabs->setTabsClosable(true);
+    m_tabs->setDocumentMode(true);
+    setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::currentChanged);
+
+    statusBar()->addPermanentWidget(m_marks);
+    statusBar()->addPermanentWidget(m_hover);
+    statusBar()->addPermanentWidget(m_progress);
+    statusBar()->addPermanentWidget(m_cancel);
+    m_progress->setMaximumWidth(200);
+    m_progress->hide();
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_job)
+            m_job->cancel = true;
+    });
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &MainWindow::showProgress);
+
+    createMenus();
+    resize(1200, 700);
+}
+
+MainWindow::~MainWindow()
+{
+    m_queue.clear();
+    if (m_thread) {
+        m_job->cancel = true;
+        m_thread->wait();
+    }
+}
+
+void MainWindow::createMenus()
+{
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    QAction *open = file->addAction(tr("&Open..."), this, &MainWindow::chooseLogs);
+    open->setShortcut(QKeySequence::Open);
+    m_recentMenu = file->addMenu(tr("Open &Recent"));
+    fillRecentMenu();
+    file->addSeparator();
+    QAction *records = file->addAction(tr("Export &records as CSV..."), this, [this] {
+        exportWithDialog(tr("Export records as CSV"), tr("CSV files (*.csv)"), QStringLiteral(".csv"),
+            [this](const QString &path) { return exportRecords(path); });
+    });
+    records->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction *flights = file->addAction(tr("Export &flights as CSV..."), this, [this] {
+        exportWithDialog(tr("Export flights as CSV"), tr("CSV files (*.csv)"), QStringLiteral("-flights.csv"),
+            [this](const QString &path) { return exportFlights(path); });
+    });
+    flights->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    QAction *picture = file->addAction(tr("Export &picture..."), this, [this] {
+        exportWithDialog(tr("Export picture"), tr("PNG images (*.png)"), QStringLiteral(".png"),
+            [this](const QString &path) { return exportPicture(path); });
+    });
+    picture->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    file->addSeparator();
+    QAction *close = file->addAction(tr("&Close Tab"), this, [this] { closeTab(m_tabs->currentIndex()); });
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    QAction *quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    QAction *fit = view->addAction(tr("&Fit"), this, [this] {
+        if (LogTab *tab = currentTab())
+            tab->chart()->fit();
+    });
+    fit->setShortcut(QKeySequence(Qt::Key_Home));
+    QAction *clear = view->addAction(tr("&Clear Marks"), this, [this] {
+        if (LogTab *tab = currentTab())
+            tab->chart()->clearMarks();
+    });
+    clear->setShortcut(QKeySequence(Qt::Key_Escape));
+    // Shortcuts work wherever the focus is in the window.
+    for (QAction *action : {open, records, flights, picture, close, quit, fit, clear})
+        action->setShortcutContext(Qt::WindowShortcut);
+}
+
+void MainWindow::chooseLogs()
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, tr("Open logs"), QString(), tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
+    openLogs(paths);
+}
+
+void MainWindow::openLogs(const QStringList &paths)
+{
+    m_queue += paths;
+    if (!m_thread)
+        startNext();
+}
+
+int MainWindow::tabCount() const
+{
+    return m_tabs->count();
+}
+
+LogTab *MainWindow::tab(int index) const
+{
+    return qobject_cast<LogTab *>(m_tabs->widget(index));
+}
+
+LogTab *MainWindow::currentTab() const
+{
+    return qobject_cast<LogTab *>(m_tabs->currentWidget());
+}
+
+bool MainWindow::isLoading() const
+{
+    return m_thread || !m_queue.isEmpty();
+}
+
+void MainWindow::startNext()
+{
+    if (m_queue.isEmpty()) {
+        m_progress->hide();
+        m_cancel->hide();
+        m_progressTimer->stop();
+        emit idle();
+        return;
+    }
+    m_job = std::make_shared<LoadJob>();
+    m_job->path = m_queue.takeFirst();
+    const QFileInfo info(m_job->path);
+    m_job->size = info.isFile() ? info.size() : 0;
+    std::shared_ptr<LoadJob> job = m_job;
+    // The open too happens off this thread: a FIFO waits in it for its writer.
+    m_thread = QThread::create([job] {
+        QFile file(job->path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            job->openError = file.errorString();
+            return;
+        }
+        job->model = std::make_unique<LogModel>();
+        job->result = loadLog(file, *job->model, job->cancel, [&job](qint64 bytes) { job->bytes = bytes; });
+    });
+    connect(m_thread, &QThread::finished, this, &MainWindow::finishLoad);
+    m_progress->setRange(0, m_job->size > 0 ? 1000 : 0);
+    m_progress->setValue(0);
+    m_progress->show();
+    m_cancel->show();
+    m_progressTimer->start();
+    statusBar()->showMessage(tr("Reading %1...").arg(m_job->path));
+    m_thread->start();
+}
+
+void MainWindow::showProgress()
+{
+    if (m_job && m_job->size > 0)
+        m_progress->setValue(int(m_job->bytes * 1000 / m_job->size));
+}
+
+void MainWindow::finishLoad()
+{
+    m_thread->deleteLater();
+    m_thread = nullptr;
+    const std::shared_ptr<LoadJob> job = std::move(m_job);
+    if (!job->openError.isEmpty()) {
+        fail(tr("%1: %2").arg(job->path, job->openError));
+    } else if (job->result.cancelled) {
+        statusBar()->showMessage(tr("Reading %1 was cancelled").arg(job->path));
+    } else {
+        const QString name = QFileInfo(job->path).fileName();
+        auto *tab = new LogTab(job->path, std::move(job->model));
+        connect(tab->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
+        connect(tab->chart(), &FlightChart::marksChanged, m_marks, &QLabel::setText);
+        const bool failed = !job->result.error.isEmpty();
+        const int index = m_tabs->addTab(tab, failed ? tr("%1 (incomplete)").arg(name) : name);
+        m_tabs->setTabToolTip(index, job->path);
+        m_tabs->setCurrentIndex(index);
+        remember(job->path);
+        if (failed) {
+            // What was read stays: a damaged card still has its flights.
+            m_tabs->setTabToolTip(
+                index, tr("%1: %2; what was read before it is shown").arg(job->path, job->result.error));
+            fail(tr("%1: %2; showing what was read before the error").arg(job->path, job->result.error));
+        } else {
+            statusBar()->showMessage(tr("Read %1").arg(job->path), 5000);
+        }
+    }
+    startNext();
+}
+
+// Said in the status bar and in a message box that waits for no one.
+void MainWindow::fail(const QString &message)
+{
+    statusBar()->showMessage(message);
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("altlog-view"), message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void MainWindow::closeTab(int index)
+{
+    if (QWidget *widget = m_tabs->widget(index)) {
+        m_tabs->removeTab(index);
+        delete widget;
+    }
+}
+
+void MainWindow::currentChanged()
+{
+    m_hover->clear();
+    LogTab *tab = currentTab();
+    m_marks->setText(tab ? tab->chart()->markReadout() : QString());
+}
+
+void MainWindow::remember(const QString &path)
+{
+    QSettings settings;
+    QStringList recent = settings.value(recentKey).toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > recentCount)
+        recent.removeLast();
+    settings.setValue(recentKey, recent);
+    fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = QSettings().value(recentKey).toStringList();
+    for (const QString &path : recent)
+        m_recentMenu->addAction(path, this, [this, path] { openLogs({path}); });
+    m_recentMenu->setEnabled(!recent.isEmpty());
+}
+
+bool MainWindow::save(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        fail(tr("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    statusBar()->showMessage(tr("Wrote %1").arg(path), 5000);
+    return true;
+}
+
+bool MainWindow::exportRecords(const QString &path)
+{
+    LogTab *tab = currentTab();
+    return tab && save(path, tab->csvRecords());
+}
+
+bool MainWindow::exportFlights(const QString &path)
+{
+    LogTab *tab = currentTab();
+    return tab && save(path, tab->csvFlights());
+}
+
+bool MainWindow::exportPicture(const QString &path)
+{
+    LogTab *tab = currentTab();
+    if (!tab)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !tab->chart()->grab().save(&file, "PNG") || !file.commit()) {
+        fail(tr("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    statusBar()->showMessage(tr("Wrote %1").arg(path), 5000);
+    return true;
+}
+
+template <typename Export>
+void MainWindow::exportWithDialog(const QString &title, const QString &filter, const QString &suffix, Export exportTo)
+{
+    LogTab *tab = currentTab();
+    if (!tab)
+        return;
+    const QFileInfo log(tab->path());
+    const QString proposed = log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + suffix;
+    const QString path = QFileDialog::getSaveFileName(this, title, proposed, filter);
+    if (!path.isEmpty())
+        exportTo(path);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openLogs(paths);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    m_queue.clear();
+    if (m_job)
+        m_job->cancel = true;
+    event->accept();
+}

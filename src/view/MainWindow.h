@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+class LogTab;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QThread;
+class QTimer;
+struct LoadJob;
+
+// The viewer's window: a tab per log, read one after another off the user
+// interface thread, with the progress and a Cancel button in the status bar.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Reads each log into a tab of its own, in turn.
+    void openLogs(const QStringList &paths);
+
+    [[nodiscard]] int tabCount() const;
+    [[nodiscard]] LogTab *tab(int index) const;
+    [[nodiscard]] LogTab *currentTab() const;
+    // True while a log is being read or waits to be.
+    [[nodiscard]] bool isLoading() const;
+
+    // The current tab's records or flights as altlog writes them in csv,
+    // or its chart as PNG at the chart's size, to path. false, with a
+    // message naming the reason, if the file cannot be written.
+    bool exportRecords(const QString &path);
+    bool exportFlights(const QString &path);
+    bool exportPicture(const QString &path);
+
+signals:
+    // Every log asked for is read (or failed).
+    void idle();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenus();
+    void chooseLogs();
+    void closeTab(int index);
+    void startNext();
+    void finishLoad();
+    void showProgress();
+    void remember(const QString &path);
+    void fillRecentMenu();
+    void fail(const QString &message);
+    bool save(const QString &path, const QByteArray &bytes);
+    void currentChanged();
+    template <typename Export>
+    void exportWithDialog(const QString &title, const QString &filter, const QString &suffix, Export exportTo);
+
+    QTabWidget *m_tabs;
+    QLabel *m_hover;
+    QLabel *m_marks;
+    QProgressBar *m_progress;
+    QPushButton *m_cancel;
+    QTimer *m_progressTimer;
+    QMenu *m_recentMenu = nullptr;
+
+    QStringList m_queue;
+    QThread *m_thread = nullptr;
+    std::shared_ptr<LoadJob> m_job;
+};
+
+#endif
