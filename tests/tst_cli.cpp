@@ -1265,7 +1265,9 @@ void TestCli::refusedSettings()
     std::memset(&before, 0, sizeof before);
     QVERIFY(::tcgetattr(pty.slave, &before) == 0);
     Start start;
-    start.env = {"LD_PRELOAD=" ALTLOG_REFUSETTY, "ALTLOG_TEST_REFUSE=" + refuse};
+    // The shim comes before the sanitizer runtime in an ASan build.
+    start.env
+        = {"LD_PRELOAD=" ALTLOG_REFUSETTY, "ALTLOG_TEST_REFUSE=" + refuse, "ASAN_OPTIONS=verify_asan_link_order=0"};
     const Finished f = run({"--baud=9600", pty.name, m_log}, start);
     QCOMPARE(f.err, "altlog: " + pty.name + ": " + reason + "\n");
     QCOMPARE(f.out, m_report);
