@@ -327,7 +327,10 @@ void FlightChart::mouseReleaseEvent(QMouseEvent *event)
         m_panning = false;
         unsetCursor();
     } else if (event->button() == Qt::LeftButton) {
-        if (m_dragging) {
+        if (m_afterDoubleClick) {
+            // The release that ends a double click is no click of its own.
+            m_afterDoubleClick = false;
+        } else if (m_dragging) {
             m_rubberBand->hide();
             m_dragging = false;
             const QRect box = QRect(m_pressAt, event->pos()).normalized();
@@ -357,9 +360,8 @@ void FlightChart::mouseDoubleClickEvent(QMouseEvent *event)
     if (m_lastClickMark >= 0)
         setMark(m_lastClickMark, m_lastClickWas);
     m_lastClickMark = -1;
-    // The release that follows is no click of its own.
     m_dragging = false;
-    m_pressAt = QPoint(-1000, -1000);
+    m_afterDoubleClick = true;
     fit();
     event->accept();
 }

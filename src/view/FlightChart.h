@@ -107,6 +107,7 @@ private:
     QPoint m_pressAt;
     bool m_dragging = false;
     bool m_panning = false;
+    bool m_afterDoubleClick = false;
     QPoint m_panFrom;
     long m_marks[2] = {-1, -1};
     // What the last click changed, so that a double click can undo it.

@@ -1,0 +1,470 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The viewer, offscreen: what it draws at any zoom, what it holds of a log,
+// what it says when a log fails, and what it measures, shows and writes.
+
+#include "Decimation.h"
+#include "FlightChart.h"
+#include "LogGen.h"
+#include "LogLoader.h"
+#include "LogModel.h"
+#include "LogTab.h"
+#include "MainWindow.h"
+
+#include <QBuffer>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+QT_CHARTS_USE_NAMESPACE
+#endif
+
+namespace {
+
+struct Point
+{
+    long seconds;
+    int tenths;
+};
+using Points = std::vector<Point>;
+
+std::string logOf(const Points &points)
+{
+    std::string log;
+    for (const Point &p : points) {
+        const int raw = p.tenths + 8192;
+        log += loggen::entry(int(p.seconds / 3600), int(p.seconds / 60 % 60), int(p.seconds % 60), raw / 64, raw % 64);
+    }
+    return log;
+}
+
+std::unique_ptr<LogModel> modelOf(const std::string &log)
+{
+    auto model = std::make_unique<LogModel>();
+    QByteArray bytes = QByteArray::fromStdString(log);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const std::atomic<bool> cancel {false};
+    loadLog(buffer, *model, cancel);
+    return model;
+}
+
+// A device that gives its bytes, then fails, as a card with a bad sector.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray bytes, qint64 failAt)
+        : m_bytes(std::move(bytes))
+        , m_failAt(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    [[nodiscard]] bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        if (m_at >= m_failAt) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min(size, m_failAt - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, std::size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_failAt;
+    qint64 m_at = 0;
+};
+
+QByteArray altlog(const QStringList &args)
+{
+    QProcess process;
+    process.setWorkingDirectory(QStringLiteral(ALTLOG_SOURCE_DIR));
+    process.start(QStringLiteral(ALTLOG_BINARY), args);
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
+}
+
+const QString sample = QStringLiteral(ALTLOG_SOURCE_DIR "/examples/flight.log");
+
+// Where a value lands in the chart's viewport.
+QPoint viewPoint(FlightChart &chart, double seconds, double altitude)
+{
+    return chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->mapToPosition(QPointF(seconds, altitude))));
+}
+
+QStringList row(QTableWidget *table, int r)
+{
+    QStringList values;
+    for (int c = 0; c < table->columnCount(); ++c)
+        values << table->item(r, c)->text();
+    return values;
+}
+
+// The rows of altlog -F's text table: fields parted by two spaces or more.
+QList<QStringList> flightRows(const QByteArray &table)
+{
+    QList<QStringList> rows;
+    const QList<QByteArray> lines = table.split('\n');
+    for (int i = 2; i + 2 < lines.size(); ++i)
+        rows << QString::fromUtf8(lines.at(i)).trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}")));
+    return rows;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Points)
+
+class TestView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void decimation_data();
+    void decimation();
+    void modelHoldsWhatAltlogReports();
+    void pyramidGrowsByAppending();
+    void failedReadKeepsWhatWasRead();
+    void openErrors();
+    void marks_data();
+    void marks();
+    void doubleClickLeavesNoMark();
+    void panels();
+    void heightsChangeTheFlights();
+    void exports();
+    void dropOpens();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestView::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // Recent files go to a folder of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestView::decimation_data()
+{
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<double>("x0");
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<int>("columns");
+
+    Points upSpike, downSpike;
+    for (long t = 0; t < 100; ++t) {
+        upSpike.push_back({t, t == 50 ? 3000 : 100});
+        downSpike.push_back({t, t == 50 ? -3000 : 100});
+    }
+    Points stepBack;
+    for (long t = 0; t < 60; ++t)
+        stepBack.push_back({1000 + t, 10 * int(t)});
+    for (long t = 0; t < 60; ++t)
+        stepBack.push_back({1030 + t, 500 - 10 * int(t)});
+    Points many;
+    for (long t = 0; t < 20000; ++t)
+        many.push_back({t, int((t * 7919) % 4001) - 1000 + (t % 977 == 0 ? 2500 : 0)});
+
+    QTest::newRow("a lone spike up, whole log in few columns") << upSpike << -1.0 << 100.0 << 7;
+    QTest::newRow("a lone spike up, zoomed far from it") << upSpike << 10.0 << 20.0 << 7;
+    QTest::newRow("a lone spike up, zoomed onto it") << upSpike << 49.5 << 50.5 << 200;
+    QTest::newRow("a lone spike down, whole log") << downSpike << -1.0 << 100.0 << 3;
+    QTest::newRow("a step back, pieces overlapping in time") << stepBack << 990.0 << 1100.0 << 11;
+    QTest::newRow("a step back, more columns than records") << stepBack << 990.0 << 1100.0 << 1000;
+    QTest::newRow("one record") << Points {{100, 50}} << 0.0 << 200.0 << 50;
+    QTest::newRow("two records") << Points {{100, 50}, {160, -20}} << 0.0 << 200.0 << 50;
+    QTest::newRow("more records than pixels") << many << 0.0 << 20000.0 << 640;
+    QTest::newRow("more records than pixels, zoomed in") << many << 5000.0 << 6500.0 << 97;
+}
+
+// Every pixel column shows its lowest and highest track record and its
+// lowest and highest spike, and no line runs back across a step back.
+void TestView::decimation()
+{
+    QFETCH(Points, points);
+    QFETCH(double, x0);
+    QFETCH(double, x1);
+    QFETCH(int, columns);
+    const auto model = modelOf(logOf(points));
+    const Plot plot = plotOf(*model, x0, x1, columns);
+
+    const double width = (x1 - x0) / columns;
+    const auto columnOf = [&](double x) { return std::min(columns - 1, int(std::floor((x - x0) / width))); };
+    struct Extremes
+    {
+        double min = std::numeric_limits<double>::infinity();
+        double max = -std::numeric_limits<double>::infinity();
+    };
+    const auto count = static_cast<std::size_t>(columns);
+    std::vector<Extremes> trackWant(count), spikeWant(count), trackGot(count), spikeGot(count);
+    for (const ViewRecord &r : model->records()) {
+        if (r.seconds < x0 || r.seconds > x1)
+            continue;
+        Extremes &e = (r.spike ? spikeWant : trackWant)[std::size_t(columnOf(r.seconds))];
+        e.min = std::min(e.min, r.tenths / 10.0);
+        e.max = std::max(e.max, r.tenths / 10.0);
+    }
+    const auto see = [&](std::vector<Extremes> &got, const QPointF &p) {
+        if (p.x() < x0 || p.x() > x1)
+            return; // a point beyond the edge, that a line runs to
+        Extremes &e = got[std::size_t(columnOf(p.x()))];
+        e.min = std::min(e.min, p.y());
+        e.max = std::max(e.max, p.y());
+    };
+    for (const auto &line : plot.lines) {
+        QVERIFY(line.size() <= std::size_t(2 * columns + 2));
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            see(trackGot, line[i]);
+            // A line never runs back in time: that would join a step back.
+            if (i > 0)
+                QVERIFY2(line[i].x() >= line[i - 1].x(), "a line joined across a step back");
+        }
+    }
+    for (const QPointF &p : plot.spikes)
+        see(spikeGot, p);
+    for (int c = 0; c < columns; ++c) {
+        const auto i = std::size_t(c);
+        QCOMPARE(trackGot[i].min, trackWant[i].min);
+        QCOMPARE(trackGot[i].max, trackWant[i].max);
+        QCOMPARE(spikeGot[i].min, spikeWant[i].min);
+        QCOMPARE(spikeGot[i].max, spikeWant[i].max);
+    }
+}
+
+// The sample as the command line reads it: the same records, in order, the
+// same spike and the same flight.
+void TestView::modelHoldsWhatAltlogReports()
+{
+    QFile file(sample);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    LogModel model;
+    const std::atomic<bool> cancel {false};
+    const LoadResult result = loadLog(file, model, cancel);
+    QVERIFY(result.error.isEmpty());
+    QCOMPARE(result.bytes, file.size());
+    QCOMPARE(model.csvRecords(), altlog({QStringLiteral("-f"), QStringLiteral("csv"), sample}));
+    QCOMPARE(model.csvFlights(QFile::encodeName(sample)),
+        altlog({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), sample}));
+    QCOMPARE(model.spikeCount(), std::uint64_t(1));
+    QCOMPARE(model.spikes().size(), std::size_t(1));
+    QCOMPARE(model.records()[model.spikes().index(0)].tenths, std::int16_t(-8000));
+    QCOMPARE(model.track().size() + model.spikes().size(), model.records().size());
+    // 8 bytes a record, 4 more in its curve, and the pyramid.
+    QVERIFY(model.bytes() <= model.records().size() * 16 + 4096);
+}
+
+void TestView::pyramidGrowsByAppending()
+{
+    MinMaxPyramid pyramid;
+    std::vector<std::int16_t> values;
+    for (int i = 0; i < 40000; ++i) {
+        values.push_back(std::int16_t((i * 7919) % 20001 - 10000));
+        pyramid.append(values.back());
+    }
+    const auto value = [&](std::size_t i) { return values[i]; };
+    for (const auto &range : {std::pair<std::size_t, std::size_t> {0, 40000}, {1, 2}, {31, 33}, {1000, 33000},
+             {32 * 32 - 1, 32 * 32 * 32 + 1}, {39990, 40000}}) {
+        const auto got = pyramid.range(range.first, range.second, value);
+        const auto want = std::minmax_element(values.begin() + long(range.first), values.begin() + long(range.second));
+        QCOMPARE(got.first, *want.first);
+        QCOMPARE(got.second, *want.second);
+    }
+}
+
+// A card that fails partway: what was read before the error stays.
+void TestView::failedReadKeepsWhatWasRead()
+{
+    const std::string log = logOf({{0, 10}, {10, 20}, {20, 30}, {30, 40}});
+    FailingDevice device(QByteArray::fromStdString(log), 25); // two records and a bit
+    LogModel model;
+    const std::atomic<bool> cancel {false};
+    const LoadResult result = loadLog(device, model, cancel);
+    QCOMPARE(result.error, QStringLiteral("Input/output error"));
+    QCOMPARE(result.bytes, qint64(25));
+    QCOMPARE(model.records().size(), std::size_t(2));
+    QCOMPARE(model.summary().cut, true);
+}
+
+// A log that cannot be opened is named with its reason, and the other tabs
+// stay.
+void TestView::openErrors()
+{
+    MainWindow window;
+    window.openLogs({sample});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QCOMPARE(window.tabCount(), 1);
+
+    const QString missing = m_dir.filePath(QStringLiteral("missing.log"));
+    window.openLogs({missing});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QCOMPARE(window.tabCount(), 1);
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(missing + QStringLiteral(": No such file")),
+        qPrintable(window.statusBar()->currentMessage()));
+
+    window.openLogs({m_dir.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QCOMPARE(window.tabCount(), 1);
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(m_dir.path() + QStringLiteral(": ")),
+        qPrintable(window.statusBar()->currentMessage()));
+}
+
+void TestView::marks_data()
+{
+    QTest::addColumn<bool>("aFirst"); // A on the earlier record, B on the later
+    QTest::newRow("A before B") << true;
+    QTest::newRow("B before A: the same difference and rate") << false;
+}
+
+// Two clicks on a small climb: 1:40 between them, 25.0 up, 0.25 a second.
+void TestView::marks()
+{
+    QFETCH(bool, aFirst);
+    const auto model = modelOf(logOf({{36000, 100}, {36050, 200}, {36100, 350}, {36150, 360}, {36200, 370}}));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.show();
+    chart.setModel(model.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    const QPoint early = viewPoint(chart, 36000, 10.0), late = viewPoint(chart, 36100, 35.0);
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, aFirst ? early : late);
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::ShiftModifier, aFirst ? late : early);
+    QCOMPARE(chart.markA(), aFirst ? 0L : 2L);
+    QCOMPARE(chart.markB(), aFirst ? 2L : 0L);
+    QCOMPARE(chart.markReadout(), QStringLiteral("A to B: 1:40   25.0   0.25 /s"));
+    chart.clearMarks();
+    QCOMPARE(chart.markA(), -1L);
+    QCOMPARE(chart.markReadout(), QString());
+}
+
+void TestView::doubleClickLeavesNoMark()
+{
+    const auto model = modelOf(logOf({{36000, 100}, {36050, 200}, {36100, 350}}));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.show();
+    chart.setModel(model.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.setRange(36040, 36110, 0, 50);
+    QTest::mouseDClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36050, 20.0));
+    QCOMPARE(chart.markA(), -1L);
+    QCOMPARE(chart.markB(), -1L);
+    // And it fits: the whole track is in view again.
+    QVERIFY(chart.range().left() < 36000 && chart.range().right() > 36100);
+}
+
+// The side panel shows what the command line prints, field by field.
+void TestView::panels()
+{
+    MainWindow window;
+    window.openLogs({sample});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    LogTab *tab = window.currentTab();
+    QVERIFY(tab);
+
+    const QList<QByteArray> names = altlog({QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("csv"), sample})
+                                        .split('\n')
+                                        .at(0)
+                                        .split(',');
+    const QList<QByteArray> values = altlog({QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("csv"), sample})
+                                         .split('\n')
+                                         .at(1)
+                                         .split(',');
+    QTableWidget *summary = tab->summaryTable();
+    QCOMPARE(summary->rowCount(), int(names.size()) - 1);
+    for (int i = 1; i < names.size(); ++i) {
+        QCOMPARE(summary->item(i - 1, 0)->text(),
+            QString::fromUtf8(names.at(i)).replace(QLatin1Char('_'), QLatin1Char(' ')));
+        QCOMPARE(summary->item(i - 1, 1)->text(), QString::fromUtf8(values.at(i)));
+    }
+
+    const QList<QStringList> flights = flightRows(altlog({QStringLiteral("-F"), sample}));
+    QCOMPARE(tab->flightsTable()->rowCount(), int(flights.size()));
+    for (int r = 0; r < flights.size(); ++r)
+        QCOMPARE(row(tab->flightsTable(), r), flights.at(r));
+}
+
+// A height set in the panel gives the flights that altlog -F --above gives.
+void TestView::heightsChangeTheFlights()
+{
+    MainWindow window;
+    window.openLogs({sample});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    LogTab *tab = window.currentTab();
+    QVERIFY(tab);
+    for (const char *above : {"300", "340", "400", "5"}) {
+        tab->aboveBox()->setValue(QByteArray(above).toDouble());
+        const QList<QStringList> flights
+            = flightRows(altlog({QStringLiteral("-F"), QStringLiteral("--above=") + QLatin1String(above), sample}));
+        QCOMPARE(tab->flightsTable()->rowCount(), int(flights.size()));
+        for (int r = 0; r < flights.size(); ++r)
+            QCOMPARE(row(tab->flightsTable(), r), flights.at(r));
+    }
+    tab->spikeBox()->setValue(1000);
+    QCOMPARE(tab->model().spikeCount(), std::uint64_t(1)); // the -800 record jumps more than 1000 m
+    tab->spikeBox()->setValue(0.5);
+    QVERIFY(tab->model().spikeCount() > 1);
+}
+
+// The files written are altlog's bytes; one that cannot be written says why.
+void TestView::exports()
+{
+    MainWindow window;
+    window.openLogs({sample});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    const QString records = m_dir.filePath(QStringLiteral("records.csv"));
+    const QString flights = m_dir.filePath(QStringLiteral("flights.csv"));
+    const QString picture = m_dir.filePath(QStringLiteral("chart.png"));
+    QVERIFY(window.exportRecords(records));
+    QVERIFY(window.exportFlights(flights));
+    QVERIFY(window.exportPicture(picture));
+    QFile r(records), f(flights);
+    QVERIFY(r.open(QIODevice::ReadOnly) && f.open(QIODevice::ReadOnly));
+    QCOMPARE(r.readAll(), altlog({QStringLiteral("-f"), QStringLiteral("csv"), sample}));
+    QCOMPARE(f.readAll(), altlog({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), sample}));
+    const QImage image(picture);
+    QCOMPARE(image.size(), window.currentTab()->chart()->size());
+
+    const QString nowhere = m_dir.filePath(QStringLiteral("no/such/folder/x.csv"));
+    QVERIFY(!window.exportRecords(nowhere));
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(nowhere + QStringLiteral(": ")),
+        qPrintable(window.statusBar()->currentMessage()));
+}
+
+void TestView::dropOpens()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(sample)});
+    // As a drag arrives: it enters, then drops.
+    const QPoint at = window.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QCOMPARE(window.tabCount(), 1);
+    QCOMPARE(window.currentTab()->path(), sample);
+}
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"
