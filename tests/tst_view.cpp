@@ -139,7 +139,7 @@ private slots:
     void decimation_data();
     void decimation();
     void modelHoldsWhatAltlogReports();
-    void pyramidGrowsByAppending();
+    void timeIndex();
     void failedReadKeepsWhatWasRead();
     void openErrors();
     void marks_data();
@@ -266,25 +266,38 @@ void TestView::modelHoldsWhatAltlogReports()
     QCOMPARE(model.spikes().size(), std::size_t(1));
     QCOMPARE(model.records()[model.spikes().index(0)].tenths, std::int16_t(-8000));
     QCOMPARE(model.track().size() + model.spikes().size(), model.records().size());
-    // 8 bytes a record, 4 more in its curve, and the pyramid.
-    QVERIFY(model.bytes() <= model.records().size() * 16 + 4096);
+    // 8 bytes a record and 4 more in its curve; a piece and a flight or two.
+    QVERIFY(model.bytes() <= model.records().size() * 12 + 512);
 }
 
-void TestView::pyramidGrowsByAppending()
+// The extremes of any time range, whatever order the seconds came in.
+void TestView::timeIndex()
 {
-    MinMaxPyramid pyramid;
-    std::vector<std::int16_t> values;
+    TimeIndex index;
+    std::vector<std::pair<std::uint32_t, std::int16_t>> added;
     for (int i = 0; i < 40000; ++i) {
-        values.push_back(std::int16_t((i * 7919) % 20001 - 10000));
-        pyramid.append(values.back());
+        // Seconds scattered over three pages and back, as steps back do.
+        const auto second = std::uint32_t((i * 7919L) % 12000 + (i % 3 == 0 ? 0 : 30000));
+        const auto tenths = std::int16_t((i * 104729L) % 20001 - 10000);
+        index.add(second, tenths);
+        added.emplace_back(second, tenths);
     }
-    const auto value = [&](std::size_t i) { return values[i]; };
-    for (const auto &range : {std::pair<std::size_t, std::size_t> {0, 40000}, {1, 2}, {31, 33}, {1000, 33000},
-             {32 * 32 - 1, 32 * 32 * 32 + 1}, {39990, 40000}}) {
-        const auto got = pyramid.range(range.first, range.second, value);
-        const auto want = std::minmax_element(values.begin() + long(range.first), values.begin() + long(range.second));
-        QCOMPARE(got.first, *want.first);
-        QCOMPARE(got.second, *want.second);
+    for (const auto &range : {std::pair<std::uint64_t, std::uint64_t> {0, 1000000}, {5, 6}, {63, 65}, {4095, 4097},
+             {1000, 33000}, {12000, 30000}, {30001, 30064}}) {
+        TimeIndex::Pair got;
+        const bool any = index.range(range.first, range.second, got);
+        std::int16_t low = std::numeric_limits<std::int16_t>::max(), high = std::numeric_limits<std::int16_t>::min();
+        for (const auto &a : added) {
+            if (a.first >= range.first && a.first < range.second) {
+                low = std::min(low, a.second);
+                high = std::max(high, a.second);
+            }
+        }
+        QCOMPARE(any, low <= high);
+        if (any) {
+            QCOMPARE(got.first, low);
+            QCOMPARE(got.second, high);
+        }
     }
 }
 

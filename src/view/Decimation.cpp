@@ -52,17 +52,22 @@ std::size_t firstAtOrAfter(
     return lo;
 }
 
-// The pieces of series with more records in [x0, x1] than columns go into
-// the columns; the others are handed to sparse(from, to), their records in
-// range.
+// The pieces of series with more records in [x0, x1] than columns are
+// drawn by column: the columns they span are marked, and each such column
+// gets the extremes of every record of the series in it, from the time
+// index. The other pieces are handed to sparse(start, end, lo, hi), their
+// records in range being [lo, hi).
 template <typename Sparse>
 void decimate(const LogModel &model, const Series &series, double x0, double x1, std::vector<Column> &columns,
     const Sparse &sparse)
 {
     const auto &records = model.records();
-    const auto value = [&](std::size_t i) { return records[series.index(i)].tenths; };
     const std::size_t count = columns.size();
     const double width = (x1 - x0) / double(count);
+    const auto columnOf = [&](double seconds) {
+        return std::min(count - 1, std::size_t(std::max(0.0, std::floor((seconds - x0) / width))));
+    };
+    bool anyDense = false;
     for (std::size_t p = 0; p < series.pieces(); ++p) {
         const std::size_t start = series.pieceStart(p), end = series.pieceEnd(p);
         const std::size_t lo = firstAtOrAfter(model, series, start, end, x0);
@@ -72,26 +77,26 @@ void decimate(const LogModel &model, const Series &series, double x0, double x1,
             sparse(start, end, lo, hi);
             continue;
         }
-        std::size_t from = lo;
-        std::size_t first = count, last = 0;
-        for (std::size_t c = 0; c < count && from < hi; ++c) {
-            const double edge = c + 1 == count ? std::nextafter(x1, x1 + 1) : x0 + width * double(c + 1);
-            const std::size_t to = firstAtOrAfter(model, series, from, hi, edge);
-            if (to > from) {
-                const auto extremes = series.pyramid().range(from, to, value);
-                columns[c].merge(extremes.first, extremes.second);
-                first = std::min(first, c);
-                last = c;
-            }
-            from = to;
-        }
+        anyDense = true;
         // The piece goes on past the edges when records lie beyond them.
-        if (lo > start)
-            first = 0;
-        if (hi < end)
-            last = count - 1;
-        for (std::size_t c = first; c <= last && c < count; ++c)
+        const std::size_t first = lo > start ? 0 : columnOf(records[series.index(lo)].seconds);
+        const std::size_t last = hi < end ? count - 1 : columnOf(records[series.index(hi - 1)].seconds);
+        for (std::size_t c = first; c <= last; ++c)
             columns[c].spanned = true;
+    }
+    if (!anyDense)
+        return;
+    // Column c holds the whole seconds from its left edge up to, not
+    // including, the next; the last column holds x1 too.
+    const auto edge = [&](std::size_t c) {
+        return c == count ? std::floor(x1) + 1 : std::max(0.0, std::ceil(x0 + width * double(c)));
+    };
+    for (std::size_t c = 0; c < count; ++c) {
+        if (!columns[c].spanned)
+            continue;
+        TimeIndex::Pair extremes;
+        if (series.byTime().range(std::uint64_t(edge(c)), std::uint64_t(edge(c + 1)), extremes))
+            columns[c].merge(extremes.first, extremes.second);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRubberBand>
 #include <QWheelEvent>
 #include <QtCharts/QCategoryAxis>
@@ -19,6 +20,7 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -136,8 +138,8 @@ void FlightChart::fit()
         x0 = p == 0 ? first : std::min(x0, first);
         x1 = p == 0 ? last : std::max(x1, last);
     }
-    const auto extremes
-        = series.pyramid().range(0, series.size(), [&](std::size_t i) { return records[series.index(i)].tenths; });
+    TimeIndex::Pair extremes {0, 0};
+    series.byTime().range(0, std::numeric_limits<std::uint64_t>::max(), extremes);
     double y0 = extremes.first / 10.0, y1 = extremes.second / 10.0;
     const double dx = std::max((x1 - x0) * 0.02, 30.0);
     const double dy = std::max((y1 - y0) * 0.05, 5.0);
@@ -427,17 +429,29 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     if (!m_model)
         return;
     const QRectF area = chart()->mapToScene(chart()->plotArea()).boundingRect();
-    painter->save();
-    painter->setClipRect(area);
+    // Thousands of flights merge into at most a rectangle a pixel column,
+    // filled at once: one blend, however many flights.
+    std::vector<std::pair<double, double>> spans;
+    const double scale = area.width() / m_range.width();
     for (const Flight &flight : m_model->flights()) {
         if (flight.endSeconds < m_range.left() || flight.startSeconds > m_range.right())
             continue;
-        const QPointF from = chart()->mapToScene(chart()->mapToPosition(QPointF(flight.startSeconds, 0)));
-        const QPointF to = chart()->mapToScene(chart()->mapToPosition(QPointF(flight.endSeconds, 0)));
+        const double from = area.left() + (flight.startSeconds - m_range.left()) * scale;
+        const double to = area.left() + (flight.endSeconds - m_range.left()) * scale;
         // At least a pixel, so that a short flight far out still shows.
-        painter->fillRect(QRectF(QPointF(from.x(), area.top()), QPointF(std::max(to.x(), from.x() + 1), area.bottom())),
-            flightColour);
+        spans.emplace_back(std::floor(from), std::max(std::ceil(to), std::floor(from) + 1));
     }
+    std::sort(spans.begin(), spans.end());
+    QPainterPath shading;
+    for (std::size_t i = 0; i < spans.size();) {
+        double from = spans[i].first, to = spans[i].second;
+        for (++i; i < spans.size() && spans[i].first <= to; ++i)
+            to = std::max(to, spans[i].second);
+        shading.addRect(QRectF(QPointF(from, area.top()), QPointF(to, area.bottom())));
+    }
+    painter->save();
+    painter->setClipRect(area);
+    painter->fillPath(shading, flightColour);
     painter->restore();
 }
 

@@ -4,44 +4,87 @@
 
 #include "CsvFormat.h"
 
-void MinMaxPyramid::append(std::int16_t value)
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+constexpr TimeIndex::Pair none {std::numeric_limits<std::int16_t>::max(), std::numeric_limits<std::int16_t>::min()};
+
+void merge(TimeIndex::Pair &into, const TimeIndex::Pair &p)
 {
-    Pair carry {value, value};
-    std::size_t items = ++m_size; // at level 0, the values
-    for (std::size_t level = 0;; ++level) {
-        if (m_open.size() <= level)
-            m_open.push_back(carry);
-        else if (items % fan == 1)
-            m_open[level] = carry; // a new block
-        else {
-            if (carry.first < m_open[level].first)
-                m_open[level].first = carry.first;
-            if (carry.second > m_open[level].second)
-                m_open[level].second = carry.second;
+    into.first = std::min(into.first, p.first);
+    into.second = std::max(into.second, p.second);
+}
+
+} // namespace
+
+TimeIndex::Page::Page()
+    : all(none)
+{
+    std::fill(std::begin(seconds), std::end(seconds), none);
+    std::fill(std::begin(blocks), std::end(blocks), none);
+}
+
+void TimeIndex::add(std::uint32_t second, std::int16_t tenths)
+{
+    const std::size_t page = second / pageSeconds;
+    if (m_pages.size() <= page)
+        m_pages.resize(page + 1);
+    if (!m_pages[page])
+        m_pages[page] = std::make_unique<Page>();
+    Page &p = *m_pages[page];
+    const Pair value {tenths, tenths};
+    const std::uint32_t at = second % pageSeconds;
+    merge(p.seconds[at], value);
+    merge(p.blocks[at / blockSeconds], value);
+    merge(p.all, value);
+}
+
+void TimeIndex::clear()
+{
+    m_pages.clear();
+}
+
+bool TimeIndex::range(std::uint64_t from, std::uint64_t to, Pair &extremes) const
+{
+    extremes = none;
+    to = std::min<std::uint64_t>(to, std::uint64_t(m_pages.size()) * pageSeconds);
+    while (from < to) {
+        const Page *page = m_pages[std::size_t(from / pageSeconds)].get();
+        const std::uint64_t pageStart = from - from % pageSeconds;
+        const std::uint64_t pageEnd = std::min<std::uint64_t>(to, pageStart + pageSeconds);
+        if (!page) {
+            from = pageEnd;
+            continue;
         }
-        if (items % fan != 0)
-            return;
-        // The block is whole: it becomes one item of the level above.
-        if (m_levels.size() <= level)
-            m_levels.emplace_back();
-        m_levels[level].push_back(m_open[level]);
-        carry = m_open[level];
-        items = m_levels[level].size();
+        if (from == pageStart && pageEnd == pageStart + pageSeconds) {
+            merge(extremes, page->all);
+            from = pageEnd;
+            continue;
+        }
+        auto s = std::uint32_t(from - pageStart);
+        const auto end = std::uint32_t(pageEnd - pageStart);
+        while (s < end) {
+            if (s % blockSeconds == 0 && s + blockSeconds <= end) {
+                merge(extremes, page->blocks[s / blockSeconds]);
+                s += blockSeconds;
+            } else {
+                merge(extremes, page->seconds[s]);
+                ++s;
+            }
+        }
+        from = pageEnd;
     }
+    return extremes.first <= extremes.second;
 }
 
-void MinMaxPyramid::clear()
+std::size_t TimeIndex::bytes() const
 {
-    m_levels.clear();
-    m_open.clear();
-    m_size = 0;
-}
-
-std::size_t MinMaxPyramid::bytes() const
-{
-    std::size_t total = m_open.capacity() * sizeof(Pair);
-    for (const auto &level : m_levels)
-        total += level.capacity() * sizeof(Pair);
+    std::size_t total = m_pages.capacity() * sizeof(std::unique_ptr<Page>);
+    for (const auto &page : m_pages)
+        total += page ? sizeof(Page) : 0;
     return total;
 }
 
@@ -51,21 +94,26 @@ void Series::append(std::uint32_t index, const ViewRecord &record)
         m_pieceStarts.push_back(m_index.size());
     m_lastSeconds = record.seconds;
     m_index.push_back(index);
-    m_pyramid.append(record.tenths);
+    m_byTime.add(record.seconds, record.tenths);
+}
+
+void Series::shrinkToFit()
+{
+    m_index.shrink_to_fit();
+    m_pieceStarts.shrink_to_fit();
 }
 
 void Series::clear()
 {
     m_index.clear();
     m_pieceStarts.clear();
-    m_pyramid.clear();
+    m_byTime.clear();
     m_lastSeconds = 0;
 }
 
 std::size_t Series::bytes() const
 {
-    return m_index.capacity() * sizeof(std::uint32_t) + m_pieceStarts.capacity() * sizeof(std::size_t)
-        + m_pyramid.bytes();
+    return m_index.capacity() * sizeof(std::uint32_t) + m_pieceStarts.capacity() * sizeof(std::size_t);
 }
 
 LogModel::LogModel(FlightRules rules)
@@ -91,6 +139,11 @@ void LogModel::finish(std::uint64_t skippedBytes, bool cut)
     m_finder.finish([this](const Flight &flight) { m_flights.push_back(flight); },
         [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
     m_finished = true;
+    // Appending doubles a vector's room as it goes; a finished log keeps
+    // what it holds.
+    m_records.shrink_to_fit();
+    m_track.shrinkToFit();
+    m_spikes.shrinkToFit();
 }
 
 // The finder names records in log order, one behind: the next unplaced one.
@@ -115,9 +168,12 @@ void LogModel::setRules(FlightRules rules)
             FlightFinder::Point {kept.seconds, kept.tenths},
             [this](const Flight &flight) { m_flights.push_back(flight); },
             [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
-    if (m_finished)
+    if (m_finished) {
         m_finder.finish([this](const Flight &flight) { m_flights.push_back(flight); },
             [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
+        m_track.shrinkToFit();
+        m_spikes.shrinkToFit();
+    }
 }
 
 QByteArray LogModel::csvRecords() const
@@ -147,4 +203,9 @@ std::size_t LogModel::bytes() const
 {
     return m_records.capacity() * sizeof(ViewRecord) + m_track.bytes() + m_spikes.bytes()
         + m_flights.capacity() * sizeof(Flight);
+}
+
+std::size_t LogModel::timeIndexBytes() const
+{
+    return m_track.timeIndexBytes() + m_spikes.timeIndexBytes();
 }

@@ -8,11 +8,12 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 // A valid record as the viewer keeps it: 8 bytes, so that a log of any
-// size fits (5 million records in 40 MB).
+// size fits (5 million records in 40 MB), and 4 more in its curve.
 struct ViewRecord
 {
     std::uint32_t seconds; // Hour*3600 + Min*60 + Sec
@@ -22,37 +23,36 @@ struct ViewRecord
 };
 static_assert(sizeof(ViewRecord) == 8, "a record must stay small");
 
-// The lowest and highest of a run of values, grown by appending: level 0
-// holds a pair per block of fan values, each level above a pair per block
-// of fan pairs below. A range's extremes then cost a few blocks per level,
-// however long the range: a redraw costs in proportion to the columns drawn,
-// not to the records in view.
-class MinMaxPyramid
+// The lowest and highest altitude at each second of the logger's clock,
+// grown by adding records in any order of time. Seconds come in pages of
+// 4096, allocated only where records are, with the extremes of each block
+// of 64 seconds and of each page beside them: the extremes of any time range
+// then cost at most two blocks of seconds and a few summaries, however many
+// records it holds and however many times the clock stepped back across it.
+// A redraw thus costs in proportion to the columns drawn.
+class TimeIndex
 {
 public:
-    static constexpr std::size_t fan = 32;
-    using Pair = std::pair<std::int16_t, std::int16_t>;
+    using Pair = std::pair<std::int16_t, std::int16_t>; // lowest, highest
+    static constexpr std::uint32_t pageSeconds = 4096;
+    static constexpr std::uint32_t blockSeconds = 64;
 
-    void append(std::int16_t value);
+    void add(std::uint32_t second, std::int16_t tenths);
     void clear();
-    [[nodiscard]] std::size_t size() const { return m_size; }
-
-    // The extremes of values [from, to), which must not be empty; value(i)
-    // gives value i itself, which the pyramid does not keep.
-    template <typename Value>
-    [[nodiscard]] Pair range(std::size_t from, std::size_t to, const Value &value) const;
-
+    // The extremes over the whole seconds s with from <= s < to; false if
+    // no record lies there.
+    bool range(std::uint64_t from, std::uint64_t to, Pair &extremes) const;
     [[nodiscard]] std::size_t bytes() const;
 
 private:
-    template <typename Value>
-    Pair rangeAt(std::size_t level, std::size_t from, std::size_t to, const Value &value) const;
-
-    // m_levels[k] has a pair per complete block of fan^(k+1) values.
-    std::vector<std::vector<Pair>> m_levels;
-    // The extremes of each level's block still being filled.
-    std::vector<Pair> m_open;
-    std::size_t m_size = 0;
+    struct Page
+    {
+        Pair seconds[pageSeconds];
+        Pair blocks[pageSeconds / blockSeconds];
+        Pair all;
+        Page();
+    };
+    std::vector<std::unique_ptr<Page>> m_pages;
 };
 
 // The records of one curve (the track, or the spikes), in log order, as
@@ -64,6 +64,7 @@ class Series
 public:
     void append(std::uint32_t index, const ViewRecord &record);
     void clear();
+    void shrinkToFit();
 
     [[nodiscard]] std::size_t size() const { return m_index.size(); }
     [[nodiscard]] std::uint32_t index(std::size_t i) const { return m_index[i]; }
@@ -74,13 +75,15 @@ public:
     {
         return p + 1 < m_pieceStarts.size() ? m_pieceStarts[p + 1] : m_index.size();
     }
-    [[nodiscard]] const MinMaxPyramid &pyramid() const { return m_pyramid; }
+    [[nodiscard]] const TimeIndex &byTime() const { return m_byTime; }
+    // Memory for the indexes and pieces, and apart for the time index.
     [[nodiscard]] std::size_t bytes() const;
+    [[nodiscard]] std::size_t timeIndexBytes() const { return m_byTime.bytes(); }
 
 private:
     std::vector<std::uint32_t> m_index;
     std::vector<std::size_t> m_pieceStarts;
-    MinMaxPyramid m_pyramid;
+    TimeIndex m_byTime;
     std::uint32_t m_lastSeconds = 0;
 };
 
@@ -115,8 +118,10 @@ public:
     // The flights, as altlog -F -f csv writes them, for a log named log.
     [[nodiscard]] QByteArray csvFlights(const QByteArray &log) const;
 
-    // Memory held for the records and the curves, pyramids included.
+    // Memory held for the records and the curves, and apart for the time
+    // indexes, which grow with the span of the clock, not with the records.
     [[nodiscard]] std::size_t bytes() const;
+    [[nodiscard]] std::size_t timeIndexBytes() const;
 
 private:
     void place(const FlightFinder::Point &point, bool spike);
@@ -131,46 +136,5 @@ private:
     LogSummary m_summary;
     bool m_finished = false;
 };
-
-template <typename Value>
-MinMaxPyramid::Pair MinMaxPyramid::range(std::size_t from, std::size_t to, const Value &value) const
-{
-    return rangeAt(0, from, to, value);
-}
-
-// Values at level 0 are the caller's; at level k > 0, the pairs of level
-// k - 1. The whole blocks in [from, to) come from the level above.
-template <typename Value>
-MinMaxPyramid::Pair MinMaxPyramid::rangeAt(
-    std::size_t level, std::size_t from, std::size_t to, const Value &value) const
-{
-    const auto at = [&](std::size_t i) -> Pair {
-        if (level == 0) {
-            const std::int16_t v = value(i);
-            return {v, v};
-        }
-        return m_levels[level - 1][i];
-    };
-    Pair result = at(from);
-    const auto merge = [&result](const Pair &p) {
-        if (p.first < result.first)
-            result.first = p.first;
-        if (p.second > result.second)
-            result.second = p.second;
-    };
-    const std::size_t firstBlock = (from + fan - 1) / fan;
-    const std::size_t endBlock = to / fan;
-    if (level >= m_levels.size() || firstBlock >= endBlock || endBlock > m_levels[level].size()) {
-        for (std::size_t i = from + 1; i < to; ++i)
-            merge(at(i));
-        return result;
-    }
-    for (std::size_t i = from + 1; i < firstBlock * fan; ++i)
-        merge(at(i));
-    merge(rangeAt(level + 1, firstBlock, endBlock, value));
-    for (std::size_t i = endBlock * fan; i < to; ++i)
-        merge(at(i));
-    return result;
-}
 
 #endif
