@@ -63,7 +63,7 @@ altlog_build() {
 # neither makes the other configure and rebuild anew. Warnings fail the build
 # in CI.
 altlog_configure_main() {
-    altlog_configure build -DBUILD_TESTING=ON -DALTLOG_WERROR="${CI:+ON}"
+    altlog_configure build -DBUILD_TESTING=ON -DALTLOG_WERROR="${CI:+ON}" "$@"
 }
 
 ALTLOG_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

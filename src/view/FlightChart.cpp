@@ -96,8 +96,11 @@ FlightChart::FlightChart(QWidget *parent)
     m_axisX->setTitleText(tr("time (h:mm:ss)"));
     m_axisY->setTitleText(tr("altitude"));
     m_axisY->setLabelFormat(QStringLiteral("%.0f"));
-    m_axisY->setTickType(QValueAxis::TicksDynamic);
+    // An interval before dynamic ticks: Qt 5 lays out an interval of 0 as
+    // labels without end.
+    m_axisY->setTickInterval(10);
     m_axisY->setTickAnchor(0);
+    m_axisY->setTickType(QValueAxis::TicksDynamic);
     m_spikes->setMarkerSize(6);
     m_spikes->setColor(spikeColour);
     m_spikes->setBorderColor(spikeColour);
@@ -273,11 +276,7 @@ void FlightChart::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     const QPoint at = event->position().toPoint();
-#else
-    const QPoint at = event->pos();
-#endif
     // The time under the pointer stays under it.
     const double x = valueAt(at).x();
     const double factor = std::pow(0.8, steps);
