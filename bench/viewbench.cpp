@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
         LogModel model;
         if (!load(argv[2], model))
             return 1;
-        std::printf("%.2f %zu\n", double(model.bytes()) / double(std::max<std::size_t>(1, model.records().size())),
+        std::printf("%.2f %zu\n", double(model.bytes()) / double(std::max<std::size_t>(1, model.recordCount())),
             model.timeIndexBytes() / 1024);
         return 0;
     }

@@ -21,9 +21,9 @@ namespace {
 // The first track record at or after seconds.
 long recordAt(const LogModel &model, std::uint32_t seconds)
 {
-    const auto &records = model.records();
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (!records[i].spike && records[i].seconds >= seconds)
+    const Series &track = model.track();
+    for (std::size_t i = 0; i < track.size(); ++i)
+        if (track.at(i).seconds >= seconds)
             return long(i);
     return -1;
 }

@@ -8,6 +8,8 @@
 // ways, and the ground window searched afresh for every record. The finder
 // must agree with it on every log.
 
+#include "Flights.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -44,6 +46,22 @@ struct ModelResult
     std::vector<ModelFlight> flights;
     long spikes = 0;
 };
+
+// The finder's flight in the model's words, so that the two compare.
+inline ModelFlight modelOf(const Flight &flight)
+{
+    ModelFlight m;
+    m.start = flight.startSeconds;
+    m.end = flight.endSeconds;
+    m.durationMax = flight.hasDurationMax ? long(flight.durationMax) : -1;
+    m.landed = flight.landed;
+    m.ground = flight.groundTenths;
+    m.top = flight.maxTenths;
+    m.topAt = flight.maxSeconds;
+    m.records = long(flight.records);
+    m.spikes = long(flight.spikes);
+    return m;
+}
 
 inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above, int spike)
 {

@@ -30,17 +30,7 @@ bool makeRecord(const ModelPoint &point, AltData &record)
 
 QByteArray describe(const Flight &flight)
 {
-    ModelFlight m;
-    m.start = flight.startSeconds;
-    m.end = flight.endSeconds;
-    m.durationMax = flight.hasDurationMax ? long(flight.durationMax) : -1;
-    m.landed = flight.landed;
-    m.ground = flight.groundTenths;
-    m.top = flight.maxTenths;
-    m.topAt = flight.maxSeconds;
-    m.records = long(flight.records);
-    m.spikes = long(flight.spikes);
-    return QByteArray::fromStdString(m.describe());
+    return QByteArray::fromStdString(modelOf(flight).describe());
 }
 
 } // namespace

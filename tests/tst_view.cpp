@@ -266,10 +266,11 @@ void TestView::modelHoldsWhatAltlogReports()
         altlog({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), sample}));
     QCOMPARE(model.spikeCount(), std::uint64_t(1));
     QCOMPARE(model.spikes().size(), std::size_t(1));
-    QCOMPARE(model.records()[model.spikes().index(0)].tenths, std::int16_t(-8000));
-    QCOMPARE(model.track().size() + model.spikes().size(), model.records().size());
-    // 8 bytes a record and 4 more in its curve; a piece and a flight or two.
-    QVERIFY(model.bytes() <= model.records().size() * 12 + 512);
+    QCOMPARE(model.spikes().at(0).tenths, std::int16_t(-8000));
+    QCOMPARE(model.recordCount(), model.records().size());
+    // 8 bytes a record, a bit to tell the curves apart; a piece and a
+    // flight or two.
+    QVERIFY(model.bytes() <= model.recordCount() * 9 + 512);
 }
 
 // The extremes of any time range, whatever order the seconds came in.
@@ -360,6 +361,7 @@ void TestView::marks()
     const QPoint early = viewPoint(chart, 36000, 10.0), late = viewPoint(chart, 36100, 35.0);
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, aFirst ? early : late);
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::ShiftModifier, aFirst ? late : early);
+    // Places in the track.
     QCOMPARE(chart.markA(), aFirst ? 0L : 2L);
     QCOMPARE(chart.markB(), aFirst ? 2L : 0L);
     QCOMPARE(chart.markReadout(), QStringLiteral("A to B: 1:40   25.0   0.25 /s"));

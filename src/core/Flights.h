@@ -6,7 +6,7 @@
 #include "RecordRules.h"
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 // The two heights of the flights rule, in tenths, as the altitude bytes give
 // them: the rule compares integers only.
@@ -123,7 +123,13 @@ private:
     Point m_lastTrack {};
     int m_ground = 0;
     // Rising altitudes, rising times: the front is the window's lowest.
-    std::deque<Point> m_window;
+    // Strictly rising altitudes hold at most one entry per altitude value,
+    // 12,223 of them, so a ring of 16,384 never fills: no allocation as it
+    // runs.
+    static constexpr std::uint32_t windowRing = 16384;
+    std::vector<Point> m_window = std::vector<Point>(windowRing);
+    std::uint32_t m_windowFront = 0; // the lowest
+    std::uint32_t m_windowEnd = 0;   // one past the newest
 
     bool m_inAir = false;
     Flight m_flight;
@@ -140,11 +146,12 @@ inline bool FlightFinder::isSpike(const Point &before, const Point &point, const
     if ((point.tenths - before.tenths > spike && point.tenths - after.tenths > spike)
         || (before.tenths - point.tenths > spike && after.tenths - point.tenths > spike))
         return true;
-    // Signed: a time may lie either side of its neighbours.
-    const auto t = std::int64_t(point.seconds);
-    const auto tb = std::int64_t(before.seconds);
-    const auto ta = std::int64_t(after.seconds);
-    const auto gap = std::int64_t(spikeSeconds);
+    // Signed: a time may lie either side of its neighbours. A time stamp
+    // is at most 933,555 seconds, well inside an int.
+    const auto t = int(point.seconds);
+    const auto tb = int(before.seconds);
+    const auto ta = int(after.seconds);
+    const auto gap = int(spikeSeconds);
     return (t - tb > gap && t - ta > gap) || (tb - t > gap && ta - t > gap);
 }
 
@@ -234,19 +241,21 @@ inline void FlightFinder::onGround(const Point &point, bool stepBack)
         restartWindow(point);
         return;
     }
-    while (!m_window.empty() && m_window.back().tenths >= point.tenths)
-        m_window.pop_back();
-    m_window.push_back(point);
+    constexpr std::uint32_t mask = windowRing - 1;
+    while (m_windowEnd != m_windowFront && m_window[(m_windowEnd - 1) & mask].tenths >= point.tenths)
+        --m_windowEnd;
+    m_window[m_windowEnd++ & mask] = point;
     // Within the window: t - 600 <= t' <= t, without going below zero.
-    while (m_window.front().seconds + groundWindowSeconds < point.seconds)
-        m_window.pop_front();
-    m_ground = m_window.front().tenths;
+    while (m_window[m_windowFront & mask].seconds + groundWindowSeconds < point.seconds)
+        ++m_windowFront;
+    m_ground = m_window[m_windowFront & mask].tenths;
 }
 
 inline void FlightFinder::restartWindow(const Point &point)
 {
-    m_window.clear();
-    m_window.push_back(point);
+    m_windowFront = 0;
+    m_windowEnd = 1;
+    m_window[0] = point;
     m_ground = point.tenths;
 }
 

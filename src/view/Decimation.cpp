@@ -37,14 +37,12 @@ double altitudeOf(const ViewRecord &record)
 
 // Where in [from, to) of series, sorted by time, the first record at or
 // after seconds stands.
-std::size_t firstAtOrAfter(
-    const LogModel &model, const Series &series, std::size_t from, std::size_t to, double seconds)
+std::size_t firstAtOrAfter(const Series &series, std::size_t from, std::size_t to, double seconds)
 {
-    const auto &records = model.records();
     std::size_t lo = from, hi = to;
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (records[series.index(mid)].seconds < seconds)
+        if (series.at(mid).seconds < seconds)
             lo = mid + 1;
         else
             hi = mid;
@@ -58,10 +56,8 @@ std::size_t firstAtOrAfter(
 // index. The other pieces are handed to sparse(start, end, lo, hi), their
 // records in range being [lo, hi).
 template <typename Sparse>
-void decimate(const LogModel &model, const Series &series, double x0, double x1, std::vector<Column> &columns,
-    const Sparse &sparse)
+void decimate(const Series &series, double x0, double x1, std::vector<Column> &columns, const Sparse &sparse)
 {
-    const auto &records = model.records();
     const std::size_t count = columns.size();
     const double width = (x1 - x0) / double(count);
     const auto columnOf = [&](double seconds) {
@@ -70,17 +66,17 @@ void decimate(const LogModel &model, const Series &series, double x0, double x1,
     bool anyDense = false;
     for (std::size_t p = 0; p < series.pieces(); ++p) {
         const std::size_t start = series.pieceStart(p), end = series.pieceEnd(p);
-        const std::size_t lo = firstAtOrAfter(model, series, start, end, x0);
+        const std::size_t lo = firstAtOrAfter(series, start, end, x0);
         // Just past x1: the first record after it.
-        const std::size_t hi = firstAtOrAfter(model, series, lo, end, std::nextafter(x1, x1 + 1));
+        const std::size_t hi = firstAtOrAfter(series, lo, end, std::nextafter(x1, x1 + 1));
         if (hi - lo <= count) {
             sparse(start, end, lo, hi);
             continue;
         }
         anyDense = true;
         // The piece goes on past the edges when records lie beyond them.
-        const std::size_t first = lo > start ? 0 : columnOf(records[series.index(lo)].seconds);
-        const std::size_t last = hi < end ? count - 1 : columnOf(records[series.index(hi - 1)].seconds);
+        const std::size_t first = lo > start ? 0 : columnOf(series.at(lo).seconds);
+        const std::size_t last = hi < end ? count - 1 : columnOf(series.at(hi - 1).seconds);
         for (std::size_t c = first; c <= last; ++c)
             columns[c].spanned = true;
     }
@@ -107,14 +103,13 @@ Plot plotOf(const LogModel &model, double x0, double x1, int columnCount)
     Plot plot;
     if (columnCount <= 0 || !(x1 > x0))
         return plot;
-    const auto &records = model.records();
     const double width = (x1 - x0) / columnCount;
     const auto centre = [&](std::size_t c) { return x0 + width * (double(c) + 0.5); };
 
     // The track.
     std::vector<Column> columns(static_cast<std::size_t>(columnCount));
     const Series &track = model.track();
-    decimate(model, track, x0, x1, columns, [&](std::size_t start, std::size_t end, std::size_t lo, std::size_t hi) {
+    decimate(track, x0, x1, columns, [&](std::size_t start, std::size_t end, std::size_t lo, std::size_t hi) {
         // One record beyond each edge, so that the line runs to the edge.
         const std::size_t from = lo > start ? lo - 1 : lo;
         const std::size_t to = hi < end ? hi + 1 : hi;
@@ -123,7 +118,7 @@ Plot plotOf(const LogModel &model, double x0, double x1, int columnCount)
         std::vector<QPointF> line;
         line.reserve(to - from);
         for (std::size_t i = from; i < to; ++i) {
-            const ViewRecord &record = records[track.index(i)];
+            const ViewRecord &record = track.at(i);
             line.emplace_back(record.seconds, altitudeOf(record));
         }
         plot.lines.push_back(std::move(line));
@@ -148,9 +143,9 @@ Plot plotOf(const LogModel &model, double x0, double x1, int columnCount)
     // The spikes.
     std::vector<Column> spikeColumns(static_cast<std::size_t>(columnCount));
     const Series &spikes = model.spikes();
-    decimate(model, spikes, x0, x1, spikeColumns, [&](std::size_t, std::size_t, std::size_t lo, std::size_t hi) {
+    decimate(spikes, x0, x1, spikeColumns, [&](std::size_t, std::size_t, std::size_t lo, std::size_t hi) {
         for (std::size_t i = lo; i < hi; ++i) {
-            const ViewRecord &record = records[spikes.index(i)];
+            const ViewRecord &record = spikes.at(i);
             plot.spikes.emplace_back(record.seconds, altitudeOf(record));
         }
     });
@@ -166,25 +161,24 @@ Plot plotOf(const LogModel &model, double x0, double x1, int columnCount)
 
 long nearestTrackRecord(const LogModel &model, double x, double y, double xScale, double yScale, double window)
 {
-    const auto &records = model.records();
     const Series &track = model.track();
     long best = -1;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (std::size_t p = 0; p < track.pieces(); ++p) {
         const std::size_t start = track.pieceStart(p), end = track.pieceEnd(p);
-        const std::size_t lo = firstAtOrAfter(model, track, start, end, x - window);
-        const std::size_t hi = firstAtOrAfter(model, track, lo, end, x + window);
+        const std::size_t lo = firstAtOrAfter(track, start, end, x - window);
+        const std::size_t hi = firstAtOrAfter(track, lo, end, x + window);
         // Within the window, or else the records on each side of it.
         const std::size_t from = lo > start ? lo - 1 : lo;
         const std::size_t to = std::min(end, hi + 1);
         for (std::size_t i = from; i < to; ++i) {
-            const ViewRecord &record = records[track.index(i)];
+            const ViewRecord &record = track.at(i);
             const double dx = (record.seconds - x) * xScale;
             const double dy = (altitudeOf(record) - y) * yScale;
             const double distance = dx * dx + dy * dy;
             if (distance < bestDistance) {
                 bestDistance = distance;
-                best = long(track.index(i));
+                best = long(i);
             }
         }
     }

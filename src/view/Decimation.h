@@ -30,7 +30,8 @@ struct Plot
 Plot plotOf(const LogModel &model, double x0, double x1, int columns);
 
 // The track record nearest to (x, y) on a chart that shows xScale pixels a
-// second and yScale pixels a unit of altitude; -1 if the track is empty.
+// second and yScale pixels a unit of altitude, as its place in the track;
+// -1 if the track is empty.
 // Only records within [x - window, x + window] seconds are looked at.
 long nearestTrackRecord(const LogModel &model, double x, double y, double xScale, double yScale, double window);
 

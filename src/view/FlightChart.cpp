@@ -127,17 +127,16 @@ void FlightChart::setModel(const LogModel *model)
 
 void FlightChart::fit()
 {
-    if (!m_model || m_model->records().empty()) {
+    if (!m_model || m_model->recordCount() == 0) {
         setRange(0, 3600, -10, 10);
         return;
     }
-    const auto &records = m_model->records();
     // The track if there is one, else whatever there is.
     const Series &series = m_model->track().size() > 0 ? m_model->track() : m_model->spikes();
     double x0 = 0, x1 = 0;
     for (std::size_t p = 0; p < series.pieces(); ++p) {
-        const double first = records[series.index(series.pieceStart(p))].seconds;
-        const double last = records[series.index(series.pieceEnd(p) - 1)].seconds;
+        const double first = series.at(series.pieceStart(p)).seconds;
+        const double last = series.at(series.pieceEnd(p) - 1).seconds;
         x0 = p == 0 ? first : std::min(x0, first);
         x1 = p == 0 ? last : std::max(x1, last);
     }
@@ -314,7 +313,7 @@ void FlightChart::mouseMoveEvent(QMouseEvent *event)
     if (m_model) {
         const long record = nearestRecord(event->pos());
         if (record >= 0) {
-            const ViewRecord &r = m_model->records()[std::size_t(record)];
+            const ViewRecord &r = m_model->track().at(std::size_t(record));
             emit hovered(
                 tr("%1 (%2 h)   altitude %3").arg(clockTime(r.seconds), hoursText(r.seconds), altitudeText(r.tenths)));
         }
@@ -409,8 +408,8 @@ QString FlightChart::markReadout() const
 {
     if (!m_model || m_marks[0] < 0 || m_marks[1] < 0)
         return QString();
-    const ViewRecord *a = &m_model->records()[std::size_t(m_marks[0])];
-    const ViewRecord *b = &m_model->records()[std::size_t(m_marks[1])];
+    const ViewRecord *a = &m_model->track().at(std::size_t(m_marks[0]));
+    const ViewRecord *b = &m_model->track().at(std::size_t(m_marks[1]));
     // Earlier to later, whichever mark is which: a climb is positive.
     if (b->seconds < a->seconds)
         std::swap(a, b);
@@ -466,7 +465,7 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
     for (int which = 0; which < 2; ++which) {
         if (m_marks[which] < 0)
             continue;
-        const ViewRecord &r = m_model->records()[std::size_t(m_marks[which])];
+        const ViewRecord &r = m_model->track().at(std::size_t(m_marks[which]));
         const QPointF at = chart()->mapToScene(chart()->mapToPosition(QPointF(r.seconds, r.tenths / 10.0)));
         painter->setPen(QPen(markColour, 1, Qt::DashLine));
         painter->drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));

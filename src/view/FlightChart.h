@@ -60,7 +60,7 @@ public:
     // The model changed (its heights): draw it again, range kept.
     void modelChanged();
 
-    // The marks, as record indexes into the model's records; -1 for none.
+    // The marks, as places in the model's track; -1 for none.
     [[nodiscard]] long markA() const { return m_marks[0]; }
     [[nodiscard]] long markB() const { return m_marks[1]; }
     void setMark(int which, long record);

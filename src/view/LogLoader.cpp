@@ -16,6 +16,9 @@ LoadResult loadLog(
     std::vector<char> block(std::size_t {128} * 1024);
     LogScanner scanner;
     LoadResult result;
+    // A record takes at least ten bytes, its sync byte included.
+    if (!device.isSequential())
+        model.reserve(std::size_t(device.size() / 10));
     for (;;) {
         if (cancel.load(std::memory_order_relaxed)) {
             result.cancelled = true;

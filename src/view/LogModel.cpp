@@ -27,24 +27,23 @@ TimeIndex::Page::Page()
     std::fill(std::begin(blocks), std::end(blocks), none);
 }
 
-void TimeIndex::add(std::uint32_t second, std::int16_t tenths)
+TimeIndex::Page &TimeIndex::page(std::uint32_t second)
 {
     const std::size_t page = second / pageSeconds;
     if (m_pages.size() <= page)
         m_pages.resize(page + 1);
     if (!m_pages[page])
         m_pages[page] = std::make_unique<Page>();
-    Page &p = *m_pages[page];
-    const Pair value {tenths, tenths};
-    const std::uint32_t at = second % pageSeconds;
-    merge(p.seconds[at], value);
-    merge(p.blocks[at / blockSeconds], value);
-    merge(p.all, value);
+    m_last = m_pages[page].get();
+    m_lastPage = std::uint32_t(page);
+    return *m_last;
 }
 
 void TimeIndex::clear()
 {
     m_pages.clear();
+    m_last = nullptr;
+    m_lastPage = 0;
 }
 
 bool TimeIndex::range(std::uint64_t from, std::uint64_t to, Pair &extremes) const
@@ -88,32 +87,22 @@ std::size_t TimeIndex::bytes() const
     return total;
 }
 
-void Series::append(std::uint32_t index, const ViewRecord &record)
-{
-    if (m_index.empty() || record.seconds < m_lastSeconds)
-        m_pieceStarts.push_back(m_index.size());
-    m_lastSeconds = record.seconds;
-    m_index.push_back(index);
-    m_byTime.add(record.seconds, record.tenths);
-}
-
 void Series::shrinkToFit()
 {
-    m_index.shrink_to_fit();
+    m_records.shrink_to_fit();
     m_pieceStarts.shrink_to_fit();
 }
 
 void Series::clear()
 {
-    m_index.clear();
+    m_records.clear();
     m_pieceStarts.clear();
     m_byTime.clear();
-    m_lastSeconds = 0;
 }
 
 std::size_t Series::bytes() const
 {
-    return m_index.capacity() * sizeof(std::uint32_t) + m_pieceStarts.capacity() * sizeof(std::size_t);
+    return m_records.capacity() * sizeof(ViewRecord) + m_pieceStarts.capacity() * sizeof(std::size_t);
 }
 
 LogModel::LogModel(FlightRules rules)
@@ -126,10 +115,17 @@ void LogModel::append(const AltData &record)
     m_summary.add(record);
     if (!isValidRecord(record))
         return;
-    m_records.push_back({secondsOf(record), std::int16_t(tenthsOf(record)), 0, 0});
     m_finder.add(
         record, [this](const Flight &flight) { m_flights.push_back(flight); },
         [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
+}
+
+void LogModel::reserve(std::size_t records)
+{
+    // Virtual room: pages that stay unused are never touched.
+    m_track.reserve(records);
+    m_spikes.reserve(records);
+    m_spikeBits.reserve(records / 64 + 1);
 }
 
 void LogModel::finish(std::uint64_t skippedBytes, bool cut)
@@ -139,31 +135,51 @@ void LogModel::finish(std::uint64_t skippedBytes, bool cut)
     m_finder.finish([this](const Flight &flight) { m_flights.push_back(flight); },
         [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
     m_finished = true;
-    // Appending doubles a vector's room as it goes; a finished log keeps
-    // what it holds.
-    m_records.shrink_to_fit();
+    // A finished log keeps what it holds, not the room it grew into.
     m_track.shrinkToFit();
     m_spikes.shrinkToFit();
+    m_spikeBits.shrink_to_fit();
 }
 
-// The finder names records in log order, one behind: the next unplaced one.
-void LogModel::place(const FlightFinder::Point &, bool spike)
+void LogModel::place(const FlightFinder::Point &point, bool spike)
 {
-    const auto index = std::uint32_t(m_placed++);
-    ViewRecord &record = m_records[index];
-    record.spike = spike ? 1 : 0;
-    (spike ? m_spikes : m_track).append(index, record);
+    const std::size_t i = m_placed++;
+    if (i % 64 == 0)
+        m_spikeBits.push_back(0);
+    if (spike)
+        m_spikeBits.back() |= std::uint64_t {1} << (i % 64);
+    (spike ? m_spikes : m_track).append(ViewRecord {point.seconds, std::int16_t(point.tenths), spike, 0});
+}
+
+template <typename Fn>
+void LogModel::forEachRecord(const Fn &fn) const
+{
+    std::size_t track = 0, spikes = 0;
+    for (std::size_t i = 0; i < m_placed; ++i) {
+        const bool spike = (m_spikeBits[i / 64] >> (i % 64)) & 1;
+        fn(spike ? m_spikes.at(spikes++) : m_track.at(track++));
+    }
+}
+
+std::vector<ViewRecord> LogModel::records() const
+{
+    std::vector<ViewRecord> all;
+    all.reserve(m_placed);
+    forEachRecord([&all](const ViewRecord &record) { all.push_back(record); });
+    return all;
 }
 
 void LogModel::setRules(FlightRules rules)
 {
+    const std::vector<ViewRecord> all = records();
     m_rules = rules;
     m_finder = FlightFinder(rules);
     m_placed = 0;
+    m_spikeBits.clear();
     m_track.clear();
     m_spikes.clear();
     m_flights.clear();
-    for (const ViewRecord &kept : m_records)
+    for (const ViewRecord &kept : all)
         m_finder.addPoint(
             FlightFinder::Point {kept.seconds, kept.tenths},
             [this](const Flight &flight) { m_flights.push_back(flight); },
@@ -179,15 +195,15 @@ void LogModel::setRules(FlightRules rules)
 QByteArray LogModel::csvRecords() const
 {
     QByteArray text(csvReportHeader);
-    text.reserve(int(m_records.size() * 20 + 16));
-    char line[maxCsvLineSize];
-    for (const ViewRecord &record : m_records) {
+    text.reserve(int(recordCount() * 20 + 16));
+    forEachRecord([&text](const ViewRecord &record) {
+        char line[maxCsvLineSize];
         char *p = Hours(record.seconds).put(line);
         *p++ = ',';
         p = Altitude(record.tenths).put(p);
         *p++ = '\n';
         text.append(line, int(p - line));
-    }
+    });
     return text;
 }
 
@@ -201,7 +217,7 @@ QByteArray LogModel::csvFlights(const QByteArray &log) const
 
 std::size_t LogModel::bytes() const
 {
-    return m_records.capacity() * sizeof(ViewRecord) + m_track.bytes() + m_spikes.bytes()
+    return m_track.bytes() + m_spikes.bytes() + m_spikeBits.capacity() * sizeof(std::uint64_t)
         + m_flights.capacity() * sizeof(Flight);
 }
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-// A valid record as the viewer keeps it: 8 bytes, so that a log of any
-// size fits (5 million records in 40 MB), and 4 more in its curve.
+// A valid record as the viewer keeps it: 8 bytes, once, in its curve, so
+// that a log of any size fits (5 million records in 40 MB).
 struct ViewRecord
 {
     std::uint32_t seconds; // Hour*3600 + Min*60 + Sec
@@ -52,39 +52,64 @@ private:
         Pair all;
         Page();
     };
+    Page &page(std::uint32_t second);
+
     std::vector<std::unique_ptr<Page>> m_pages;
+    // Records mostly come second after second: the page of the last one.
+    Page *m_last = nullptr;
+    std::uint32_t m_lastPage = 0;
 };
 
-// The records of one curve (the track, or the spikes), in log order, as
-// indexes into the log's records, cut into pieces wherever the time steps
-// back: within a piece the times never fall, so a time range is found by
-// binary search.
+inline void TimeIndex::add(std::uint32_t second, std::int16_t tenths)
+{
+    Page &p = second / pageSeconds == m_lastPage && m_last ? *m_last : page(second);
+    const std::uint32_t at = second % pageSeconds;
+    const auto merge = [tenths](Pair &into) {
+        if (tenths < into.first)
+            into.first = tenths;
+        if (tenths > into.second)
+            into.second = tenths;
+    };
+    merge(p.seconds[at]);
+    merge(p.blocks[at / blockSeconds]);
+    merge(p.all);
+}
+
+// The records of one curve (the track, or the spikes), in log order, cut
+// into pieces wherever the time steps back: within a piece the times never
+// fall, so a time range is found by binary search.
 class Series
 {
 public:
-    void append(std::uint32_t index, const ViewRecord &record);
+    void append(const ViewRecord &record)
+    {
+        if (m_records.empty() || record.seconds < m_records.back().seconds)
+            m_pieceStarts.push_back(m_records.size());
+        m_records.push_back(record);
+        m_byTime.add(record.seconds, record.tenths);
+    }
+    void reserve(std::size_t records) { m_records.reserve(records); }
     void clear();
     void shrinkToFit();
 
-    [[nodiscard]] std::size_t size() const { return m_index.size(); }
-    [[nodiscard]] std::uint32_t index(std::size_t i) const { return m_index[i]; }
-    // Piece p is [pieceStart(p), pieceStart(p + 1)); the last ends at size().
+    [[nodiscard]] std::size_t size() const { return m_records.size(); }
+    [[nodiscard]] const ViewRecord &at(std::size_t i) const { return m_records[i]; }
+    // Piece p is [pieceStart(p), pieceEnd(p)).
     [[nodiscard]] std::size_t pieces() const { return m_pieceStarts.size(); }
     [[nodiscard]] std::size_t pieceStart(std::size_t p) const { return m_pieceStarts[p]; }
     [[nodiscard]] std::size_t pieceEnd(std::size_t p) const
     {
-        return p + 1 < m_pieceStarts.size() ? m_pieceStarts[p + 1] : m_index.size();
+        return p + 1 < m_pieceStarts.size() ? m_pieceStarts[p + 1] : m_records.size();
     }
     [[nodiscard]] const TimeIndex &byTime() const { return m_byTime; }
-    // Memory for the indexes and pieces, and apart for the time index.
+    // Memory for the records and pieces, and apart for the time index.
     [[nodiscard]] std::size_t bytes() const;
     [[nodiscard]] std::size_t timeIndexBytes() const { return m_byTime.bytes(); }
 
 private:
-    std::vector<std::uint32_t> m_index;
+    std::vector<ViewRecord> m_records;
     std::vector<std::size_t> m_pieceStarts;
     TimeIndex m_byTime;
-    std::uint32_t m_lastSeconds = 0;
 };
 
 // One log: its valid records, the track and the spikes of the flights rule,
@@ -100,12 +125,18 @@ public:
     // The log's end: the last record is placed, a flight in the air ends.
     // skippedBytes and cut come from the scanner.
     void finish(std::uint64_t skippedBytes, bool cut);
+    // Room for about this many valid records, so that a log read whole is
+    // not copied as it grows.
+    void reserve(std::size_t records);
 
     // The flights rule anew, with other heights, over the records kept.
     void setRules(FlightRules rules);
     [[nodiscard]] FlightRules rules() const { return m_rules; }
 
-    [[nodiscard]] const std::vector<ViewRecord> &records() const { return m_records; }
+    // The valid records in log order, each marked whether a spike: made
+    // from the two curves, for exports and checks.
+    [[nodiscard]] std::vector<ViewRecord> records() const;
+    [[nodiscard]] std::size_t recordCount() const { return m_track.size() + m_spikes.size(); }
     [[nodiscard]] const Series &track() const { return m_track; }
     [[nodiscard]] const Series &spikes() const { return m_spikes; }
     [[nodiscard]] const std::vector<Flight> &flights() const { return m_flights; }
@@ -126,10 +157,15 @@ public:
 private:
     void place(const FlightFinder::Point &point, bool spike);
 
+    // Calls fn(const ViewRecord &) for every placed record in log order.
+    template <typename Fn>
+    void forEachRecord(const Fn &fn) const;
+
     FlightRules m_rules;
     FlightFinder m_finder;
-    std::vector<ViewRecord> m_records;
-    std::size_t m_placed = 0; // records known to be track or spike
+    // Bit i: the i-th valid record is a spike; with the curves, log order.
+    std::vector<std::uint64_t> m_spikeBits;
+    std::size_t m_placed = 0;
     Series m_track;
     Series m_spikes;
     std::vector<Flight> m_flights;

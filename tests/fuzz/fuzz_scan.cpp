@@ -40,17 +40,7 @@ int memoryFile(const char *name)
 
 std::string describe(const Flight &flight)
 {
-    ModelFlight m;
-    m.start = flight.startSeconds;
-    m.end = flight.endSeconds;
-    m.durationMax = flight.hasDurationMax ? long(flight.durationMax) : -1;
-    m.landed = flight.landed;
-    m.ground = flight.groundTenths;
-    m.top = flight.maxTenths;
-    m.topAt = flight.maxSeconds;
-    m.records = long(flight.records);
-    m.spikes = long(flight.spikes);
-    return m.describe();
+    return modelOf(flight).describe();
 }
 
 void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockSize)
