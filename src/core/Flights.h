@@ -142,17 +142,21 @@ private:
 
 inline bool FlightFinder::isSpike(const Point &before, const Point &point, const Point &after) const
 {
+    // Without short cuts: on a damaged or random log the outcome is a coin
+    // toss, and a branch per comparison would be mispredicted half the time.
     const int spike = m_rules.spikeTenths;
-    if ((point.tenths - before.tenths > spike && point.tenths - after.tenths > spike)
-        || (before.tenths - point.tenths > spike && after.tenths - point.tenths > spike))
-        return true;
+    const int a = point.tenths, b = before.tenths, c = after.tenths;
+    const bool up = (a - b > spike) & (a - c > spike);
+    const bool down = (b - a > spike) & (c - a > spike);
     // Signed: a time may lie either side of its neighbours. A time stamp
     // is at most 933,555 seconds, well inside an int.
     const auto t = int(point.seconds);
     const auto tb = int(before.seconds);
     const auto ta = int(after.seconds);
     const auto gap = int(spikeSeconds);
-    return (t - tb > gap && t - ta > gap) || (tb - t > gap && ta - t > gap);
+    const bool later = (t - tb > gap) & (t - ta > gap);
+    const bool earlier = (tb - t > gap) & (ta - t > gap);
+    return up | down | later | earlier;
 }
 
 template <typename OnFlight, typename OnPoint>
