@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -90,13 +91,15 @@ LogOutcome LogRun::read(const char *log)
     }
     const Format &format = *m_options.format;
     LogSummary summary;
-    FlightFinder finder(m_options.flightRules);
+    // Only the flights need the finder and its ground window.
+    std::optional<FlightFinder> finder;
     ReadResult result;
     Interruptible interrupt(fd);
     if (m_options.flights) {
         // The block opens before the read, so that rows follow it live.
         startBlock(format.flightsBegin(log));
-        result = m_reader.flights(fd, m_out, format, log, finder, &interrupt);
+        finder.emplace(m_options.flightRules);
+        result = m_reader.flights(fd, m_out, format, log, *finder, &interrupt);
     } else if (m_options.summary) {
         result = m_reader.summarize(fd, m_out, summary, &interrupt);
     } else if (m_options.withLog) {
@@ -113,7 +116,7 @@ LogOutcome LogRun::read(const char *log)
     // follows.
     if (!outcome.stop && (outcome.error == 0 || result.gotBytes)) {
         if (m_options.flights)
-            write(format.flightsEnd(finder.flights(), finder.spikes()));
+            write(format.flightsEnd(finder->flights(), finder->spikes()));
         else if (m_options.summary)
             startBlock(format.summary(log, summary));
     }
