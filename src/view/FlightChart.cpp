@@ -20,6 +20,7 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -50,19 +51,18 @@ double niceStep(double minimumSeconds)
 {
     static const double steps[]
         = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 432000};
-    for (const double step : steps)
-        if (step >= minimumSeconds)
-            return step;
-    return steps[std::size(steps) - 1];
+    const auto *step
+        = std::find_if(std::begin(steps), std::end(steps), [minimumSeconds](double s) { return s >= minimumSeconds; });
+    return step != std::end(steps) ? *step : steps[std::size(steps) - 1];
 }
 
 double niceAltitudeStep(double minimum)
 {
     const double magnitude = std::pow(10.0, std::floor(std::log10(std::max(minimum, 0.1))));
-    for (const double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * magnitude >= minimum)
-            return m * magnitude;
-    return 10 * magnitude;
+    const double multiples[] = {1.0, 2.0, 5.0, 10.0};
+    const auto *m = std::find_if(
+        std::begin(multiples), std::end(multiples), [&](double multiple) { return multiple * magnitude >= minimum; });
+    return (m != std::end(multiples) ? *m : 10.0) * magnitude;
 }
 
 } // namespace
@@ -252,11 +252,6 @@ QPointF FlightChart::valueAt(const QPoint &viewPoint) const
     return chart()->mapToValue(chart()->mapFromScene(mapToScene(viewPoint)));
 }
 
-QPointF FlightChart::viewPointOf(const QPointF &value) const
-{
-    return mapFromScene(chart()->mapToScene(chart()->mapToPosition(value)));
-}
-
 long FlightChart::nearestRecord(const QPoint &viewPoint) const
 {
     if (!m_model)
@@ -393,7 +388,7 @@ void FlightChart::setMark(int which, long record)
 {
     m_marks[which] = record;
     viewport()->update();
-    emit marksChanged(markReadout());
+    emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
 }
 
 void FlightChart::clearMarks()
@@ -401,13 +396,13 @@ void FlightChart::clearMarks()
     m_marks[0] = m_marks[1] = -1;
     m_lastClickMark = -1;
     viewport()->update();
-    emit marksChanged(markReadout());
+    emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
 }
 
 QString FlightChart::markReadout() const
 {
     if (!m_model || m_marks[0] < 0 || m_marks[1] < 0)
-        return QString();
+        return {};
     const ViewRecord *a = &m_model->track().at(std::size_t(m_marks[0]));
     const ViewRecord *b = &m_model->track().at(std::size_t(m_marks[1]));
     // Earlier to later, whichever mark is which: a climb is positive.

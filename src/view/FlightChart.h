@@ -91,9 +91,8 @@ protected:
 private:
     void redraw();
     void updateTicks();
-    QPointF valueAt(const QPoint &viewPoint) const;
-    QPointF viewPointOf(const QPointF &value) const;
-    long nearestRecord(const QPoint &viewPoint) const;
+    [[nodiscard]] QPointF valueAt(const QPoint &viewPoint) const;
+    [[nodiscard]] long nearestRecord(const QPoint &viewPoint) const;
 
     const LogModel *m_model = nullptr;
     QRectF m_range {0, 0, 1, 1};

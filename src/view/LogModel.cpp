@@ -51,15 +51,15 @@ bool TimeIndex::range(std::uint64_t from, std::uint64_t to, Pair &extremes) cons
     extremes = none;
     to = std::min<std::uint64_t>(to, std::uint64_t(m_pages.size()) * pageSeconds);
     while (from < to) {
-        const Page *page = m_pages[std::size_t(from / pageSeconds)].get();
+        const Page *here = m_pages[std::size_t(from / pageSeconds)].get();
         const std::uint64_t pageStart = from - from % pageSeconds;
         const std::uint64_t pageEnd = std::min<std::uint64_t>(to, pageStart + pageSeconds);
-        if (!page) {
+        if (!here) {
             from = pageEnd;
             continue;
         }
         if (from == pageStart && pageEnd == pageStart + pageSeconds) {
-            merge(extremes, page->all);
+            merge(extremes, here->all);
             from = pageEnd;
             continue;
         }
@@ -67,10 +67,10 @@ bool TimeIndex::range(std::uint64_t from, std::uint64_t to, Pair &extremes) cons
         const auto end = std::uint32_t(pageEnd - pageStart);
         while (s < end) {
             if (s % blockSeconds == 0 && s + blockSeconds <= end) {
-                merge(extremes, page->blocks[s / blockSeconds]);
+                merge(extremes, here->blocks[s / blockSeconds]);
                 s += blockSeconds;
             } else {
-                merge(extremes, page->seconds[s]);
+                merge(extremes, here->seconds[s]);
                 ++s;
             }
         }
@@ -81,10 +81,8 @@ bool TimeIndex::range(std::uint64_t from, std::uint64_t to, Pair &extremes) cons
 
 std::size_t TimeIndex::bytes() const
 {
-    std::size_t total = m_pages.capacity() * sizeof(std::unique_ptr<Page>);
-    for (const auto &page : m_pages)
-        total += page ? sizeof(Page) : 0;
-    return total;
+    const auto held = std::count_if(m_pages.begin(), m_pages.end(), [](const auto &p) { return p != nullptr; });
+    return m_pages.capacity() * sizeof(std::unique_ptr<Page>) + std::size_t(held) * sizeof(Page);
 }
 
 void Series::shrinkToFit()
@@ -154,10 +152,10 @@ void LogModel::place(const FlightFinder::Point &point, bool spike)
 template <typename Fn>
 void LogModel::forEachRecord(const Fn &fn) const
 {
-    std::size_t track = 0, spikes = 0;
+    std::size_t inTrack = 0, inSpikes = 0;
     for (std::size_t i = 0; i < m_placed; ++i) {
         const bool spike = (m_spikeBits[i / 64] >> (i % 64)) & 1;
-        fn(spike ? m_spikes.at(spikes++) : m_track.at(track++));
+        fn(spike ? m_spikes.at(inSpikes++) : m_track.at(inTrack++));
     }
 }
 
@@ -211,7 +209,7 @@ QByteArray LogModel::csvFlights(const QByteArray &log) const
 {
     QByteArray text(csvFlightsHeader);
     for (const Flight &flight : m_flights)
-        text += csvFlightRow(log, flight);
+        text += csvFlightRow(log, flight); // cppcheck-suppress useStlAlgorithm
     return text;
 }
 

@@ -58,9 +58,9 @@ void setRow(QTableWidget *table, int row, const QStringList &values)
 
 } // namespace
 
-LogTab::LogTab(const QString &path, std::unique_ptr<LogModel> model, QWidget *parent)
+LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     : QWidget(parent)
-    , m_path(path)
+    , m_path(std::move(path))
     , m_model(std::move(model))
     , m_chart(new FlightChart(this))
     , m_above(heightBox(m_model->rules().aboveTenths, this))

@@ -21,7 +21,7 @@ class LogTab : public QWidget
 
 public:
     // path is the log's name as it was opened: exports carry it.
-    LogTab(const QString &path, std::unique_ptr<LogModel> model, QWidget *parent = nullptr);
+    LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent = nullptr);
     ~LogTab() override;
 
     [[nodiscard]] const QString &path() const { return m_path; }

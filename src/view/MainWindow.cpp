@@ -126,13 +126,13 @@ void MainWindow::createMenus()
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     QAction *fit = view->addAction(tr("&Fit"), this, [this] {
-        if (LogTab *tab = currentTab())
-            tab->chart()->fit();
+        if (LogTab *current = currentTab())
+            current->chart()->fit();
     });
     fit->setShortcut(QKeySequence(Qt::Key_Home));
     QAction *clear = view->addAction(tr("&Clear Marks"), this, [this] {
-        if (LogTab *tab = currentTab())
-            tab->chart()->clearMarks();
+        if (LogTab *current = currentTab())
+            current->chart()->clearMarks();
     });
     clear->setShortcut(QKeySequence(Qt::Key_Escape));
     // Shortcuts work wherever the focus is in the window.
@@ -225,11 +225,11 @@ void MainWindow::finishLoad()
         statusBar()->showMessage(tr("Reading %1 was cancelled").arg(job->path));
     } else {
         const QString name = QFileInfo(job->path).fileName();
-        auto *tab = new LogTab(job->path, std::move(job->model));
-        connect(tab->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
-        connect(tab->chart(), &FlightChart::marksChanged, m_marks, &QLabel::setText);
+        auto *opened = new LogTab(job->path, std::move(job->model));
+        connect(opened->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
+        connect(opened->chart(), &FlightChart::marksChanged, m_marks, &QLabel::setText);
         const bool failed = !job->result.error.isEmpty();
-        const int index = m_tabs->addTab(tab, failed ? tr("%1 (incomplete)").arg(name) : name);
+        const int index = m_tabs->addTab(opened, failed ? tr("%1 (incomplete)").arg(name) : name);
         m_tabs->setTabToolTip(index, job->path);
         m_tabs->setCurrentIndex(index);
         remember(job->path);
@@ -265,8 +265,8 @@ void MainWindow::closeTab(int index)
 void MainWindow::currentChanged()
 {
     m_hover->clear();
-    LogTab *tab = currentTab();
-    m_marks->setText(tab ? tab->chart()->markReadout() : QString());
+    LogTab *current = currentTab();
+    m_marks->setText(current ? current->chart()->markReadout() : QString());
 }
 
 void MainWindow::remember(const QString &path)
@@ -304,23 +304,23 @@ bool MainWindow::save(const QString &path, const QByteArray &bytes)
 
 bool MainWindow::exportRecords(const QString &path)
 {
-    LogTab *tab = currentTab();
-    return tab && save(path, tab->csvRecords());
+    LogTab *current = currentTab();
+    return current && save(path, current->csvRecords());
 }
 
 bool MainWindow::exportFlights(const QString &path)
 {
-    LogTab *tab = currentTab();
-    return tab && save(path, tab->csvFlights());
+    LogTab *current = currentTab();
+    return current && save(path, current->csvFlights());
 }
 
 bool MainWindow::exportPicture(const QString &path)
 {
-    LogTab *tab = currentTab();
-    if (!tab)
+    LogTab *current = currentTab();
+    if (!current)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !tab->chart()->grab().save(&file, "PNG") || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !current->chart()->grab().save(&file, "PNG") || !file.commit()) {
         fail(tr("%1: %2").arg(path, file.errorString()));
         return false;
     }
@@ -331,10 +331,10 @@ bool MainWindow::exportPicture(const QString &path)
 template <typename Export>
 void MainWindow::exportWithDialog(const QString &title, const QString &filter, const QString &suffix, Export exportTo)
 {
-    LogTab *tab = currentTab();
-    if (!tab)
+    LogTab *current = currentTab();
+    if (!current)
         return;
-    const QFileInfo log(tab->path());
+    const QFileInfo log(current->path());
     const QString proposed = log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + suffix;
     const QString path = QFileDialog::getSaveFileName(this, title, proposed, filter);
     if (!path.isEmpty())
