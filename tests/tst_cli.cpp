@@ -1490,6 +1490,9 @@ void TestCli::writesPerMode()
     const Finished f = p.finish();
     QCOMPARE(f.status, 0);
     const qint64 lines = m_bigReport.count('\n');
+    // The kernel shows a finished child's counters to root alone.
+    if (f.writes < 0)
+        QSKIP("/proc/PID/io of a finished child is not readable for this user");
     QVERIFY(f.writes > 0);
     if (toFile) {
         // 2 MB in 128 KiB blocks: 16, and a few to spare.
