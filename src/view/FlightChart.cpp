@@ -78,14 +78,16 @@ QString clockTime(double seconds)
         .arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The chart is made before the view: a view made without one makes its own,
+// and lets go of it, undeleted, when given another.
 FlightChart::FlightChart(QWidget *parent)
-    : QChartView(parent)
+    : QChartView(new QChart, parent)
     , m_axisX(new QCategoryAxis)
     , m_axisY(new QValueAxis)
     , m_spikes(new QScatterSeries)
     , m_rubberBand(new QRubberBand(QRubberBand::Rectangle, this))
 {
-    auto *chart = new QChart;
+    QChart *chart = this->chart();
     chart->legend()->hide();
     // The view paints the background, the flights' shading with it.
     chart->setBackgroundVisible(false);
@@ -108,7 +110,6 @@ FlightChart::FlightChart(QWidget *parent)
     chart->addSeries(m_spikes);
     m_spikes->attachAxis(m_axisX);
     m_spikes->attachAxis(m_axisY);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
