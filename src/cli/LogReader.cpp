@@ -18,13 +18,6 @@
 
 namespace {
 
-// True when a read on fd may have to wait for data that is not there yet.
-bool mayBlock(int fd)
-{
-    struct stat in;
-    return fstat(fd, &in) != 0 || !(S_ISREG(in.st_mode) || S_ISBLK(in.st_mode));
-}
-
 // The per-record writer of formats[I]: valid records only, each line
 // formatted straight into the output buffer.
 template <std::size_t I>
@@ -64,6 +57,12 @@ auto lineWriterWithLog(OutputBuffer &out, const QByteArray &field)
 }
 
 } // namespace
+
+bool mayBlock(int fd)
+{
+    struct stat in;
+    return fstat(fd, &in) != 0 || !(S_ISREG(in.st_mode) || S_ISBLK(in.st_mode));
+}
 
 LogReader::LogReader(std::size_t blockSize)
     : m_block(blockSize == 0 ? 1 : blockSize)

@@ -28,6 +28,10 @@ struct ReadResult
 
 inline constexpr std::size_t defaultBlockSize = ioBlockSize;
 
+// True when a read on fd may have to wait for data that is not there yet:
+// anything but a regular file or a block device.
+bool mayBlock(int fd);
+
 // Reads altitude logs, one after another, through one reused block buffer.
 // With an Interruptible, every read waits through it, so that Ctrl-C ends
 // the log as its end would.

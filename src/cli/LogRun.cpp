@@ -94,7 +94,7 @@ LogOutcome LogRun::read(const char *log)
     // Only the flights need the finder and its ground window.
     std::optional<FlightFinder> finder;
     ReadResult result;
-    Interruptible interrupt(fd);
+    Interruptible interrupt(mayBlock(fd));
     if (m_options.flights) {
         // The block opens before the read, so that rows follow it live.
         startBlock(format.flightsBegin(log));

@@ -177,15 +177,13 @@ void RawTerminal::leave()
     m_fd = -1;
 }
 
-Interruptible::Interruptible(int fd)
+Interruptible::Interruptible(bool live)
 {
     struct sigaction old
     {};
     // A file is read to its end at once; only a wait needs breaking into.
     // An interrupt that the parent ignores stays ignored.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || sigaction(SIGINT, nullptr, &old) != 0
-        || old.sa_handler == SIG_IGN)
+    if (!live || sigaction(SIGINT, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
         return;
     installHandlers();
     sigset_t interrupt;

@@ -48,12 +48,13 @@ private:
 
 // Ctrl-C on a live log. While it lives, SIGINT is held back but during
 // waitReadable's wait, which it ends. The log then ends as its end would and
-// is reported, and the caller dies of the signal with dieOfInterrupt. On a
-// regular file, or with SIGINT ignored by the parent, it does nothing.
+// is reported, and the caller dies of the signal with dieOfInterrupt. For a
+// log that is not live (a regular file), or with SIGINT ignored by the
+// parent, it does nothing.
 class Interruptible
 {
 public:
-    explicit Interruptible(int fd);
+    explicit Interruptible(bool live);
     Interruptible(const Interruptible &) = delete;
     Interruptible &operator=(const Interruptible &) = delete;
     ~Interruptible();

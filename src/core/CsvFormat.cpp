@@ -6,13 +6,18 @@
 #include "RecordRules.h"
 #include "Summary.h"
 
-std::size_t formatCsvLine(const AltData &altData, char *out)
+std::size_t formatCsvLine(std::uint32_t seconds, int tenths, char *out)
 {
-    char *p = Hours(secondsOf(altData)).put(out);
+    char *p = Hours(seconds).put(out);
     *p++ = ',';
-    p = Altitude(tenthsOf(altData)).put(p);
+    p = Altitude(tenths).put(p);
     *p++ = '\n';
     return std::size_t(p - out);
+}
+
+std::size_t formatCsvLine(const AltData &altData, char *out)
+{
+    return formatCsvLine(secondsOf(altData), tenthsOf(altData), out);
 }
 
 namespace {

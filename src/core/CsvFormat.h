@@ -16,6 +16,8 @@ inline constexpr char csvReportHeader[] = "hours,altitude\n";
 inline constexpr std::size_t maxCsvLineSize = Hours::maxLength + 1 + Altitude::maxLength + 1;
 
 std::size_t formatCsvLine(const AltData &altData, char *out);
+// The same line from a record's seconds and tenths, as a viewer keeps them.
+std::size_t formatCsvLine(std::uint32_t seconds, int tenths, char *out);
 
 inline constexpr char csvSummaryHeader[]
     = "log,records,dropped,cut,skipped_bytes,first_hours,last_hours,steps_back,"

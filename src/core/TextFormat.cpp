@@ -96,6 +96,21 @@ QByteArray textFlightsBegin(const QByteArray &log)
     return shownName(log) + '\n';
 }
 
+TextFlightFields textFlightFields(const Flight &flight)
+{
+    return {
+        QByteArray::number(quint64(flight.number)),
+        digitsOf(Hours(flight.startSeconds)),
+        digitsOf(Hours(flight.endSeconds)),
+        textDuration(flight.duration()),
+        flight.hasDurationMax ? textDuration(flight.durationMax) : QByteArray("-"),
+        digitsOf(Altitude(flight.maxHeightTenths())),
+        digitsOf(Hours(flight.maxSeconds)),
+        digitsOf(Altitude(flight.groundTenths)),
+        flight.landed ? QByteArray("yes") : QByteArray("no"),
+    };
+}
+
 QByteArray textFlightRow(const QByteArray &, const Flight &flight)
 {
     // The widths of flight, start, end, duration, at most, max height, at
@@ -108,19 +123,10 @@ QByteArray textFlightRow(const QByteArray &, const Flight &flight)
             appendColumn(text, names[i], widths[i]);
         text += "  landed\n";
     }
-    const QByteArray values[] = {
-        QByteArray::number(quint64(flight.number)),
-        digitsOf(Hours(flight.startSeconds)),
-        digitsOf(Hours(flight.endSeconds)),
-        textDuration(flight.duration()),
-        flight.hasDurationMax ? textDuration(flight.durationMax) : QByteArray("-"),
-        digitsOf(Altitude(flight.maxHeightTenths())),
-        digitsOf(Hours(flight.maxSeconds)),
-        digitsOf(Altitude(flight.groundTenths)),
-    };
+    const TextFlightFields values = textFlightFields(flight);
     for (std::size_t i = 0; i < std::size(widths); ++i)
         appendColumn(text, values[i], widths[i]);
-    text += flight.landed ? "  yes\n" : "  no\n";
+    text += "  " + values.back() + '\n';
     return text;
 }
 

@@ -6,6 +6,8 @@
 #include "Digits.h"
 #include "Format.h"
 
+#include <array>
+
 struct AltData;
 
 // Spaces up to width, for a value of the given length; returns the end.
@@ -38,6 +40,11 @@ QByteArray textSummary(const QByteArray &log, const LogSummary &summary);
 QByteArray textFlightsBegin(const QByteArray &log);
 QByteArray textFlightRow(const QByteArray &log, const Flight &flight);
 QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes);
+
+// The values of a flight's row, unpadded, in the table's order: flight,
+// start, end, duration, at most, max height, at, ground, landed.
+using TextFlightFields = std::array<QByteArray, 9>;
+TextFlightFields textFlightFields(const Flight &flight);
 
 // A duration as m:ss under an hour and h:mm:ss from an hour on.
 QByteArray textDuration(std::uint32_t seconds);

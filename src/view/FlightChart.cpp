@@ -220,7 +220,6 @@ void FlightChart::redraw()
             m_lines[i]->clear();
         }
     }
-    m_linesUsed = plot.lines.size();
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     m_spikes->replace(QList<QPointF>(plot.spikes.begin(), plot.spikes.end()));
 #else

@@ -70,8 +70,6 @@ public:
 
     // Pixel columns of the plot area: the points drawn per curve.
     [[nodiscard]] int plotColumns() const;
-    // The points drawn: polylines and spikes, as last computed.
-    [[nodiscard]] std::size_t linesDrawn() const { return m_linesUsed; }
 
 signals:
     void hovered(const QString &text);
@@ -99,7 +97,6 @@ private:
     QCategoryAxis *m_axisX;
     QValueAxis *m_axisY;
     std::vector<QLineSeries *> m_lines; // a pool, grown as needed
-    std::size_t m_linesUsed = 0;
     QScatterSeries *m_spikes;
 
     QRubberBand *m_rubberBand;

@@ -196,11 +196,7 @@ QByteArray LogModel::csvRecords() const
     text.reserve(int(recordCount() * 20 + 16));
     forEachRecord([&text](const ViewRecord &record) {
         char line[maxCsvLineSize];
-        char *p = Hours(record.seconds).put(line);
-        *p++ = ',';
-        p = Altitude(record.tenths).put(p);
-        *p++ = '\n';
-        text.append(line, int(p - line));
+        text.append(line, int(formatCsvLine(record.seconds, record.tenths, line)));
     });
     return text;
 }

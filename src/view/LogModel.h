@@ -142,7 +142,6 @@ public:
     [[nodiscard]] const std::vector<Flight> &flights() const { return m_flights; }
     [[nodiscard]] const LogSummary &summary() const { return m_summary; }
     [[nodiscard]] std::uint64_t spikeCount() const { return m_finder.spikes(); }
-    [[nodiscard]] bool finished() const { return m_finished; }
 
     // The records, as altlog -f csv writes them.
     [[nodiscard]] QByteArray csvRecords() const;

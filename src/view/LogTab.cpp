@@ -140,19 +140,13 @@ void LogTab::fillFlights()
     m_flights->clearSelection();
     m_flights->setRowCount(int(flights.size()));
     for (std::size_t i = 0; i < flights.size(); ++i) {
-        const Flight &f = flights[i];
-        setRow(m_flights, int(i),
-            {QString::number(quint64(f.number)), text(digitsOf(Hours(f.startSeconds))),
-                text(digitsOf(Hours(f.endSeconds))), text(textDuration(f.duration())),
-                f.hasDurationMax ? text(textDuration(f.durationMax)) : QStringLiteral("-"),
-                text(digitsOf(Altitude(f.maxHeightTenths()))), text(digitsOf(Hours(f.maxSeconds))),
-                text(digitsOf(Altitude(f.groundTenths))), f.landed ? tr("yes") : tr("no")});
+        // The values of altlog -F's table, so that both read the same.
+        QStringList values;
+        for (const QByteArray &value : textFlightFields(flights[i]))
+            values << text(value);
+        setRow(m_flights, int(i), values);
     }
-    const auto count = [](std::uint64_t n, const QString &one, const QString &many) {
-        return QString::number(quint64(n)) + QLatin1Char(' ') + (n == 1 ? one : many);
-    };
-    m_counts->setText(count(flights.size(), tr("flight"), tr("flights")) + QStringLiteral(", ")
-        + count(m_model->spikeCount(), tr("spike"), tr("spikes")));
+    m_counts->setText(text(textFlightsEnd(flights.size(), m_model->spikeCount()).trimmed()));
 }
 
 void LogTab::fillSummary()
