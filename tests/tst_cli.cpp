@@ -1212,6 +1212,8 @@ void TestCli::namesWithControlCharacters_data()
         << QByteArray("nope\n\t\r.log") << QByteArray("'nope'$'\\n'$'\\t'$'\\r''.log'");
     QTest::newRow("escape, in octal: it would move the cursor")
         << QByteArray("\x1b[2Jx.log") << QByteArray("$'\\033''[2Jx.log'");
+    QTest::newRow("0x1f, the last control byte below the space, in octal")
+        << QByteArray("a\x1f.log") << QByteArray("'a'$'\\037''.log'");
     QTest::newRow("delete, and a quote beside it") << QByteArray("it's\x7f") << QByteArray("'it'\\''s'$'\\177'");
     QTest::newRow("a name with no control byte is shown as it is")
         << QByteArray("it's \xff.log") << QByteArray("it's \xff.log");

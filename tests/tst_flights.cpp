@@ -4,9 +4,14 @@
 // the flights table's layout.
 
 #include "CommandLine.h"
+#include "CsvFormat.h"
 #include "FlightModel.h"
 #include "Flights.h"
+#include "JsonFormat.h"
 #include "TextFormat.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QtTest>
 
@@ -47,6 +52,8 @@ private slots:
     void heights();
     void textRows_data();
     void textRows();
+    void absentMost_data();
+    void absentMost();
 };
 
 // Times in seconds, altitudes and heights in tenths.
@@ -118,6 +125,38 @@ void TestFlights::rule_data()
         << Track {{0, 0}, {10, 0}, {20, 2000}, {30, 0}, {40, 0}, {50, 1000}, {60, 1000}, {70, 0}, {80, 0}, {90, 2000},
                {100, 0}, {110, 0}}
         << 50 << 500 << QByteArrayList {"start 50 end 60 max 30 landed ground 0 top 1000@50 records 2 spikes 0"} << 2;
+    // The rule's boundaries, each at the exact value and one step past it.
+    QTest::newRow("exactly the spike height above both neighbours is no spike: a one-record flight")
+        << Track {{0, 0}, {10, 0}, {20, 500}, {30, 0}, {40, 0}} << 50 << 500
+        << QByteArrayList {"start 20 end 20 max 20 landed ground 0 top 500@20 records 1 spikes 0"} << 0;
+    QTest::newRow("one tenth more than the spike height above both is a spike")
+        << Track {{0, 0}, {10, 0}, {20, 501}, {30, 0}, {40, 0}} << 50 << 500 << QByteArrayList {} << 1;
+    QTest::newRow("a record far earlier than both neighbours in mid-flight is a spike, not a step back")
+        << Track {{1000, 0}, {1010, 0}, {1020, 1000}, {1030, 1000}, {100, 1000}, {1040, 1000}, {1050, 0}, {1060, 0}}
+        << 50 << 500 << QByteArrayList {"start 1020 end 1040 max 40 landed ground 0 top 1000@1020 records 3 spikes 1"}
+        << 1;
+    QTest::newRow("61 seconds later than both neighbours is a time spike")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {91, 1000}, {30, 1000}, {40, 0}, {50, 0}} << 50 << 500
+        << QByteArrayList {"start 20 end 30 max 30 landed ground 0 top 1000@20 records 3 spikes 1"} << 1;
+    QTest::newRow("60 seconds later than both is track: the clock then steps back in the air")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {90, 1000}, {30, 1000}, {40, 0}, {50, 0}} << 50 << 500
+        << QByteArrayList {"start 20 end 90 max - in air ground 0 top 1000@20 records 3 spikes 0",
+               "start 30 end 30 max - landed ground 0 top 1000@30 records 1 spikes 0"}
+        << 0;
+    QTest::newRow("two records in the same second aloft are no step back")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {30, 1100}, {40, 1000}, {50, 0}, {60, 0}} << 50 << 500
+        << QByteArrayList {"start 20 end 40 max 40 landed ground 0 top 1100@30 records 4 spikes 0"} << 0;
+    QTest::newRow("exactly above over the ground, aloft, keeps the flight in the air")
+        << Track {{0, 0}, {10, 0}, {20, 300}, {30, 50}, {40, 300}, {50, 0}, {60, 0}} << 50 << 500
+        << QByteArrayList {"start 20 end 40 max 40 landed ground 0 top 300@20 records 3 spikes 0"} << 0;
+    QTest::newRow("the ground restarts at the landing: 4.9 then 8.0 is no new take-off")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 49}, {50, 80}, {60, 80}} << 50 << 500
+        << QByteArrayList {"start 20 end 30 max 30 landed ground 0 top 1000@20 records 2 spikes 0"} << 0;
+    QTest::newRow("a ground reading exactly 600 seconds old is still in the window")
+        << Track {{0, 0}, {300, 40}, {600, 40}, {610, 55}, {620, 0}, {630, 0}} << 50 << 500
+        << QByteArrayList {"start 610 end 610 max 20 landed ground 0 top 55@610 records 1 spikes 0"} << 0;
+    QTest::newRow("601 seconds old it has left the window")
+        << Track {{0, 0}, {300, 40}, {601, 40}, {611, 55}, {621, 0}, {631, 0}} << 50 << 500 << QByteArrayList {} << 0;
     QTest::newRow("the heights are the caller's: a higher above and a lower spike") << Track {{0, 0}, {10, 0}, {20, 60},
         {30, 60}, {40, 500}, {50, 60}, {60, 0}} << 100 << 300 << QByteArrayList {} << 1;
 }
@@ -230,6 +269,60 @@ void TestFlights::textRows()
     QCOMPARE(textFlightRow("x.log", flight), header + row);
     flight.number = 2;
     QCOMPARE(textFlightRow("x.log", flight), QByteArray(row).replace("       1", "       2"));
+}
+
+void TestFlights::absentMost_data()
+{
+    QTest::addColumn<Track>("track");
+    QTest::addColumn<int>("flight"); // its index among the flights found
+    QTest::addColumn<bool>("landed");
+    QTest::addColumn<QByteArray>("csvMost"); // empty: absent
+
+    QTest::newRow("landed: the most is written")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 0}, {50, 0}} << 0 << true << QByteArray("30");
+    QTest::newRow("ended in the air: no most, though a number is at hand")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1200}} << 0 << false << QByteArray();
+    QTest::newRow("landed, but launched right after a step back: no most")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 1000}, {5, 1000}, {15, 1000}, {25, 0}, {35, 0}} << 1
+        << true << QByteArray();
+}
+
+// duration_max is empty in csv and null in json exactly when the flight has
+// none, whether it landed or not.
+void TestFlights::absentMost()
+{
+    QFETCH(Track, track);
+    QFETCH(int, flight);
+    QFETCH(bool, landed);
+    QFETCH(QByteArray, csvMost);
+
+    std::vector<Flight> found;
+    FlightFinder finder;
+    const auto onFlight = [&found](const Flight &f) { found.push_back(f); };
+    for (const ModelPoint &point : track) {
+        AltData record;
+        QVERIFY(makeRecord(point, record));
+        finder.add(record, onFlight);
+    }
+    finder.finish(onFlight);
+    QVERIFY(std::size_t(flight) < found.size());
+    const Flight &f = found[std::size_t(flight)];
+    QCOMPARE(f.landed, landed);
+
+    const QByteArrayList csv = csvFlightRow("x.log", f).trimmed().split(',');
+    const QByteArrayList header = QByteArray(csvFlightsHeader).trimmed().split(',');
+    QCOMPARE(csv.size(), header.size());
+    QCOMPARE(csv[header.indexOf("duration_max")], csvMost);
+    QCOMPARE(csv[header.indexOf("landed")], QByteArray(landed ? "1" : "0"));
+
+    QJsonParseError error {};
+    const QJsonObject json = QJsonDocument::fromJson(jsonFlight("x.log", f), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(json.contains(QStringLiteral("duration_max")));
+    if (csvMost.isEmpty())
+        QVERIFY(json.value(QStringLiteral("duration_max")).isNull());
+    else
+        QCOMPARE(json.value(QStringLiteral("duration_max")).toDouble(), csvMost.toDouble());
 }
 
 QTEST_APPLESS_MAIN(TestFlights)

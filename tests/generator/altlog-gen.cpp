@@ -23,6 +23,7 @@ int usage()
                "       altlog-gen sparse BYTES SPACING\n"
                "       altlog-gen mixed COUNT SEED\n"
                "       altlog-gen huge FILE SIZE OFFSET\n"
+               "       altlog-gen track SECONDS:METRES...\n"
                "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n",
         stderr);
     return 2;
@@ -126,6 +127,24 @@ void sparse(Out &out, unsigned long long bytes, unsigned long spacing)
     }
 }
 
+// One valid record per point, as a test or a seed spells a track out.
+int track(Out &out, int count, char *points[])
+{
+    for (int i = 0; i < count; ++i) {
+        char *end = nullptr;
+        const long seconds = std::strtol(points[i], &end, 10);
+        if (end == points[i] || *end != ':' || seconds < 0) {
+            std::fprintf(stderr, "altlog-gen: not SECONDS:METRES: %s\n", points[i]);
+            return 2;
+        }
+        Fields f;
+        setTime(f, seconds);
+        setAltitude(f, std::strtod(end + 1, nullptr));
+        out.put(syncRun() + record(f));
+    }
+    return 0;
+}
+
 int huge(const char *path, unsigned long long size, unsigned long long offset)
 {
     const std::string bytes = entry(12, 30, 15, 129, 10);
@@ -158,7 +177,10 @@ int main(int argc, char *argv[])
         sparse(out, std::strtoull(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
     else if (mode == "mixed" && argc == 4)
         out.put(mixed(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10)));
-    else if (mode == "huge" && argc == 5)
+    else if (mode == "track" && argc >= 3) {
+        if (const int status = track(out, argc - 2, argv + 2))
+            return status;
+    } else if (mode == "huge" && argc == 5)
         return huge(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
     else
         return usage();
