@@ -3,7 +3,8 @@
 // Preloaded into altlog by the tests: a device that does not take every
 // setting. tcsetattr succeeds, as it does when any one change took, but
 // leaves the speed (ALTLOG_TEST_REFUSE=speed) or canonical mode
-// (ALTLOG_TEST_REFUSE=raw) as the device had it.
+// (ALTLOG_TEST_REFUSE=raw) as the device had it, or keeps hardware flow
+// control on (ALTLOG_TEST_REFUSE=crtscts).
 
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,9 @@ extern "C" int tcsetattr(int fd, int action, const termios *wanted)
         cfsetospeed(&taken, cfgetospeed(&now));
     } else if (std::strcmp(refuse, "raw") == 0) {
         taken.c_lflag |= now.c_lflag & ICANON;
+    } else if (std::strcmp(refuse, "crtscts") == 0 && !(wanted->c_lflag & ICANON)) {
+        // The raw settings only: the restore of the cooked ones goes through.
+        taken.c_cflag |= CRTSCTS;
     }
     return realSetAttr(fd, action, &taken);
 }

@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -157,6 +158,21 @@ public:
     }
 
     [[nodiscard]] qint64 bytesRead() const { return ioCounter("rchar: "); }
+
+    // True once the process waits in the system call number call
+    // (/proc/PID/syscall), within timeoutMs.
+    [[nodiscard]] bool waitsIn(long call, int timeoutMs) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            QFile syscall(QStringLiteral("/proc/%1/syscall").arg(m_pid));
+            if (syscall.open(QIODevice::ReadOnly) && syscall.readAll().split(' ').value(0).toLong() == call)
+                return true;
+            QTest::qSleep(2);
+        } while (timer.elapsed() < timeoutMs);
+        return false;
+    }
 
     // True once the process has read at least count bytes, within timeoutMs.
     [[nodiscard]] bool readsWithin(qint64 count, int timeoutMs) const
@@ -353,6 +369,12 @@ private slots:
     void namesWithControlCharacters();
     void refusedSettings_data();
     void refusedSettings();
+    void otherPtyOnStandardInputIsNotOurs();
+    void interruptBySource_data();
+    void interruptBySource();
+    void interruptAfterLiveLogEnded();
+    void readErrorAfterData_data();
+    void readErrorAfterData();
     void messagesKeepTheirPlace_data();
     void messagesKeepTheirPlace();
     void standardInputAsItStands_data();
@@ -875,6 +897,11 @@ void TestCli::terminalIsRestored_data()
     QTest::newRow("SIGQUIT: Ctrl-\\, no core") << int(SIGQUIT);
     QTest::newRow("SIGUSR1") << int(SIGUSR1);
     QTest::newRow("SIGALRM") << int(SIGALRM);
+    QTest::newRow("SIGUSR2") << int(SIGUSR2);
+    QTest::newRow("SIGXCPU: out of CPU time, no core") << int(SIGXCPU);
+    QTest::newRow("SIGXFSZ: past the file size limit, no core") << int(SIGXFSZ);
+    QTest::newRow("SIGVTALRM") << int(SIGVTALRM);
+    QTest::newRow("SIGPROF") << int(SIGPROF);
     QTest::newRow("a closed pipe: SIGPIPE, as in altlog TTY | head -1") << int(SIGPIPE);
     QTest::newRow("a write error") << 0;
 }
@@ -1252,6 +1279,8 @@ void TestCli::refusedSettings_data()
     QTest::addColumn<QByteArray>("reason");
     QTest::newRow("a speed the device does not take") << QByteArray("speed") << QByteArray("speed 9600 not accepted");
     QTest::newRow("a device that stays cooked") << QByteArray("raw") << QByteArray("raw mode not accepted");
+    QTest::newRow("a device that keeps hardware flow control: it would never deliver a byte")
+        << QByteArray("crtscts") << QByteArray("raw mode not accepted");
 }
 
 // A device that takes some settings and not others is named with what it
@@ -1270,7 +1299,10 @@ void TestCli::refusedSettings()
     // The shim comes before the sanitizer runtime in an ASan build.
     start.env
         = {"LD_PRELOAD=" ALTLOG_REFUSETTY, "ALTLOG_TEST_REFUSE=" + refuse, "ASAN_OPTIONS=verify_asan_link_order=0"};
-    const Finished f = run({"--baud=9600", pty.name, m_log}, start);
+    Process p({"--baud=9600", pty.name, m_log}, start);
+    // A line taken as raw would be read until it hangs up.
+    QVERIFY2(p.endsWithin(10000), "the refused line was read, not skipped");
+    const Finished f = p.finish();
     QCOMPARE(f.err, "altlog: " + pty.name + ": " + reason + "\n");
     QCOMPARE(f.out, m_report);
     QCOMPARE(f.status, 1);
@@ -1278,6 +1310,118 @@ void TestCli::refusedSettings()
     std::memset(&after, 0, sizeof after);
     QVERIFY(::tcgetattr(pty.slave, &after) == 0);
     QVERIFY(std::memcmp(&before, &after, sizeof before) == 0);
+}
+
+// A logger behind socat is a pty; that the user's own terminal is a pty too
+// makes it no less a logger's line.
+void TestCli::otherPtyOnStandardInputIsNotOurs()
+{
+    Pty keyboard;
+    QVERIFY(keyboard.open());
+    Pty logger;
+    QVERIFY(logger.open());
+    Start start;
+    start.inFd = keyboard.slave;
+    Process p({logger.name}, start);
+    QVERIFY(logger.becomesRaw(10000));
+    const std::string record = loggen::entry(12, 30, 15, 129, 10);
+    QCOMPARE(::write(logger.master, record.data(), record.size()), ssize_t(record.size()));
+    QCOMPARE(p.readLine(10000), referenceLine(12, 30, 15, 129, 10));
+    QVERIFY(!keyboard.becomesRaw(0));
+    QVERIFY(::kill(p.pid(), SIGTERM) == 0);
+    QVERIFY(p.endsWithin(10000));
+    QCOMPARE(p.finish().signal, SIGTERM);
+}
+
+void TestCli::interruptBySource_data()
+{
+    QTest::addColumn<QByteArray>("log"); // empty: a large sparse file
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("/dev/zero, always ready: ends within a block, its summary out") << QByteArray("/dev/zero") << true;
+    QTest::newRow("a large regular file: ends at once, as SIGINT always does, no summary") << QByteArray() << false;
+}
+
+// Ctrl-C ends a live log as its end would, even when the source never
+// makes altlog wait; a regular file is no live log, and SIGINT acts as usual.
+void TestCli::interruptBySource()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(bool, reported);
+    if (log.isEmpty()) {
+        // 64 GiB of holes: minutes to read, no room on the disk.
+        log = path("holes.log");
+        const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(::ftruncate(fd, off_t(64) << 30) == 0);
+        ::close(fd);
+    }
+    Process p({"--summary", log});
+    // Well into the log, and still reading.
+    QVERIFY(p.readsWithin(qint64(16) << 20, 10000));
+    QVERIFY(::kill(p.pid(), SIGINT) == 0);
+    QVERIFY(p.endsWithin(5000));
+    const Finished f = p.finish();
+    QCOMPARE(f.signal, SIGINT);
+    QCOMPARE(f.err, QByteArray());
+    if (reported)
+        QVERIFY2(f.out.startsWith(log + "\n  records         0 valid, 0 dropped, complete\n  skipped bytes   "),
+            f.out.constData());
+    else
+        QCOMPARE(f.out, QByteArray());
+    if (log != "/dev/zero")
+        ::unlink(log.constData());
+}
+
+// Once a live log has ended, Ctrl-C acts again at once: here while altlog
+// waits in open for the next FIFO's writer.
+void TestCli::interruptAfterLiveLogEnded()
+{
+    const QByteArray first = path("first.fifo");
+    const QByteArray second = path("second.fifo");
+    QVERIFY(::mkfifo(first.constData(), 0600) == 0);
+    QVERIFY(::mkfifo(second.constData(), 0600) == 0);
+    Process p({first, second});
+    const int writer = ::open(first.constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    const std::string record = loggen::entry(12, 30, 15, 129, 10);
+    QCOMPARE(::write(writer, record.data(), record.size()), ssize_t(record.size()));
+    QCOMPARE(p.readLine(10000), referenceLine(12, 30, 15, 129, 10));
+    ::close(writer);
+    QVERIFY(p.waitsIn(SYS_openat, 10000));
+    QVERIFY(::kill(p.pid(), SIGINT) == 0);
+    QVERIFY(p.endsWithin(5000));
+    QCOMPARE(p.finish().signal, SIGINT);
+    ::unlink(first.constData());
+    ::unlink(second.constData());
+}
+
+void TestCli::readErrorAfterData_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::newRow("--summary: the summary of what was read, then the message") << QByteArray("--summary");
+    QTest::newRow("--flights: the flights and their count line, then the message") << QByteArray("--flights");
+}
+
+// A read that fails after the log gave bytes still reports what it gave.
+void TestCli::readErrorAfterData()
+{
+    QFETCH(QByteArray, mode);
+    const QByteArray log = path("fails.log");
+    QFile sample(QStringLiteral(ALTLOG_SOURCE_DIR "/examples/flight.log"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sample.readAll();
+    QVERIFY(bytes.size() < 65536); // one read takes it whole
+    QVERIFY(writeFile(log, bytes.toStdString()));
+    const Finished whole = run({mode, log});
+    QCOMPARE(whole.status, 0);
+    QVERIFY(whole.out.contains(mode == "--summary" ? "681 valid" : "1 flight, 1 spike"));
+
+    Start start;
+    start.env = {"LD_PRELOAD=" ALTLOG_FAILREAD, "ALTLOG_TEST_FAILREAD=" + log, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const Finished f = run({mode, log}, start);
+    QCOMPARE(f.out, whole.out);
+    QCOMPARE(f.err, "altlog: " + log + ": Input/output error\n");
+    QCOMPARE(f.status, 1);
 }
 
 void TestCli::messagesKeepTheirPlace_data()

@@ -218,6 +218,9 @@ void TestFlights::heights_data()
     QTest::newRow("empty") << QByteArray("") << -1;
     QTest::newRow("a space") << QByteArray(" 5") << -1;
     QTest::newRow("digits enough to overflow an int") << QByteArray("99999999999999999999") << -1;
+    QTest::newRow("digits that wrap an int to a valid 0.4 once scaled: refused, not 0.4")
+        << QByteArray("429496730") << -1;
+    QTest::newRow("digits that wrap an int to 0.4 after the point") << QByteArray("429496729.6") << -1;
 }
 
 void TestFlights::heights()

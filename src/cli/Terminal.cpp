@@ -210,10 +210,20 @@ bool Interruptible::waitReadable(int fd)
     sigdelset(&waiting, SIGINT);
     pollfd p {fd, POLLIN, 0};
     while (!g_interrupted) {
-        if (ppoll(&p, 1, nullptr, &waiting) >= 0)
-            return true; // data, an end, a hang-up or an error: the read tells
-        if (errno != EINTR)
-            return true;
+        if (ppoll(&p, 1, nullptr, &waiting) >= 0 || errno != EINTR) {
+            // A ppoll that finds data at once puts the old mask back without
+            // letting a pending SIGINT in: on a source that is always ready
+            // (/dev/zero, a fast serial line) it would never come. Take it
+            // here; one call per block.
+            sigset_t interrupt;
+            sigemptyset(&interrupt);
+            sigaddset(&interrupt, SIGINT);
+            const timespec now {0, 0};
+            if (sigtimedwait(&interrupt, nullptr, &now) == SIGINT)
+                g_interrupted = 1;
+            // Otherwise data, an end, a hang-up or an error: the read tells.
+            return !g_interrupted;
+        }
     }
     return false;
 }
