@@ -8,11 +8,20 @@
 //                                  1600x900 into an image, median ms of 9
 //   altlog-view-bench redraw LOG   a zoom or a pan, and the redraw that
 //                                  follows, median ms of 40
-// The log is read once, before any timing.
+//   altlog-view-bench open LOG     from the first byte read to the tab
+//                                  drawn once with both tables filled, and
+//                                  the model's load alone: median ms of 5
+//   altlog-view-bench heights LOG  from a new height in the spin box to the
+//                                  tab drawn again, and setRules' own pass
+//                                  over the records: median ms of 6
+// Elsewhere the log is read once, before any timing.
 
 #include "FlightChart.h"
 #include "LogLoader.h"
 #include "LogModel.h"
+#include "LogTab.h"
+
+#include <QDoubleSpinBox>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +32,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,7 +72,7 @@ void render(FlightChart &chart)
 int main(int argc, char *argv[])
 {
     if (argc != 3) {
-        std::fputs("usage: altlog-view-bench load|render|redraw LOG\n", stderr);
+        std::fputs("usage: altlog-view-bench load|render|redraw|open|heights LOG\n", stderr);
         return 2;
     }
     const char *mode = argv[1];
@@ -75,6 +85,49 @@ int main(int argc, char *argv[])
         return 0;
     }
     QApplication app(argc, argv);
+    if (std::strcmp(mode, "open") == 0 || std::strcmp(mode, "heights") == 0) {
+        const QString path = QString::fromLocal8Bit(argv[2]);
+        std::vector<double> whole, part;
+        QElapsedTimer timer;
+        const LoadCanceller cancel;
+        QString error;
+        if (std::strcmp(mode, "open") == 0) {
+            for (int i = 0; i < 5; ++i) {
+                timer.start();
+                auto model = std::make_unique<LogModel>();
+                loadPath(path, *model, cancel, error);
+                part.push_back(double(timer.nsecsElapsed()) / 1e6);
+                LogTab tab(path, std::move(model));
+                tab.resize(1600, 900);
+                tab.grab();
+                whole.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        } else {
+            auto model = std::make_unique<LogModel>();
+            loadPath(path, *model, cancel, error);
+            LogTab tab(path, std::move(model));
+            tab.resize(1600, 900);
+            tab.grab();
+            LogModel alone;
+            loadPath(path, alone, cancel, error);
+            for (int i = 0; i < 6; ++i) {
+                const double above = i % 2 ? 5.0 : 100.0;
+                timer.start();
+                alone.setRules(FlightRules {int(above * 10), 500});
+                part.push_back(double(timer.nsecsElapsed()) / 1e6);
+                timer.start();
+                tab.aboveBox()->setValue(above);
+                tab.grab();
+                whole.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "altlog-view-bench: %s: %s\n", argv[2], qPrintable(error));
+            return 1;
+        }
+        std::printf("%.3f %.3f\n", median(whole), median(part));
+        return 0;
+    }
     LogModel model;
     if (!load(argv[2], model))
         return 1;

@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPixmap>
-#include <QTableWidget>
+#include <QTableView>
 #include <cstdio>
 
 namespace {
@@ -24,7 +24,7 @@ long recordAt(const LogModel &model, std::uint32_t seconds)
     const Series &track = model.track();
     for (std::size_t i = 0; i < track.size(); ++i)
         if (track.at(i).seconds >= seconds)
-            return long(i);
+            return long(model.validIndexOfTrack(i));
     return -1;
 }
 

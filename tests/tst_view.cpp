@@ -16,10 +16,12 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
 #include <QtTest>
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 QT_CHARTS_USE_NAMESPACE
@@ -111,11 +114,11 @@ QPoint viewPoint(FlightChart &chart, double seconds, double altitude)
     return chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->mapToPosition(QPointF(seconds, altitude))));
 }
 
-QStringList row(QTableWidget *table, int r)
+QStringList row(QTableView *table, int r)
 {
     QStringList values;
-    for (int c = 0; c < table->columnCount(); ++c)
-        values << table->item(r, c)->text();
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        values << table->model()->index(r, c).data().toString();
     return values;
 }
 
@@ -151,6 +154,10 @@ private slots:
     void heightsChangeTheFlights();
     void exports();
     void dropOpens();
+    void marksFollowTheirRecords();
+    void cancelWaitingFifo();
+    void manyFlightsChangeHeights();
+    void windowTitle();
 
 private:
     QTemporaryDir m_dir;
@@ -403,16 +410,16 @@ void TestView::panels()
                                          .split('\n')
                                          .at(1)
                                          .split(',');
-    QTableWidget *summary = tab->summaryTable();
-    QCOMPARE(summary->rowCount(), int(names.size()) - 1);
+    QTableView *summary = tab->summaryTable();
+    QCOMPARE(summary->model()->rowCount(), int(names.size()) - 1);
     for (int i = 1; i < names.size(); ++i) {
-        QCOMPARE(summary->item(i - 1, 0)->text(),
-            QString::fromUtf8(names.at(i)).replace(QLatin1Char('_'), QLatin1Char(' ')));
-        QCOMPARE(summary->item(i - 1, 1)->text(), QString::fromUtf8(values.at(i)));
+        QCOMPARE(row(summary, i - 1),
+            QStringList({QString::fromUtf8(names.at(i)).replace(QLatin1Char('_'), QLatin1Char(' ')),
+                QString::fromUtf8(values.at(i))}));
     }
 
     const QList<QStringList> flights = flightRows(altlog({QStringLiteral("-F"), sample}));
-    QCOMPARE(tab->flightsTable()->rowCount(), int(flights.size()));
+    QCOMPARE(tab->flightsTable()->model()->rowCount(), int(flights.size()));
     for (int r = 0; r < flights.size(); ++r)
         QCOMPARE(row(tab->flightsTable(), r), flights.at(r));
 }
@@ -429,7 +436,7 @@ void TestView::heightsChangeTheFlights()
         tab->aboveBox()->setValue(QByteArray(above).toDouble());
         const QList<QStringList> flights
             = flightRows(altlog({QStringLiteral("-F"), QStringLiteral("--above=") + QLatin1String(above), sample}));
-        QCOMPARE(tab->flightsTable()->rowCount(), int(flights.size()));
+        QCOMPARE(tab->flightsTable()->model()->rowCount(), int(flights.size()));
         for (int r = 0; r < flights.size(); ++r)
             QCOMPARE(row(tab->flightsTable(), r), flights.at(r));
     }
@@ -481,6 +488,125 @@ void TestView::dropOpens()
     QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
     QCOMPARE(window.tabCount(), 1);
     QCOMPARE(window.currentTab()->path(), sample);
+}
+
+// A mark names its record among the log's valid records: a change of the
+// heights that rebuilds the track leaves it there, or clears it when its
+// record became a spike, and the readout follows.
+void TestView::marksFollowTheirRecords()
+{
+    // 0.0, a climb to the top at 30 s, then down; at a spike height of 0.1
+    // only the top leaves both neighbours the opposite ways.
+    LogTab tab(QStringLiteral("climb.log"),
+        modelOf(logOf({{0, 0}, {10, 0}, {20, 100}, {30, 300}, {40, 250}, {50, 100}, {60, 0}, {70, 0}})));
+    tab.resize(1000, 600);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    FlightChart *chart = tab.chart();
+    QSignalSpy readouts(chart, &FlightChart::marksChanged);
+    QSignalSpy notices(chart, &FlightChart::notice);
+    chart->setMark(0, 2);
+    chart->setMark(1, 3);
+    QCOMPARE(chart->markReadout(), QStringLiteral("A to B: 0:10   20.0   2.00 /s"));
+
+    tab.spikeBox()->setValue(0.1);
+    QCOMPARE(tab.model().spikeCount(), std::uint64_t(1));
+    QCOMPARE(chart->markA(), 2L);
+    QCOMPARE(chart->markB(), -1L);
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(notices.last().at(0).toString().contains(QStringLiteral("Mark B cleared")));
+    QCOMPARE(readouts.last().at(0).toString(), QString());
+    // The redraw reads the marks through the rebuilt track (ASan watches).
+    QVERIFY(!chart->grab().isNull());
+
+    // A mark past the spike: its place in the track moved, its record not.
+    chart->setMark(1, 7);
+    QCOMPARE(chart->markReadout(), QStringLiteral("A to B: 0:50   -10.0   -0.20 /s"));
+    tab.spikeBox()->setValue(50);
+    QCOMPARE(tab.model().spikeCount(), std::uint64_t(0));
+    QCOMPARE(chart->markReadout(), QStringLiteral("A to B: 0:50   -10.0   -0.20 /s"));
+    for (const double above : {0.1, 25.0, 5.0}) {
+        tab.aboveBox()->setValue(above);
+        QCOMPARE(chart->markA(), 2L);
+        QCOMPARE(chart->markB(), 7L);
+        QCOMPARE(readouts.last().at(0).toString(), QStringLiteral("A to B: 0:50   -10.0   -0.20 /s"));
+    }
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(!chart->grab().isNull());
+}
+
+// A FIFO with no writer: Cancel ends the wait in open and in read, and a
+// window closed meanwhile does not wait for its reader.
+void TestView::cancelWaitingFifo()
+{
+    const QString fifo = m_dir.filePath(QStringLiteral("nowriter.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    {
+        MainWindow window;
+        window.openLogs({fifo});
+        QVERIFY(window.isLoading());
+        QPushButton *cancel = nullptr;
+        for (QPushButton *button : window.findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("Cancel"))
+                cancel = button;
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 5000);
+        QCOMPARE(window.tabCount(), 0);
+        QVERIFY2(window.statusBar()->currentMessage().contains(QStringLiteral("cancelled")),
+            qPrintable(window.statusBar()->currentMessage()));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    {
+        MainWindow window;
+        window.openLogs({fifo});
+        QVERIFY(window.isLoading());
+    }
+    // Gone with its window; a wait for the writer would never end.
+    QVERIFY2(timer.elapsed() < 5000, "the window waited for its reader");
+}
+
+// 100,000 flights: a change of the heights gives the rows anew. The days'
+// flights reach 50 to 230 m over the field, ten heights in turn.
+void TestView::manyFlightsChangeHeights()
+{
+    LogTab tab(QStringLiteral("days.log"), modelOf(loggen::days(100000)));
+    tab.resize(1200, 700);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QAbstractItemModel *rows = tab.flightsTable()->model();
+    QCOMPARE(rows->rowCount(), 100000);
+    QCOMPARE(row(tab.flightsTable(), 0).first(), QStringLiteral("1"));
+    QCOMPARE(row(tab.flightsTable(), 99999).at(5), QStringLiteral("230.000"));
+
+    // From 100 m, the flights that climbed 110 m or more: 7 in 10.
+    tab.aboveBox()->setValue(100);
+    QCOMPARE(rows->rowCount(), 70000);
+    QCOMPARE(row(tab.flightsTable(), 0).mid(0, 6),
+        QStringList({QStringLiteral("1"), QStringLiteral("8.03916667"), QStringLiteral("8.04416667"),
+            QStringLiteral("0:18"), QStringLiteral("0:24"), QStringLiteral("110.000")}));
+    QCOMPARE(row(tab.flightsTable(), 69999).at(0), QStringLiteral("70000"));
+    tab.aboveBox()->setValue(5);
+    QCOMPARE(rows->rowCount(), 100000);
+}
+
+// The title names the current tab's log.
+void TestView::windowTitle()
+{
+    const QString other = m_dir.filePath(QStringLiteral("other.log"));
+    QVERIFY(QFile::copy(sample, other));
+    MainWindow window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("altlog-view"));
+    window.openLogs({sample, other});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QCOMPARE(window.windowTitle(), QStringLiteral("other.log — altlog-view"));
+    window.findChild<QTabWidget *>()->setCurrentIndex(0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("flight.log — altlog-view"));
+    window.findChild<QTabWidget *>()->tabCloseRequested(0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("other.log — altlog-view"));
+    window.findChild<QTabWidget *>()->tabCloseRequested(0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("altlog-view"));
 }
 
 QTEST_MAIN(TestView)

@@ -181,7 +181,29 @@ void FlightChart::showFlight(std::size_t flight)
 
 void FlightChart::modelChanged()
 {
+    QStringList cleared;
+    for (int which = 0; which < 2; ++which) {
+        if (m_marks[which] >= 0 && !markRecord(which)) {
+            m_marks[which] = -1;
+            cleared << (which == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+        }
+    }
+    // A double click must not bring back a mark from before the change.
+    m_lastClickMark = -1;
     redraw();
+    viewport()->update();
+    emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
+    if (!cleared.isEmpty())
+        emit notice(cleared.size() == 1 ? tr("Mark %1 cleared: its record is now a spike").arg(cleared.first())
+                                        : tr("Marks A and B cleared: their records are now spikes"));
+}
+
+const ViewRecord *FlightChart::markRecord(int which) const
+{
+    if (!m_model || m_marks[which] < 0)
+        return nullptr;
+    const long i = m_model->trackIndexOfValid(std::size_t(m_marks[which]));
+    return i < 0 ? nullptr : &m_model->track().at(std::size_t(i));
 }
 
 int FlightChart::plotColumns() const
@@ -254,6 +276,12 @@ QPointF FlightChart::valueAt(const QPoint &viewPoint) const
 
 long FlightChart::nearestRecord(const QPoint &viewPoint) const
 {
+    const long i = nearestTrackIndex(viewPoint);
+    return i < 0 ? -1 : long(m_model->validIndexOfTrack(std::size_t(i)));
+}
+
+long FlightChart::nearestTrackIndex(const QPoint &viewPoint) const
+{
     if (!m_model)
         return -1;
     const QRectF area = chart()->plotArea();
@@ -306,9 +334,9 @@ void FlightChart::mouseMoveEvent(QMouseEvent *event)
         }
     }
     if (m_model) {
-        const long record = nearestRecord(event->pos());
-        if (record >= 0) {
-            const ViewRecord &r = m_model->track().at(std::size_t(record));
+        const long i = nearestTrackIndex(event->pos());
+        if (i >= 0) {
+            const ViewRecord &r = m_model->track().at(std::size_t(i));
             emit hovered(
                 tr("%1 (%2 h)   altitude %3").arg(clockTime(r.seconds), hoursText(r.seconds), altitudeText(r.tenths)));
         }
@@ -384,9 +412,9 @@ void FlightChart::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void FlightChart::setMark(int which, long record)
+void FlightChart::setMark(int which, long validIndex)
 {
-    m_marks[which] = record;
+    m_marks[which] = validIndex;
     viewport()->update();
     emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
 }
@@ -401,10 +429,10 @@ void FlightChart::clearMarks()
 
 QString FlightChart::markReadout() const
 {
-    if (!m_model || m_marks[0] < 0 || m_marks[1] < 0)
+    const ViewRecord *a = markRecord(0);
+    const ViewRecord *b = markRecord(1);
+    if (!a || !b)
         return {};
-    const ViewRecord *a = &m_model->track().at(std::size_t(m_marks[0]));
-    const ViewRecord *b = &m_model->track().at(std::size_t(m_marks[1]));
     // Earlier to later, whichever mark is which: a climb is positive.
     if (b->seconds < a->seconds)
         std::swap(a, b);
@@ -458,9 +486,10 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
     painter->setClipRect(area);
     painter->setRenderHint(QPainter::Antialiasing);
     for (int which = 0; which < 2; ++which) {
-        if (m_marks[which] < 0)
+        const ViewRecord *mark = markRecord(which);
+        if (!mark)
             continue;
-        const ViewRecord &r = m_model->track().at(std::size_t(m_marks[which]));
+        const ViewRecord &r = *mark;
         const QPointF at = chart()->mapToScene(chart()->mapToPosition(QPointF(r.seconds, r.tenths / 10.0)));
         painter->setPen(QPen(markColour, 1, Qt::DashLine));
         painter->drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));

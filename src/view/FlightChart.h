@@ -25,6 +25,7 @@ class QValueAxis;
 #endif
 
 class LogModel;
+struct ViewRecord;
 class QRubberBand;
 
 // A time as h:mm:ss, the hours unbounded: the logger's hour reaches 255.
@@ -57,13 +58,15 @@ public:
     [[nodiscard]] QRectF range() const { return m_range; }
     // Shows one flight of the model with a margin around it.
     void showFlight(std::size_t flight);
-    // The model changed (its heights): draw it again, range kept.
+    // The model changed (its heights): draw it again, range kept. A mark
+    // whose record became a spike is cleared, with a notice.
     void modelChanged();
 
-    // The marks, as places in the model's track; -1 for none.
+    // The marks, as places among the log's valid records, which a change
+    // of the heights leaves where they are; -1 for none.
     [[nodiscard]] long markA() const { return m_marks[0]; }
     [[nodiscard]] long markB() const { return m_marks[1]; }
-    void setMark(int which, long record);
+    void setMark(int which, long validIndex);
     void clearMarks();
     // Time, altitude difference and mean rate between the marks.
     [[nodiscard]] QString markReadout() const;
@@ -74,6 +77,8 @@ public:
 signals:
     void hovered(const QString &text);
     void marksChanged(const QString &readout);
+    // Something the user should hear of, for the status bar.
+    void notice(const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -90,7 +95,12 @@ private:
     void redraw();
     void updateTicks();
     [[nodiscard]] QPointF valueAt(const QPoint &viewPoint) const;
+    // The nearest track record: its place in the track, or among the valid
+    // records; -1 for none.
+    [[nodiscard]] long nearestTrackIndex(const QPoint &viewPoint) const;
     [[nodiscard]] long nearestRecord(const QPoint &viewPoint) const;
+    // The record a mark names, if it is on the track.
+    [[nodiscard]] const ViewRecord *markRecord(int which) const;
 
     const LogModel *m_model = nullptr;
     QRectF m_range {0, 0, 1, 1};

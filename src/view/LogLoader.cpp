@@ -5,11 +5,26 @@
 #include "LogModel.h"
 #include "LogScanner.h"
 
+#include <QFile>
 #include <QIODevice>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
-LoadResult loadLog(
-    QIODevice &device, LogModel &model, const std::atomic<bool> &cancel, const std::function<void(qint64)> &progress)
+namespace {
+
+// The block loop of both loaders. read(buffer, size) gives the bytes read,
+// 0 at the end, or -1 with result.error set; sizeHint is the log's size, or
+// 0 when unknown.
+template <typename Read>
+LoadResult readBlocks(LogModel &model, const std::atomic<bool> &cancel, const std::function<void(qint64)> &progress,
+    qint64 sizeHint, Read &&read)
 {
     // 128 KiB, as the command line reads: few calls, and a block that stays
     // in the cache.
@@ -17,19 +32,15 @@ LoadResult loadLog(
     LogScanner scanner;
     LoadResult result;
     // A record takes at least ten bytes, its sync byte included.
-    if (!device.isSequential())
-        model.reserve(std::size_t(device.size() / 10));
+    if (sizeHint > 0)
+        model.reserve(std::size_t(sizeHint / 10));
     for (;;) {
         if (cancel.load(std::memory_order_relaxed)) {
             result.cancelled = true;
             break;
         }
-        const qint64 got = device.read(block.data(), qint64(block.size()));
-        if (got < 0) {
-            result.error = device.errorString();
-            break;
-        }
-        if (got == 0)
+        const qint64 got = read(block.data(), qint64(block.size()), result);
+        if (got <= 0)
             break;
         result.bytes += got;
         scanner.feed(reinterpret_cast<const unsigned char *>(block.data()), std::size_t(got),
@@ -39,5 +50,95 @@ LoadResult loadLog(
     }
     // What was read stands, whatever ended the read.
     model.finish(scanner.skippedBytes(), scanner.insideRecord());
+    return result;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+LoadResult loadLog(
+    QIODevice &device, LogModel &model, const std::atomic<bool> &cancel, const std::function<void(qint64)> &progress)
+{
+    return readBlocks(model, cancel, progress, device.isSequential() ? 0 : device.size(),
+        [&device](char *data, qint64 size, LoadResult &result) {
+            const qint64 got = device.read(data, size);
+            if (got < 0)
+                result.error = device.errorString();
+            return got;
+        });
+}
+
+LoadCanceller::LoadCanceller()
+    : m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{}
+
+LoadCanceller::~LoadCanceller()
+{
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void LoadCanceller::cancel()
+{
+    m_cancelled = true;
+    const std::uint64_t one = 1;
+    if (m_wakeFd >= 0 && ::write(m_wakeFd, &one, sizeof one) < 0) {
+        // Already readable (the counter is full): the wait ends all the same.
+    }
+}
+
+LoadResult loadPath(const QString &path, LogModel &model, const LoadCanceller &cancel, QString &openError,
+    const std::function<void(qint64)> &progress)
+{
+    // O_NONBLOCK: a FIFO opens at once, with no writer yet, and a serial
+    // port without waiting for a carrier; the wait moves into poll, where
+    // Cancel reaches it. O_NOCTTY: a terminal never becomes ours.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        openError = systemReason(errno);
+        return {};
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        openError = systemReason(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        ::close(fd);
+        return {};
+    }
+    const bool regular = S_ISREG(st.st_mode);
+    const LoadResult result = readBlocks(model, cancel.flag(), progress, regular ? qint64(st.st_size) : 0,
+        [&](char *data, qint64 size, LoadResult &into) -> qint64 {
+            for (;;) {
+                // A regular file is always ready; skip the wait.
+                if (!regular) {
+                    // A FIFO that never had a writer is not ready, nor hung
+                    // up, until one comes: poll waits for it.
+                    pollfd waits[2] = {{fd, POLLIN, 0}, {cancel.wakeFd(), POLLIN, 0}};
+                    const int ready = ::poll(waits, cancel.wakeFd() >= 0 ? 2 : 1, cancel.wakeFd() >= 0 ? -1 : 100);
+                    if (cancel.cancelled()) {
+                        into.cancelled = true;
+                        return 0;
+                    }
+                    if (ready < 0 && errno != EINTR) {
+                        into.error = systemReason(errno);
+                        return -1;
+                    }
+                    if (ready <= 0)
+                        continue;
+                }
+                const ssize_t got = ::read(fd, data, std::size_t(size));
+                if (got >= 0)
+                    return got;
+                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                    continue;
+                into.error = systemReason(errno);
+                return -1;
+            }
+        });
+    ::close(fd);
     return result;
 }

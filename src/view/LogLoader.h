@@ -25,4 +25,34 @@ struct LoadResult
 LoadResult loadLog(QIODevice &device, LogModel &model, const std::atomic<bool> &cancel,
     const std::function<void(qint64)> &progress = {});
 
+// Ends a load from any thread, also one that waits for a FIFO's writer or a
+// device's next byte: cancel() wakes the wait at once.
+class LoadCanceller
+{
+public:
+    LoadCanceller();
+    ~LoadCanceller();
+    LoadCanceller(const LoadCanceller &) = delete;
+    LoadCanceller &operator=(const LoadCanceller &) = delete;
+
+    void cancel();
+    [[nodiscard]] bool cancelled() const { return m_cancelled.load(); }
+    [[nodiscard]] const std::atomic<bool> &flag() const { return m_cancelled; }
+    // Readable once cancelled; -1 if none could be made, and then a wait
+    // is broken into every 100 ms instead.
+    [[nodiscard]] int wakeFd() const { return m_wakeFd; }
+
+private:
+    std::atomic<bool> m_cancelled {false};
+    int m_wakeFd = -1;
+};
+
+// Opens the log at path and reads it to its end into model, as loadLog
+// does. Nothing here waits where cancel cannot reach: the open does not wait
+// for a FIFO's writer, and every read waits in poll beside cancel's wake-up.
+// When the log cannot be opened, openError holds the system's reason and
+// nothing is read. (A read of a regular file is not waited for; it is quick.)
+LoadResult loadPath(const QString &path, LogModel &model, const LoadCanceller &cancel, QString &openError,
+    const std::function<void(qint64)> &progress = {});
+
 #endif

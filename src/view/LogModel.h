@@ -143,6 +143,12 @@ public:
     [[nodiscard]] const LogSummary &summary() const { return m_summary; }
     [[nodiscard]] std::uint64_t spikeCount() const { return m_finder.spikes(); }
 
+    // A record's place among the log's valid records, which no change of
+    // the heights moves, against its place in the track, which one does.
+    [[nodiscard]] std::size_t validIndexOfTrack(std::size_t trackIndex) const;
+    // -1 when that valid record is a spike, or there is none.
+    [[nodiscard]] long trackIndexOfValid(std::size_t validIndex) const;
+
     // The records, as altlog -f csv writes them.
     [[nodiscard]] QByteArray csvRecords() const;
     // The flights, as altlog -F -f csv writes them, for a log named log.

@@ -2,8 +2,8 @@
 
 #include "LogTab.h"
 
-#include "CsvFormat.h"
 #include "FlightChart.h"
+#include "TableModels.h"
 #include "TextFormat.h"
 
 #include <QDoubleSpinBox>
@@ -12,7 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -35,25 +35,18 @@ QDoubleSpinBox *heightBox(int tenths, QWidget *parent)
     return box;
 }
 
-QTableWidget *table(const QStringList &headers, QWidget *parent)
+QTableView *table(QAbstractItemModel *model, QWidget *parent)
 {
-    auto *table = new QTableWidget(0, int(headers.size()), parent);
-    table->setHorizontalHeaderLabels(headers);
+    auto *table = new QTableView(parent);
+    table->setModel(model);
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Every row as high as the font, so that the view never measures rows.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     return table;
-}
-
-void setRow(QTableWidget *table, int row, const QStringList &values)
-{
-    for (int column = 0; column < values.size(); ++column) {
-        auto *item = new QTableWidgetItem(values.at(column));
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        table->setItem(row, column, item);
-    }
 }
 
 } // namespace
@@ -66,11 +59,10 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     , m_above(heightBox(m_model->rules().aboveTenths, this))
     , m_spike(heightBox(m_model->rules().spikeTenths, this))
     , m_counts(new QLabel(this))
-    // The columns of altlog -F.
-    , m_flights(table({tr("flight"), tr("start"), tr("end"), tr("duration"), tr("at most"), tr("max height"), tr("at"),
-                          tr("ground"), tr("landed")},
-          this))
-    , m_summary(table({tr("field"), tr("value")}, this))
+    , m_flightsModel(new FlightsTableModel(this))
+    , m_summaryModel(new SummaryTableModel(this))
+    , m_flights(table(m_flightsModel, this))
+    , m_summary(table(m_summaryModel, this))
 {
     auto *panel = new QWidget(this);
     auto *heights = new QFormLayout;
@@ -97,7 +89,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
 
     connect(m_above, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_spike, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LogTab::rulesEdited);
-    connect(m_flights, &QTableWidget::itemSelectionChanged, this, [this] {
+    connect(m_flights->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const auto rows = m_flights->selectionModel()->selectedRows();
         if (!rows.isEmpty())
             m_chart->showFlight(std::size_t(rows.first().row()));
@@ -110,8 +102,10 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
 
 LogTab::~LogTab()
 {
-    // The chart goes with the tab, but not before it lets go of the model.
+    // The chart and the table go with the tab, but not before they let go
+    // of the model.
     m_chart->setModel(nullptr);
+    m_flightsModel->setFlights(nullptr);
 }
 
 void LogTab::rulesEdited()
@@ -137,33 +131,15 @@ QByteArray LogTab::csvFlights() const
 void LogTab::fillFlights()
 {
     const auto &flights = m_model->flights();
-    m_flights->clearSelection();
-    m_flights->setRowCount(int(flights.size()));
-    for (std::size_t i = 0; i < flights.size(); ++i) {
-        // The values of altlog -F's table, so that both read the same.
-        QStringList values;
-        for (const QByteArray &value : textFlightFields(flights[i]))
-            values << text(value);
-        setRow(m_flights, int(i), values);
-    }
+    // One reset, and the columns sized once from the rows that the header
+    // samples, whatever the number of flights.
+    m_flightsModel->setFlights(&flights);
+    m_flights->resizeColumnsToContents();
     m_counts->setText(text(textFlightsEnd(flights.size(), m_model->spikeCount()).trimmed()));
 }
 
 void LogTab::fillSummary()
 {
-    // The fields and values of altlog --summary -f csv, so that both read
-    // the same.
-    const QList<QByteArray> names = QByteArray(csvSummaryHeader).trimmed().split(',');
-    const QList<QByteArray> values = csvSummaryRow(QFile::encodeName(m_path), m_model->summary()).chopped(1).split(',');
-    // The log's name may hold commas: take the values from the right.
-    const int skip = int(values.size() - names.size());
-    m_summary->setRowCount(int(names.size()) - 1);
-    for (int i = 1; i < names.size(); ++i) {
-        auto *name = new QTableWidgetItem(text(names.at(i)).replace(QLatin1Char('_'), QLatin1Char(' ')));
-        m_summary->setItem(i - 1, 0, name);
-        const QString value = text(values.at(i + skip));
-        auto *item = new QTableWidgetItem(value.isEmpty() ? QStringLiteral("-") : value);
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_summary->setItem(i - 1, 1, item);
-    }
+    m_summaryModel->setSummary(QFile::encodeName(m_path), m_model->summary());
+    m_summary->resizeColumnsToContents();
 }

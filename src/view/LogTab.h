@@ -11,7 +11,9 @@
 class FlightChart;
 class QDoubleSpinBox;
 class QLabel;
-class QTableWidget;
+class QTableView;
+class FlightsTableModel;
+class SummaryTableModel;
 
 // One log in its tab: the chart, and beside it the heights of the flights
 // rule, the flights and the summary.
@@ -27,8 +29,8 @@ public:
     [[nodiscard]] const QString &path() const { return m_path; }
     [[nodiscard]] FlightChart *chart() const { return m_chart; }
     [[nodiscard]] const LogModel &model() const { return *m_model; }
-    [[nodiscard]] QTableWidget *flightsTable() const { return m_flights; }
-    [[nodiscard]] QTableWidget *summaryTable() const { return m_summary; }
+    [[nodiscard]] QTableView *flightsTable() const { return m_flights; }
+    [[nodiscard]] QTableView *summaryTable() const { return m_summary; }
     [[nodiscard]] QDoubleSpinBox *aboveBox() const { return m_above; }
     [[nodiscard]] QDoubleSpinBox *spikeBox() const { return m_spike; }
 
@@ -50,8 +52,10 @@ private:
     QDoubleSpinBox *m_above;
     QDoubleSpinBox *m_spike;
     QLabel *m_counts;
-    QTableWidget *m_flights;
-    QTableWidget *m_summary;
+    FlightsTableModel *m_flightsModel;
+    SummaryTableModel *m_summaryModel;
+    QTableView *m_flights;
+    QTableView *m_summary;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -40,7 +41,7 @@ struct LoadJob
     QString openError; // the log could not be opened
     LoadResult result;
     qint64 size = 0; // 0 when unknown: a FIFO or a device
-    std::atomic<bool> cancel {false};
+    LoadCanceller cancel;
     std::atomic<qint64> bytes {0};
 };
 
@@ -77,7 +78,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_cancel->hide();
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_job)
-            m_job->cancel = true;
+            m_job->cancel.cancel();
     });
     m_progressTimer->setInterval(100);
     connect(m_progressTimer, &QTimer::timeout, this, &MainWindow::showProgress);
@@ -89,10 +90,16 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     m_queue.clear();
-    if (m_thread) {
-        m_job->cancel = true;
-        m_thread->wait();
-    }
+    if (!m_thread)
+        return;
+    m_job->cancel.cancel();
+    disconnect(m_thread, nullptr, this, nullptr);
+    // A cancelled read ends at once, but for a read of a regular file on a
+    // disk that hangs: then the thread is left to the process's end, which
+    // is near, rather than keeping a closed window's process alive. It holds
+    // its job, never the window.
+    if (m_thread->wait(QDeadlineTimer(200)))
+        delete m_thread;
 }
 
 void MainWindow::createMenus()
@@ -190,13 +197,9 @@ void MainWindow::startNext()
     std::shared_ptr<LoadJob> job = m_job;
     // The open too happens off this thread: a FIFO waits in it for its writer.
     m_thread = QThread::create([job] {
-        QFile file(job->path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            job->openError = file.errorString();
-            return;
-        }
         job->model = std::make_unique<LogModel>();
-        job->result = loadLog(file, *job->model, job->cancel, [&job](qint64 bytes) { job->bytes = bytes; });
+        job->result = loadPath(
+            job->path, *job->model, job->cancel, job->openError, [&job](qint64 bytes) { job->bytes = bytes; });
     });
     connect(m_thread, &QThread::finished, this, &MainWindow::finishLoad);
     m_progress->setRange(0, m_job->size > 0 ? 1000 : 0);
@@ -228,6 +231,8 @@ void MainWindow::finishLoad()
         auto *opened = new LogTab(job->path, std::move(job->model));
         connect(opened->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
         connect(opened->chart(), &FlightChart::marksChanged, m_marks, &QLabel::setText);
+        connect(opened->chart(), &FlightChart::notice, this,
+            [this](const QString &text) { statusBar()->showMessage(text, 10000); });
         const bool failed = !job->result.error.isEmpty();
         const int index = m_tabs->addTab(opened, failed ? tr("%1 (incomplete)").arg(name) : name);
         m_tabs->setTabToolTip(index, job->path);
@@ -267,6 +272,7 @@ void MainWindow::currentChanged()
     m_hover->clear();
     LogTab *current = currentTab();
     m_marks->setText(current ? current->chart()->markReadout() : QString());
+    setWindowTitle(current ? tr("%1 — altlog-view").arg(QFileInfo(current->path()).fileName()) : tr("altlog-view"));
 }
 
 void MainWindow::remember(const QString &path)
@@ -363,6 +369,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_queue.clear();
     if (m_job)
-        m_job->cancel = true;
+        m_job->cancel.cancel();
     event->accept();
 }

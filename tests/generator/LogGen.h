@@ -100,6 +100,46 @@ inline void setTime(Fields &f, long secondsOfDay)
     f.sec = std::uint8_t(secondsOfDay % 60);
 }
 
+// Days of flying, flight after flight from 08:00 to 20:00, the next day's
+// clock starting again: a field at 38.0 m, and flight i a climb to
+// 50 + (i % 10) * 20 metres over it in four steps, a glide, a descent and a
+// landing, 15 records in 43 seconds, sampled with no noise, so that the
+// flights are known: every one at the default heights, and 7 in 10 (the
+// tops from 110 m) from 100 m.
+inline constexpr double daysField = 38.0;
+inline double daysTop(unsigned long flight)
+{
+    return daysField + 50 + double(flight % 10) * 20;
+}
+
+inline std::string days(unsigned long flights)
+{
+    std::string log;
+    log.reserve(flights * 15 * 10);
+    long t = 8 * 3600;
+    Fields f;
+    const auto put = [&](double metres, long step) {
+        setTime(f, t % 86400);
+        setAltitude(f, metres);
+        log += syncRun() + record(f);
+        t += step;
+    };
+    for (unsigned long i = 0; i < flights; ++i) {
+        if (t % 86400 > 20 * 3600)
+            t += 86400 - t % 86400 + 8 * 3600;
+        const double top = daysTop(i), height = top - daysField;
+        for (int k = 0; k < 3; ++k)
+            put(daysField, 2);
+        for (int k = 1; k <= 4; ++k)
+            put(daysField + height * k / 4, 2);
+        for (int k = 0; k < 5; ++k)
+            put(top - 2 * k, 4);
+        for (int k = 1; k <= 3; ++k)
+            put(top - 8 - (height - 8) * k / 3, 3);
+    }
+    return log;
+}
+
 // Everything the scan must cope with, in random order: records with any
 // field values (valid or not), stray bytes, long sync runs, and for odd seeds
 // a last record cut short.

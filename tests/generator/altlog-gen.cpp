@@ -23,6 +23,7 @@ int usage()
                "       altlog-gen sparse BYTES SPACING\n"
                "       altlog-gen mixed COUNT SEED\n"
                "       altlog-gen huge FILE SIZE OFFSET\n"
+               "       altlog-gen days FLIGHTS\n"
                "       altlog-gen track SECONDS:METRES...\n"
                "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n",
         stderr);
@@ -177,6 +178,8 @@ int main(int argc, char *argv[])
         sparse(out, std::strtoull(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
     else if (mode == "mixed" && argc == 4)
         out.put(mixed(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10)));
+    else if (mode == "days" && argc == 3)
+        out.put(days(std::strtoul(argv[2], nullptr, 10)));
     else if (mode == "track" && argc >= 3) {
         if (const int status = track(out, argc - 2, argv + 2))
             return status;

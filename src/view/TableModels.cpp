@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "TableModels.h"
+
+#include "CsvFormat.h"
+#include "Flights.h"
+#include "Summary.h"
+#include "TextFormat.h"
+
+FlightsTableModel::FlightsTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    // The columns of altlog -F.
+    , m_headers {tr("flight"), tr("start"), tr("end"), tr("duration"), tr("at most"), tr("max height"), tr("at"),
+          tr("ground"), tr("landed")}
+{}
+
+void FlightsTableModel::setFlights(const std::vector<Flight> *flights)
+{
+    beginResetModel();
+    m_flights = flights;
+    endResetModel();
+}
+
+int FlightsTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_flights ? 0 : int(m_flights->size());
+}
+
+int FlightsTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_headers.size());
+}
+
+QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_flights || !index.isValid() || std::size_t(index.row()) >= m_flights->size())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    // The values of altlog -F's table, so that both read the same.
+    const TextFlightFields fields = textFlightFields((*m_flights)[std::size_t(index.row())]);
+    return std::size_t(index.column()) < fields.size() ? QString::fromUtf8(fields[std::size_t(index.column())])
+                                                       : QVariant();
+}
+
+QVariant FlightsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+        return m_headers.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+SummaryTableModel::SummaryTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{}
+
+void SummaryTableModel::setSummary(const QByteArray &log, const LogSummary &summary)
+{
+    beginResetModel();
+    m_rows.clear();
+    // The fields and values of altlog --summary -f csv, so that both read
+    // the same.
+    const QList<QByteArray> names = QByteArray(csvSummaryHeader).trimmed().split(',');
+    const QList<QByteArray> values = csvSummaryRow(log, summary).chopped(1).split(',');
+    // The log's name may hold commas: take the values from the right.
+    const int skip = int(values.size() - names.size());
+    for (int i = 1; i < names.size(); ++i) {
+        const QString value = QString::fromUtf8(values.at(i + skip));
+        m_rows.emplace_back(QString::fromUtf8(names.at(i)).replace(QLatin1Char('_'), QLatin1Char(' ')),
+            value.isEmpty() ? QStringLiteral("-") : value);
+    }
+    endResetModel();
+}
+
+int SummaryTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int SummaryTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant SummaryTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || std::size_t(index.row()) >= m_rows.size())
+        return {};
+    if (role == Qt::TextAlignmentRole && index.column() == 1)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    const auto &row = m_rows[std::size_t(index.row())];
+    return index.column() == 0 ? row.first : row.second;
+}
+
+QVariant SummaryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return section == 0 ? tr("field") : tr("value");
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef TABLEMODELS_H
+#define TABLEMODELS_H
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+struct Flight;
+struct LogSummary;
+
+// A log's flights, with the columns and values of altlog -F's table. It
+// reads the flights where they are kept: a change of the heights resets it
+// once, and a cell is made only when the view shows it.
+class FlightsTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit FlightsTableModel(QObject *parent = nullptr);
+
+    // flights must outlive the model or be replaced; nullptr for none.
+    void setFlights(const std::vector<Flight> *flights);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const std::vector<Flight> *m_flights = nullptr;
+    QStringList m_headers;
+};
+
+// A log's summary as field and value, with the names and values of altlog
+// --summary -f csv.
+class SummaryTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit SummaryTableModel(QObject *parent = nullptr);
+
+    void setSummary(const QByteArray &log, const LogSummary &summary);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<std::pair<QString, QString>> m_rows;
+};
+
+#endif
