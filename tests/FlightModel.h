@@ -31,13 +31,18 @@ struct ModelFlight
     long topAt = 0;
     long records = 0;
     long spikes = 0;
+    std::string maxed;     // yes, no or unknown; empty with no maximum set
+    long heightAtMax = -1; // tenths over the ground, for yes alone
 
     [[nodiscard]] std::string describe() const
     {
         return "start " + std::to_string(start) + " end " + std::to_string(end) + " max "
             + (durationMax < 0 ? std::string("-") : std::to_string(durationMax)) + (landed ? " landed" : " in air")
             + " ground " + std::to_string(ground) + " top " + std::to_string(top) + "@" + std::to_string(topAt)
-            + " records " + std::to_string(records) + " spikes " + std::to_string(spikes);
+            + " records " + std::to_string(records) + " spikes " + std::to_string(spikes)
+            + (maxed.empty()
+                    ? std::string()
+                    : " maxed " + maxed + (heightAtMax < 0 ? std::string() : " at " + std::to_string(heightAtMax)));
     }
 };
 
@@ -60,10 +65,16 @@ inline ModelFlight modelOf(const Flight &flight)
     m.topAt = flight.maxSeconds;
     m.records = long(flight.records);
     m.spikes = long(flight.spikes);
+    if (flight.roundMaxSeconds != 0) {
+        m.maxed = maxedName(flight.maxed());
+        if (flight.maxed() == Flight::Maxed::Yes)
+            m.heightAtMax = flight.heightAtMaxTenths();
+    }
     return m;
 }
 
-inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above, int spike)
+// roundMax: a contest round's maximum in seconds, 0 for none.
+inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above, int spike, long roundMax = 0)
 {
     ModelResult result;
     const std::size_t n = points.size();
@@ -105,6 +116,19 @@ inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above
             flight.durationMax = after - before;
         for (std::size_t i = firstAirborne; i <= lastAirborne; ++i)
             flight.spikes += isSpike[i];
+        if (roundMax > 0) {
+            // As a jury reads it: seen aloft for the whole maximum, or
+            // certainly down before it; and the height of the last airborne
+            // reading when it ran out.
+            const long seen = flight.end - flight.start;
+            flight.maxed = seen >= roundMax                                          ? "yes"
+                : landed && flight.durationMax >= 0 && flight.durationMax < roundMax ? "no"
+                                                                                     : "unknown";
+            if (flight.maxed == "yes")
+                for (std::size_t i = firstAirborne; i <= lastAirborne; ++i)
+                    if (!isSpike[i] && points[i].seconds <= flight.start + roundMax)
+                        flight.heightAtMax = points[i].tenths - flight.ground;
+        }
         result.flights.push_back(flight);
         inAir = false;
     };

@@ -562,6 +562,14 @@ void TestCli::statusAndMessages_data()
         << QByteArrayList {"--s", m_log} << 2 << QByteArray() << "altlog: option '--s' is ambiguous\n" + tryHelp;
     QTest::newRow("--f fits --format and --flights")
         << QByteArrayList {"--f=csv", m_log} << 2 << QByteArray() << "altlog: option '--f' is ambiguous\n" + tryHelp;
+    for (const char *bad : {"0", "3.5", "+180", "180s", "86401", "", "-1", "0x10", "999999"})
+        QTest::addRow("invalid maximum '%s': usage error", bad)
+            << QByteArrayList {QByteArray("--max=") + bad, m_log} << 2 << QByteArray()
+            << QByteArray("altlog: invalid maximum '") + bad + "'\nTry 'altlog --help' for more information.\n";
+    QTest::newRow("the largest maximum, a day")
+        << QByteArrayList {"--max=86400", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("the smallest maximum, a second")
+        << QByteArrayList {"--max=1", m_log} << 0 << m_report << QByteArray();
     QTest::newRow("no valid record is still success")
         << QByteArrayList {noRecords} << 0 << QByteArray() << QByteArray();
     if (geteuid() != 0) { // root reads whatever the permissions say
@@ -1679,6 +1687,50 @@ void TestCli::flights_data()
                       "\"start_hours\":10.23222222}\n");
     QTest::newRow("--above above the flight: no flight")
         << QByteArrayList {"-F", "--above=400", sample} << QByteArray("examples/flight.log\n  0 flights, 1 spike\n");
+
+    // A round at the sample: seen aloft 41:56 (2516 s), at most 42:04 (2524 s).
+    const QByteArray maxHeader = "  flight        start          end  duration   at most  max height           at    "
+                                 "ground  landed   maxed   height at max\n";
+    const QByteArray maxRow = "       1  10.23222222  10.93111111     41:56     42:04     357.300  10.57555556    "
+                              "37.700     yes";
+    QTest::newRow("--max=2400, text: maxed, its height at the max, and the count of maxes")
+        << QByteArrayList {"-F", "--max=2400", sample}
+        << "examples/flight.log\n" + maxHeader + maxRow + "     yes          82.600\n  1 flight, 1 spike, 1 max\n";
+    QTest::newRow("--max=2520, text: the bound straddles it, ? and -")
+        << QByteArrayList {"-F", "--max=2520", sample}
+        << "examples/flight.log\n" + maxHeader + maxRow + "       ?               -\n  1 flight, 1 spike, 0 maxes\n";
+    QTest::newRow("--max=2600, text: certainly down before it")
+        << QByteArrayList {"-F", "--max=2600", sample}
+        << "examples/flight.log\n" + maxHeader + maxRow + "      no               -\n  1 flight, 1 spike, 0 maxes\n";
+    const QByteArray csvHeader = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,"
+                                 "max_altitude_hours,max_height,records,spikes,max,maxed,height_at_max\n";
+    const QByteArray csvRow
+        = "examples/flight.log,1,10.23222222,10.93111111,2516,2524,1,37.700,395.000,10.57555556,357.300,620,1,";
+    QTest::newRow("--max=2400, csv") << QByteArrayList {"-F", "-f", "csv", "--max=2400", sample}
+                                     << csvHeader + csvRow + "2400,yes,82.600\n";
+    QTest::newRow("--max=2520, csv: the height empty")
+        << QByteArrayList {"-F", "-f", "csv", "--max=2520", sample} << csvHeader + csvRow + "2520,unknown,\n";
+    QTest::newRow("--max=2600, csv") << QByteArrayList {"-F", "-f", "csv", "--max=2600", sample}
+                                     << csvHeader + csvRow + "2600,no,\n";
+    const QByteArray json = "{\"duration\":2516,\"duration_max\":2524,\"end_hours\":10.93111111,\"flight\":1,"
+                            "\"ground\":37.7,";
+    const QByteArray jsonEnd = "\"max_altitude\":395,\"max_altitude_hours\":10.57555556,\"max_height\":357.3,";
+    QTest::newRow("--max=2400, json") << QByteArrayList {"-F", "-f", "json", "--max=2400", sample}
+                                      << json
+            + "\"height_at_max\":82.6,\"landed\":1,\"log\":\"examples/flight.log\",\"max\":2400," + jsonEnd
+            + "\"maxed\":\"yes\",\"records\":620,\"spikes\":1,\"start_hours\":10.23222222}\n";
+    QTest::newRow("--max=2520, json: the height null")
+        << QByteArrayList {"-F", "-f", "json", "--max=2520", sample}
+        << json + "\"height_at_max\":null,\"landed\":1,\"log\":\"examples/flight.log\",\"max\":2520," + jsonEnd
+            + "\"maxed\":\"unknown\",\"records\":620,\"spikes\":1,\"start_hours\":10.23222222}\n";
+    QTest::newRow("--max=2600, json") << QByteArrayList {"-F", "-f", "json", "--max=2600", sample}
+                                      << json
+            + "\"height_at_max\":null,\"landed\":1,\"log\":\"examples/flight.log\",\"max\":2600," + jsonEnd
+            + "\"maxed\":\"no\",\"records\":620,\"spikes\":1,\"start_hours\":10.23222222}\n";
+    QTest::newRow("--m abbreviates --max, the only m")
+        << QByteArrayList {"-F", "--m=2400", sample}
+        << "examples/flight.log\n" + maxHeader + maxRow + "     yes          82.600\n  1 flight, 1 spike, 1 max\n";
+    QTest::newRow("--max without --flights changes nothing") << QByteArrayList {"--max=180", m_log} << m_report;
 }
 
 void TestCli::flights()

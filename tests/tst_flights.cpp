@@ -54,6 +54,8 @@ private slots:
     void textRows();
     void absentMost_data();
     void absentMost();
+    void roundMax_data();
+    void roundMax();
 };
 
 // Times in seconds, altitudes and heights in tenths.
@@ -326,6 +328,93 @@ void TestFlights::absentMost()
         QVERIFY(json.value(QStringLiteral("duration_max")).isNull());
     else
         QCOMPARE(json.value(QStringLiteral("duration_max")).toDouble(), csvMost.toDouble());
+}
+
+namespace {
+
+// On the ground at 0.0 every step seconds from 0, in the air from t = 100
+// for seen seconds, then landed (or not), and one more ground record. Aloft
+// the altitude rises from 25.6 by a tenth a second, so that each record
+// tells its time; it skips the tenths whose low byte would be 63, which no
+// valid record holds: the height at k seconds is 256 + k + k / 63 tenths.
+Track roundTrack(long step, long seen, bool landed)
+{
+    Track track;
+    for (long t = 0; t < 100; t += step)
+        track.push_back({t, 0});
+    for (long t = 100; t <= 100 + seen; t += step)
+        track.push_back({t, int(256 + (t - 100) + (t - 100) / 63)});
+    if (landed) {
+        const long down = 100 + seen + step - (seen % step ? seen % step : 0);
+        track.push_back({down, 0});
+        track.push_back({down + step, 0});
+    }
+    return track;
+}
+
+} // namespace
+
+void TestFlights::roundMax_data()
+{
+    QTest::addColumn<Track>("track");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QByteArray>("maxed"); // and " at TENTHS" for yes
+
+    // Sampled every second: duration = seen, the most = seen + 2.
+    QTest::newRow("seen one second short of the max: the bound straddles it, unknown")
+        << roundTrack(1, 179, true) << 180 << QByteArray("unknown");
+    QTest::newRow("seen exactly the max: yes, the height of the record at it")
+        << roundTrack(1, 180, true) << 180 << QByteArray("yes at 438");
+    QTest::newRow("seen one second over: yes, still the record at the max, not the last")
+        << roundTrack(1, 181, true) << 180 << QByteArray("yes at 438");
+    QTest::newRow("the most one second short: no") << roundTrack(1, 177, true) << 180 << QByteArray("no");
+    QTest::newRow("the most equal to the max: unknown") << roundTrack(1, 178, true) << 180 << QByteArray("unknown");
+    QTest::newRow("ended in the air short of the max: unknown, never no")
+        << roundTrack(1, 100, false) << 180 << QByteArray("unknown");
+    QTest::newRow("ended in the air past the max: yes") << roundTrack(1, 200, false) << 180 << QByteArray("yes at 438");
+    // Every 4 s: airborne at 100, 104, ..., none at 100 + 62.
+    QTest::newRow("between two records the earlier is taken")
+        << roundTrack(4, 80, true) << 62 << QByteArray("yes at 316");
+    QTest::newRow("every 4 s, a record exactly at the max")
+        << roundTrack(4, 80, true) << 64 << QByteArray("yes at 321");
+    {
+        Track spiked = roundTrack(1, 200, true);
+        spiked[100 + 180].tenths += 1000; // the record at the max
+        QTest::newRow("a spike at the max is not the track: the record before it")
+            << spiked << 180 << QByteArray("yes at 437");
+    }
+    QTest::newRow("launched right after a step back, landed short: no most, unknown")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 1000}, {5, 1000}, {15, 1000}, {25, 0}, {35, 0}} << 21
+        << QByteArray("unknown");
+}
+
+// Whether a flight proves the round's maximum, and its height when the
+// maximum ran out: the finder, and the plain model the fuzz target trusts.
+void TestFlights::roundMax()
+{
+    QFETCH(Track, track);
+    QFETCH(int, max);
+    QFETCH(QByteArray, maxed);
+
+    FlightFinder finder(FlightRules {50, 500, std::uint32_t(max)});
+    std::vector<Flight> found;
+    const auto onFlight = [&found](const Flight &f) { found.push_back(f); };
+    for (const ModelPoint &point : track) {
+        AltData record;
+        QVERIFY(makeRecord(point, record));
+        finder.add(record, onFlight);
+    }
+    finder.finish(onFlight);
+    QVERIFY(!found.empty());
+    const ModelFlight got = modelOf(found.back());
+    QCOMPARE(QByteArray::fromStdString(
+                 got.maxed + (got.heightAtMax < 0 ? std::string() : " at " + std::to_string(got.heightAtMax))),
+        maxed);
+    QCOMPARE(finder.maxes(), std::uint64_t(maxed.startsWith("yes") ? 1 : 0));
+
+    const ModelResult model = modelFlights(track, 50, 500, max);
+    QVERIFY(!model.flights.empty());
+    QCOMPARE(QByteArray::fromStdString(model.flights.back().describe()), QByteArray::fromStdString(got.describe()));
 }
 
 QTEST_APPLESS_MAIN(TestFlights)

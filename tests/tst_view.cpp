@@ -444,6 +444,18 @@ void TestView::heightsChangeTheFlights()
     QCOMPARE(tab->model().spikeCount(), std::uint64_t(1)); // the -800 record jumps more than 1000 m
     tab->spikeBox()->setValue(0.5);
     QVERIFY(tab->model().spikeCount() > 1);
+
+    // A round's maximum: the table's two more columns, and the export that
+    // altlog -F -f csv --max writes.
+    tab->spikeBox()->setValue(50);
+    tab->maxBox()->setValue(2400);
+    QCOMPARE(row(tab->flightsTable(), 0).mid(8),
+        QStringList({QStringLiteral("yes"), QStringLiteral("yes"), QStringLiteral("82.600")}));
+    QCOMPARE(tab->csvFlights(),
+        altlog(
+            {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=2400"), sample}));
+    tab->maxBox()->setValue(0);
+    QCOMPARE(tab->flightsTable()->model()->columnCount(), 9);
 }
 
 // The files written are altlog's bytes; one that cannot be written says why.

@@ -15,7 +15,7 @@ namespace {
 // The option table, the help text that describes it (below, where the header
 // can declare it) and the parser all stand in this file, so that an option is
 // added in one place.
-enum LongOnly { optHelp = 256, optVersion, optAbove, optSpike };
+enum LongOnly { optHelp = 256, optVersion, optAbove, optSpike, optMax };
 
 const option longOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -24,6 +24,8 @@ const option longOptions[] = {
     {"with-log", no_argument, nullptr, 'H'},
     {"above", required_argument, nullptr, optAbove},
     {"spike", required_argument, nullptr, optSpike},
+    // The only m: --m is --max.
+    {"max", required_argument, nullptr, optMax},
     {"baud", required_argument, nullptr, 'b'},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
@@ -96,6 +98,11 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "      --above=HEIGHT   in the air from HEIGHT over the ground (default 5.0)\n"
                         "      --spike=HEIGHT   a lone record HEIGHT off both neighbours is corrupt\n"
                         "                       (default 50.0); HEIGHT is 0.1 to 1222.2, one decimal\n"
+                        "      --max=SECONDS    a contest round's maximum, 1 to 86400: each flight\n"
+                        "                       gains 'maxed' (yes: its airborne records span the\n"
+                        "                       maximum; no: it certainly came down before; else\n"
+                        "                       unknown) and, for yes, its height over the ground\n"
+                        "                       at the maximum, counted from its first airborne record\n"
                         "  -b, --baud=RATE      the line speed of every LOG that is a terminal (a serial\n"
                         "                       port), from 50 to 4000000; without it, the speed is\n"
                         "                       kept. A terminal LOG is read raw, and its settings are\n"
@@ -183,6 +190,20 @@ bool parseHeight(const char *text, int &tenths)
     return true;
 }
 
+bool parseRoundMax(const char *text, std::uint32_t &seconds)
+{
+    // Digits only, and no more than the largest maximum has: no sign, no
+    // unit, no fraction, no overflow.
+    const std::size_t length = std::strlen(text);
+    if (length == 0 || length > 5 || std::strspn(text, "0123456789") != length)
+        return false;
+    const unsigned long value = std::strtoul(text, nullptr, 10);
+    if (value < minRoundMaxSeconds || value > maxRoundMaxSeconds)
+        return false;
+    seconds = std::uint32_t(value);
+    return true;
+}
+
 CommandLine parseCommandLine(int argc, char *argv[])
 {
     CommandLine line;
@@ -219,6 +240,13 @@ CommandLine parseCommandLine(int argc, char *argv[])
                     c == optAbove ? line.options.flightRules.aboveTenths : line.options.flightRules.spikeTenths)) {
                 line.action = CommandLine::Action::Error;
                 line.error = std::string("invalid height '") + optarg + "'";
+                return line;
+            }
+            break;
+        case optMax:
+            if (!parseRoundMax(optarg, line.options.flightRules.roundMaxSeconds)) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("invalid maximum '") + optarg + "'";
                 return line;
             }
             break;

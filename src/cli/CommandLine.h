@@ -40,6 +40,9 @@ bool parseBaudRate(const char *text, BaudRate &baud);
 // in tenths. False for anything else.
 bool parseHeight(const char *text, int &tenths);
 
+// A round's maximum for --max: digits only, whole seconds from 1 to 86400.
+bool parseRoundMax(const char *text, std::uint32_t &seconds);
+
 // What --help prints.
 extern const char helpText[];
 

@@ -52,10 +52,11 @@ LogRun::LogRun(const Options &options, OutputBuffer &out)
 void LogRun::writeHeader()
 {
     const Format &format = *m_options.format;
-    const char *header = m_options.flights ? format.flightsHeader
-        : m_options.summary                ? format.summaryHeader
-        : m_options.withLog                ? format.recordHeaderWithLog
-                                           : format.recordHeader;
+    const char *header = m_options.flights
+        ? (m_options.flightRules.roundMaxSeconds != 0 ? format.flightsHeaderWithMax : format.flightsHeader)
+        : m_options.summary ? format.summaryHeader
+        : m_options.withLog ? format.recordHeaderWithLog
+                            : format.recordHeader;
     if (header)
         m_out.writeLines(header, std::strlen(header));
 }
@@ -116,7 +117,8 @@ LogOutcome LogRun::read(const char *log)
     // follows.
     if (!outcome.stop && (outcome.error == 0 || result.gotBytes)) {
         if (m_options.flights)
-            write(format.flightsEnd(finder->flights(), finder->spikes()));
+            write(format.flightsEnd(
+                finder->flights(), finder->spikes(), m_options.flightRules.roundMaxSeconds != 0, finder->maxes()));
         else if (m_options.summary)
             startBlock(format.summary(log, summary));
     }

@@ -78,7 +78,16 @@ QByteArray csvFlightRow(const QByteArray &log, const Flight &flight)
     appendValue(row, Altitude(flight.maxTenths));
     appendValue(row, Hours(flight.maxSeconds));
     appendValue(row, Altitude(flight.maxHeightTenths()));
-    row += ',' + number(flight.records) + ',' + number(flight.spikes) + '\n';
+    row += ',' + number(flight.records) + ',' + number(flight.spikes);
+    if (flight.roundMaxSeconds != 0) {
+        const Flight::Maxed maxed = flight.maxed();
+        row += ',' + number(flight.roundMaxSeconds) + ',' + maxedName(maxed);
+        if (maxed == Flight::Maxed::Yes)
+            appendValue(row, Altitude(flight.heightAtMaxTenths()));
+        else
+            row += ',';
+    }
+    row += '\n';
     return row;
 }
 

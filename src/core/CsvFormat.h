@@ -29,7 +29,12 @@ QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary);
 inline constexpr char csvFlightsHeader[] = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,"
                                            "max_altitude,max_altitude_hours,max_height,records,spikes\n";
 
-// One row for one flight; duration_max is empty where there is none.
+inline constexpr char csvFlightsHeaderWithMax[]
+    = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,"
+      "max_altitude,max_altitude_hours,max_height,records,spikes,max,maxed,height_at_max\n";
+
+// One row for one flight; duration_max is empty where there is none, and
+// height_at_max where the maximum is not proved flown.
 QByteArray csvFlightRow(const QByteArray &log, const Flight &flight);
 
 inline constexpr char csvReportHeaderWithLog[] = "log,hours,altitude\n";
@@ -46,6 +51,7 @@ inline constexpr Format csvFormat {
     csvSummaryRow,
     "",
     csvFlightsHeader,
+    csvFlightsHeaderWithMax,
     noFlightsBegin,
     csvFlightRow,
     noFlightsEnd,

@@ -14,7 +14,13 @@ struct FlightRules
 {
     int aboveTenths = 50;  // a model this far above the ground is in the air
     int spikeTenths = 500; // a lone record this far off both neighbours is corrupt
+    // A contest round's maximum flight time, in seconds; 0 for none.
+    std::uint32_t roundMaxSeconds = 0;
 };
+
+// Valid maximums: a second to a day.
+inline constexpr std::uint32_t minRoundMaxSeconds = 1;
+inline constexpr std::uint32_t maxRoundMaxSeconds = 86400;
 
 // Valid heights: 0.1 to the span of valid altitudes, 1222.2.
 inline constexpr int minHeightTenths = 1;
@@ -39,11 +45,36 @@ struct Flight
     std::uint32_t maxSeconds = 0;
     std::uint64_t records = 0; // airborne track records
     std::uint64_t spikes = 0;  // between the first and the last airborne record
+    // The round's maximum (0: none), and the altitude of the last airborne
+    // record at or before startSeconds + roundMaxSeconds.
+    std::uint32_t roundMaxSeconds = 0;
+    int atRoundMaxTenths = 0;
 
     // The time it was seen in the air. A flight never spans a step back.
     [[nodiscard]] std::uint32_t duration() const { return endSeconds - startSeconds; }
     [[nodiscard]] int maxHeightTenths() const { return maxTenths - groundTenths; }
+
+    // Whether the log proves the maximum flown: Yes when the airborne
+    // records alone span it, No when the most it can have flown falls
+    // short, Unknown when its bound straddles the maximum, or it has none.
+    enum class Maxed { Yes, No, Unknown };
+    [[nodiscard]] Maxed maxed() const
+    {
+        if (duration() >= roundMaxSeconds)
+            return Maxed::Yes;
+        if (landed && hasDurationMax && durationMax < roundMaxSeconds)
+            return Maxed::No;
+        return Maxed::Unknown;
+    }
+    // The height over the ground when the maximum ran out; only for Yes.
+    [[nodiscard]] int heightAtMaxTenths() const { return atRoundMaxTenths - groundTenths; }
 };
+
+// "yes", "no" or "unknown", as csv and json write it.
+inline const char *maxedName(Flight::Maxed maxed)
+{
+    return maxed == Flight::Maxed::Yes ? "yes" : maxed == Flight::Maxed::No ? "no" : "unknown";
+}
 
 // Finds the flights of one log in one pass, in constant memory: it holds one
 // valid record back, to know whether it is a spike, and the ground window,
@@ -99,6 +130,8 @@ public:
     }
 
     [[nodiscard]] std::uint64_t flights() const { return m_flights; }
+    // The flights that proved the round's maximum flown.
+    [[nodiscard]] std::uint64_t maxes() const { return m_maxes; }
     // Every spike of the log so far.
     [[nodiscard]] std::uint64_t spikes() const { return m_spikes; }
 
@@ -138,6 +171,7 @@ private:
 
     std::uint64_t m_flights = 0;
     std::uint64_t m_spikes = 0;
+    std::uint64_t m_maxes = 0;
 };
 
 inline bool FlightFinder::isSpike(const Point &before, const Point &point, const Point &after) const
@@ -228,6 +262,11 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
                 m_flight.maxTenths = point.tenths;
                 m_flight.maxSeconds = point.seconds;
             }
+            // Times never fall within a flight: the last record so far
+            // that the maximum has not yet run out at. 64 bits: a start
+            // past 255 hours plus a day stays exact.
+            if (std::uint64_t(point.seconds) <= std::uint64_t(m_flight.startSeconds) + m_rules.roundMaxSeconds)
+                m_flight.atRoundMaxTenths = point.tenths;
         }
     } else {
         onGround(point, stepBack);
@@ -275,6 +314,8 @@ inline void FlightFinder::takeOff(const Point &point)
     m_flight.maxTenths = point.tenths;
     m_flight.maxSeconds = point.seconds;
     m_flight.records = 1;
+    m_flight.roundMaxSeconds = m_rules.roundMaxSeconds;
+    m_flight.atRoundMaxTenths = point.tenths;
 }
 
 template <typename OnFlight>
@@ -289,6 +330,8 @@ void FlightFinder::endFlight(bool landed, const Point &after, OnFlight &onFlight
         m_flight.hasDurationMax = true;
         m_flight.durationMax = after.seconds - m_beforeFlight.seconds;
     }
+    if (m_rules.roundMaxSeconds != 0 && m_flight.maxed() == Flight::Maxed::Yes)
+        ++m_maxes;
     onFlight(static_cast<const Flight &>(m_flight));
 }
 

@@ -32,10 +32,13 @@ struct Format
     const char *blockSeparator;
 
     // The flights layout. Each part ends in a newline or is empty.
-    const char *flightsHeader; // once for the run; nullptr for none
+    const char *flightsHeader;        // once for the run; nullptr for none
+    const char *flightsHeaderWithMax; // the same with a round's maximum set
     QByteArray (*flightsBegin)(const QByteArray &log);
+    // The row carries the maximum's columns when the flight has a maximum.
     QByteArray (*flightRow)(const QByteArray &log, const Flight &flight);
-    QByteArray (*flightsEnd)(std::uint64_t flights, std::uint64_t spikes);
+    // maxes is counted only withMax.
+    QByteArray (*flightsEnd)(std::uint64_t flights, std::uint64_t spikes, bool withMax, std::uint64_t maxes);
 
     // Records with their log's name (--with-log): the header, and the field
     // that goes before each line, rendered once per log. It stands in for
@@ -50,7 +53,7 @@ inline QByteArray noFlightsBegin(const QByteArray &)
 {
     return {};
 }
-inline QByteArray noFlightsEnd(std::uint64_t, std::uint64_t)
+inline QByteArray noFlightsEnd(std::uint64_t, std::uint64_t, bool, std::uint64_t)
 {
     return {};
 }

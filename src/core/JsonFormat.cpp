@@ -90,6 +90,13 @@ QByteArray jsonFlight(const QByteArray &log, const Flight &flight)
     object.insert(QStringLiteral("max_height"), altitude(flight.maxHeightTenths()));
     object.insert(QStringLiteral("records"), count(flight.records));
     object.insert(QStringLiteral("spikes"), count(flight.spikes));
+    if (flight.roundMaxSeconds != 0) {
+        const Flight::Maxed maxed = flight.maxed();
+        object.insert(QStringLiteral("max"), count(flight.roundMaxSeconds));
+        object.insert(QStringLiteral("maxed"), QLatin1String(maxedName(maxed)));
+        object.insert(QStringLiteral("height_at_max"),
+            maxed == Flight::Maxed::Yes ? altitude(flight.heightAtMaxTenths()) : QJsonValue(QJsonValue::Null));
+    }
     return line(object);
 }
 

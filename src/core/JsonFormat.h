@@ -25,7 +25,8 @@ std::size_t formatJsonLine(const AltData &altData, char *out);
 QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary);
 
 // One compact object for one flight; duration_max is null where there is
-// none.
+// none. With a round's maximum, also max, maxed and height_at_max, null
+// where the maximum is not proved flown.
 QByteArray jsonFlight(const QByteArray &log, const Flight &flight);
 
 // {"log":"PATH", escaped by QJsonDocument, in place of the record's "{".
@@ -40,6 +41,7 @@ inline constexpr Format jsonFormat {
     nullptr,
     jsonSummary,
     "",
+    nullptr,
     nullptr,
     noFlightsBegin,
     jsonFlight,

@@ -111,28 +111,60 @@ TextFlightFields textFlightFields(const Flight &flight)
     };
 }
 
+TextMaxFields textMaxFields(const Flight &flight)
+{
+    const Flight::Maxed maxed = flight.maxed();
+    return {
+        maxed == Flight::Maxed::Yes      ? QByteArray("yes")
+            : maxed == Flight::Maxed::No ? QByteArray("no")
+                                         : "?",
+        maxed == Flight::Maxed::Yes ? digitsOf(Altitude(flight.heightAtMaxTenths())) : QByteArray("-"),
+    };
+}
+
 QByteArray textFlightRow(const QByteArray &, const Flight &flight)
 {
     // The widths of flight, start, end, duration, at most, max height, at
-    // and ground; landed stands last, unpadded.
+    // and ground; landed stands last, unpadded, unless the maximum's
+    // columns follow it: landed, maxed and height at max.
     constexpr int widths[] = {6, 11, 11, 8, 8, 10, 11, 8};
+    constexpr int maxWidths[] = {6, 6, 14};
+    const bool withMax = flight.roundMaxSeconds != 0;
     QByteArray text;
     if (flight.number == 1) {
         const char *names[] = {"flight", "start", "end", "duration", "at most", "max height", "at", "ground"};
         for (std::size_t i = 0; i < std::size(widths); ++i)
             appendColumn(text, names[i], widths[i]);
-        text += "  landed\n";
+        if (withMax) {
+            const char *maxNames[] = {"landed", "maxed", "height at max"};
+            for (std::size_t i = 0; i < std::size(maxWidths); ++i)
+                appendColumn(text, maxNames[i], maxWidths[i]);
+            text += '\n';
+        } else {
+            text += "  landed\n";
+        }
     }
     const TextFlightFields values = textFlightFields(flight);
     for (std::size_t i = 0; i < std::size(widths); ++i)
         appendColumn(text, values[i], widths[i]);
-    text += "  " + values.back() + '\n';
+    if (withMax) {
+        const TextMaxFields max = textMaxFields(flight);
+        appendColumn(text, values.back(), maxWidths[0]);
+        appendColumn(text, max[0], maxWidths[1]);
+        appendColumn(text, max[1], maxWidths[2]);
+        text += '\n';
+    } else {
+        text += "  " + values.back() + '\n';
+    }
     return text;
 }
 
-QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes)
+QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes, bool withMax, std::uint64_t maxes)
 {
-    return "  " + plural(flights, "flight", "flights") + ", " + plural(spikes, "spike", "spikes") + '\n';
+    QByteArray end = "  " + plural(flights, "flight", "flights") + ", " + plural(spikes, "spike", "spikes");
+    if (withMax)
+        end += ", " + plural(maxes, "max", "maxes");
+    return end + '\n';
 }
 
 QByteArray textLogField(const QByteArray &log)

@@ -39,12 +39,16 @@ QByteArray textSummary(const QByteArray &log, const LogSummary &summary);
 // first row, a row per flight as it ends, and a closing count.
 QByteArray textFlightsBegin(const QByteArray &log);
 QByteArray textFlightRow(const QByteArray &log, const Flight &flight);
-QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes);
+QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes, bool withMax = false, std::uint64_t maxes = 0);
 
 // The values of a flight's row, unpadded, in the table's order: flight,
 // start, end, duration, at most, max height, at, ground, landed.
 using TextFlightFields = std::array<QByteArray, 9>;
 TextFlightFields textFlightFields(const Flight &flight);
+// With a round's maximum, the two columns after landed: maxed (yes, no or
+// ?) and height at max (the height, or -).
+using TextMaxFields = std::array<QByteArray, 2>;
+TextMaxFields textMaxFields(const Flight &flight);
 
 // A duration as m:ss under an hour and h:mm:ss from an hour on.
 QByteArray textDuration(std::uint32_t seconds);
@@ -61,6 +65,7 @@ inline constexpr Format textFormat {
     nullptr,
     textSummary,
     "\n",
+    nullptr,
     nullptr,
     textFlightsBegin,
     textFlightRow,

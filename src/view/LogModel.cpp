@@ -235,7 +235,7 @@ QByteArray LogModel::csvRecords() const
 
 QByteArray LogModel::csvFlights(const QByteArray &log) const
 {
-    QByteArray text(csvFlightsHeader);
+    QByteArray text(m_rules.roundMaxSeconds != 0 ? csvFlightsHeaderWithMax : csvFlightsHeader);
     for (const Flight &flight : m_flights)
         text += csvFlightRow(log, flight); // cppcheck-suppress useStlAlgorithm
     return text;

@@ -142,6 +142,7 @@ public:
     [[nodiscard]] const std::vector<Flight> &flights() const { return m_flights; }
     [[nodiscard]] const LogSummary &summary() const { return m_summary; }
     [[nodiscard]] std::uint64_t spikeCount() const { return m_finder.spikes(); }
+    [[nodiscard]] std::uint64_t maxCount() const { return m_finder.maxes(); }
 
     // A record's place among the log's valid records, which no change of
     // the heights moves, against its place in the track, which one does.

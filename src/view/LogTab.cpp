@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -58,6 +59,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     , m_chart(new FlightChart(this))
     , m_above(heightBox(m_model->rules().aboveTenths, this))
     , m_spike(heightBox(m_model->rules().spikeTenths, this))
+    , m_max(new QSpinBox(this))
     , m_counts(new QLabel(this))
     , m_flightsModel(new FlightsTableModel(this))
     , m_summaryModel(new SummaryTableModel(this))
@@ -68,6 +70,12 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     auto *heights = new QFormLayout;
     heights->addRow(tr("In the air from (above the ground)"), m_above);
     heights->addRow(tr("Spike (a lone jump of more than)"), m_spike);
+    // The round's maximum, as --max takes it; 0 for none.
+    m_max->setRange(0, int(maxRoundMaxSeconds));
+    m_max->setSpecialValueText(tr("none"));
+    m_max->setValue(int(m_model->rules().roundMaxSeconds));
+    m_max->setKeyboardTracking(false);
+    heights->addRow(tr("Max (s)"), m_max);
     auto *side = new QVBoxLayout(panel);
     side->addLayout(heights);
     side->addWidget(m_counts);
@@ -89,6 +97,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
 
     connect(m_above, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_spike, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LogTab::rulesEdited);
+    connect(m_max, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_flights->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const auto rows = m_flights->selectionModel()->selectedRows();
         if (!rows.isEmpty())
@@ -110,15 +119,17 @@ LogTab::~LogTab()
 
 void LogTab::rulesEdited()
 {
-    setRules(FlightRules {int(std::lround(m_above->value() * 10)), int(std::lround(m_spike->value() * 10))});
+    setRules(FlightRules {int(std::lround(m_above->value() * 10)), int(std::lround(m_spike->value() * 10)),
+        std::uint32_t(m_max->value())});
 }
 
 void LogTab::setRules(FlightRules rules)
 {
     m_model->setRules(rules);
-    const QSignalBlocker blockAbove(m_above), blockSpike(m_spike);
+    const QSignalBlocker blockAbove(m_above), blockSpike(m_spike), blockMax(m_max);
     m_above->setValue(rules.aboveTenths / 10.0);
     m_spike->setValue(rules.spikeTenths / 10.0);
+    m_max->setValue(int(rules.roundMaxSeconds));
     m_chart->modelChanged();
     fillFlights();
 }
@@ -133,9 +144,11 @@ void LogTab::fillFlights()
     const auto &flights = m_model->flights();
     // One reset, and the columns sized once from the rows that the header
     // samples, whatever the number of flights.
-    m_flightsModel->setFlights(&flights);
+    const bool withMax = m_model->rules().roundMaxSeconds != 0;
+    m_flightsModel->setFlights(&flights, withMax);
     m_flights->resizeColumnsToContents();
-    m_counts->setText(text(textFlightsEnd(flights.size(), m_model->spikeCount()).trimmed()));
+    m_counts->setText(
+        text(textFlightsEnd(flights.size(), m_model->spikeCount(), withMax, m_model->maxCount()).trimmed()));
 }
 
 void LogTab::fillSummary()

@@ -11,6 +11,7 @@
 class FlightChart;
 class QDoubleSpinBox;
 class QLabel;
+class QSpinBox;
 class QTableView;
 class FlightsTableModel;
 class SummaryTableModel;
@@ -33,8 +34,10 @@ public:
     [[nodiscard]] QTableView *summaryTable() const { return m_summary; }
     [[nodiscard]] QDoubleSpinBox *aboveBox() const { return m_above; }
     [[nodiscard]] QDoubleSpinBox *spikeBox() const { return m_spike; }
+    [[nodiscard]] QSpinBox *maxBox() const { return m_max; }
 
-    // The heights of the rule, in tenths: the flights and spikes anew.
+    // The heights of the rule, in tenths, and the round's maximum: the
+    // flights and spikes anew.
     void setRules(FlightRules rules);
 
     // The files a user saves, as altlog writes them.
@@ -51,6 +54,7 @@ private:
     FlightChart *m_chart;
     QDoubleSpinBox *m_above;
     QDoubleSpinBox *m_spike;
+    QSpinBox *m_max;
     QLabel *m_counts;
     FlightsTableModel *m_flightsModel;
     SummaryTableModel *m_summaryModel;

@@ -11,13 +11,14 @@ FlightsTableModel::FlightsTableModel(QObject *parent)
     : QAbstractTableModel(parent)
     // The columns of altlog -F.
     , m_headers {tr("flight"), tr("start"), tr("end"), tr("duration"), tr("at most"), tr("max height"), tr("at"),
-          tr("ground"), tr("landed")}
+          tr("ground"), tr("landed"), tr("maxed"), tr("height at max")}
 {}
 
-void FlightsTableModel::setFlights(const std::vector<Flight> *flights)
+void FlightsTableModel::setFlights(const std::vector<Flight> *flights, bool withMax)
 {
     beginResetModel();
     m_flights = flights;
+    m_withMax = withMax;
     endResetModel();
 }
 
@@ -28,7 +29,8 @@ int FlightsTableModel::rowCount(const QModelIndex &parent) const
 
 int FlightsTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_headers.size());
+    // The maximum's two columns close the table.
+    return parent.isValid() ? 0 : int(m_headers.size()) - (m_withMax ? 0 : 2);
 }
 
 QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
@@ -40,14 +42,19 @@ QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     // The values of altlog -F's table, so that both read the same.
-    const TextFlightFields fields = textFlightFields((*m_flights)[std::size_t(index.row())]);
-    return std::size_t(index.column()) < fields.size() ? QString::fromUtf8(fields[std::size_t(index.column())])
-                                                       : QVariant();
+    const Flight &flight = (*m_flights)[std::size_t(index.row())];
+    const TextFlightFields fields = textFlightFields(flight);
+    const auto column = std::size_t(index.column());
+    if (column < fields.size())
+        return QString::fromUtf8(fields[column]);
+    if (m_withMax && column < fields.size() + 2)
+        return QString::fromUtf8(textMaxFields(flight)[column - fields.size()]);
+    return {};
 }
 
 QVariant FlightsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
         return m_headers.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -22,7 +22,8 @@ public:
     explicit FlightsTableModel(QObject *parent = nullptr);
 
     // flights must outlive the model or be replaced; nullptr for none.
-    void setFlights(const std::vector<Flight> *flights);
+    // withMax adds the columns of a round's maximum.
+    void setFlights(const std::vector<Flight> *flights, bool withMax = false);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
@@ -31,6 +32,7 @@ public:
 
 private:
     const std::vector<Flight> *m_flights = nullptr;
+    bool m_withMax = false;
     QStringList m_headers;
 };
 

@@ -50,6 +50,8 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
         // Small heights, so that flights and spikes abound in random bytes.
         rules.aboveTenths = int(1 + blockSize % 97);
         rules.spikeTenths = int(1 + blockSize % 1013);
+        // Odd sizes set a short maximum too, so that flights span it often.
+        rules.roundMaxSeconds = blockSize % 2 ? std::uint32_t(1 + blockSize % 181) : 0;
     }
     std::string got;
     FlightFinder finder(rules);
@@ -65,11 +67,14 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
     for (const ReferenceRecord &record : referenceRecords(data, size))
         if (record.valid())
             points.push_back({record.seconds(), record.tenths()});
-    const ModelResult model = modelFlights(points, rules.aboveTenths, rules.spikeTenths);
+    const ModelResult model = modelFlights(points, rules.aboveTenths, rules.spikeTenths, long(rules.roundMaxSeconds));
     std::string want;
-    for (const ModelFlight &flight : model.flights)
+    std::uint64_t maxes = 0;
+    for (const ModelFlight &flight : model.flights) {
         want += flight.describe() + '\n';
-    if (got != want || finder.spikes() != std::uint64_t(model.spikes)) {
+        maxes += flight.maxed == "yes";
+    }
+    if (got != want || finder.spikes() != std::uint64_t(model.spikes) || finder.maxes() != maxes) {
         std::fprintf(stderr,
             "above %d, spike %d: flights differ from the model (%llu spikes, model %ld)\n--- got\n%s--- want\n%s",
             rules.aboveTenths, rules.spikeTenths, static_cast<unsigned long long>(finder.spikes()), model.spikes,
