@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     // Recent files of a user's own are not touched.
     QApplication::setOrganizationName(QStringLiteral("altlog-view-shot"));
     MainWindow window;
-    window.resize(1400, 760);
+    window.resize(1024, 700);
     window.show();
     QEventLoop wait;
     QObject::connect(&window, &MainWindow::idle, &wait, &QEventLoop::quit);

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -122,6 +123,14 @@ QStringList row(QTableView *table, int r)
     return values;
 }
 
+// A row of the flights table in the order of altlog -F's text table: the
+// table leads with what a flier reads, and shows the start as a clock time
+// as well.
+QStringList asAltlogRow(const QStringList &r)
+{
+    return {r.at(0), r.at(6), r.at(7), r.at(2), r.at(3), r.at(4), r.at(8), r.at(9), r.at(5)};
+}
+
 // The rows of altlog -F's text table: fields parted by two spaces or more.
 QList<QStringList> flightRows(const QByteArray &table)
 {
@@ -149,6 +158,12 @@ private slots:
     void openErrors();
     void marks_data();
     void marks();
+    void clicksNeedARecord();
+    void altitudeLabels_data();
+    void altitudeLabels();
+    void showEverything();
+    void commandLine_data();
+    void commandLine();
     void doubleClickLeavesNoMark();
     void panels();
     void heightsChangeTheFlights();
@@ -350,31 +365,166 @@ void TestView::openErrors()
 
 void TestView::marks_data()
 {
-    QTest::addColumn<bool>("aFirst"); // A on the earlier record, B on the later
-    QTest::newRow("A before B") << true;
-    QTest::newRow("B before A: the same difference and rate") << false;
+    QTest::addColumn<int>("a"); // the record clicked for A, or -1
+    QTest::addColumn<int>("b"); // shift-clicked for B, or -1
+    QTest::addColumn<QStringList>("readout");
+    const QString a0 = QStringLiteral("A  10:00:00  10.0 m"), b2 = QStringLiteral("B  10:01:40  35.0 m");
+    QTest::newRow("A alone: its clock time and altitude") << 0 << -1 << QStringList {a0};
+    QTest::newRow("A before B: 1:40, 25.0 up, 0.25 a second")
+        << 0 << 2 << QStringList {a0, b2, QStringLiteral("Δt 1:40   Δh +25.0 m   0.25 m/s")};
+    QTest::newRow("B before A: the same difference and rate, earlier to later")
+        << 2 << 0
+        << QStringList {QStringLiteral("A  10:01:40  35.0 m"), QStringLiteral("B  10:00:00  10.0 m"),
+               QStringLiteral("Δt 1:40   Δh +25.0 m   0.25 m/s")};
+    QTest::newRow("both on one record: no rate, never nan")
+        << 1 << 1
+        << QStringList {QStringLiteral("A  10:00:50  20.0 m"), QStringLiteral("B  10:00:50  20.0 m"),
+               QStringLiteral("Δt 0:00   Δh 0.0 m   -")};
+    QTest::newRow("a fall too slow to show in two decimals: 0.00, never -0.00")
+        << 4 << 5
+        << QStringList {QStringLiteral("A  10:03:20  37.0 m"), QStringLiteral("B  10:05:00  36.9 m"),
+               QStringLiteral("Δt 1:40   Δh -0.1 m   0.00 m/s")};
 }
 
-// Two clicks on a small climb: 1:40 between them, 25.0 up, 0.25 a second.
+// Clicks on a small climb, and the readout box that they fill.
 void TestView::marks()
 {
-    QFETCH(bool, aFirst);
-    const auto model = modelOf(logOf({{36000, 100}, {36050, 200}, {36100, 350}, {36150, 360}, {36200, 370}}));
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(QStringList, readout);
+    const Points points {{36000, 100}, {36050, 200}, {36100, 350}, {36150, 360}, {36200, 370}, {36300, 369}};
+    const auto model = modelOf(logOf(points));
     FlightChart chart;
     chart.resize(800, 500);
     chart.show();
     chart.setModel(model.get());
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
-    const QPoint early = viewPoint(chart, 36000, 10.0), late = viewPoint(chart, 36100, 35.0);
-    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, aFirst ? early : late);
-    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::ShiftModifier, aFirst ? late : early);
-    // Places in the track.
-    QCOMPARE(chart.markA(), aFirst ? 0L : 2L);
-    QCOMPARE(chart.markB(), aFirst ? 2L : 0L);
-    QCOMPARE(chart.markReadout(), QStringLiteral("A to B: 1:40   25.0   0.25 /s"));
+    // Focus first: the click that gives it marks nothing.
+    chart.setFocus(Qt::OtherFocusReason);
+    const auto at = [&](int i) {
+        return viewPoint(chart, double(points[std::size_t(i)].seconds), points[std::size_t(i)].tenths / 10.0);
+    };
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, at(a));
+    if (b >= 0)
+        QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::ShiftModifier, at(b));
+    // Places among the valid records.
+    QCOMPARE(chart.markA(), long(a));
+    QCOMPARE(chart.markB(), long(b));
+    QCOMPARE(chart.readoutLines(), readout);
     chart.clearMarks();
     QCOMPARE(chart.markA(), -1L);
-    QCOMPARE(chart.markReadout(), QString());
+    QCOMPARE(chart.readoutLines(), QStringList());
+}
+
+// A click needs a record within reach: in an empty place it marks nothing,
+// and the click that gives the chart the keyboard marks nothing either.
+void TestView::clicksNeedARecord()
+{
+    const auto model = modelOf(logOf({{36000, 100}, {36600, 100}, {37200, 2000}}));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.show();
+    chart.setModel(model.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.setFocus(Qt::OtherFocusReason);
+    // Midway in time and height between the records: hundreds of pixels off.
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36900, 100.0));
+    QCOMPARE(chart.markA(), -1L);
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36600, 10.0));
+    QCOMPARE(chart.markA(), 1L);
+
+    chart.clearMarks();
+    chart.clearFocus();
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36600, 10.0));
+    QVERIFY(chart.hasFocus());
+    QCOMPARE(chart.markA(), -1L);
+}
+
+void TestView::altitudeLabels_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QStringList>("labels"); // empty: only checked to be whole and distinct
+    QTest::newRow("the whole range: whole metres") << 0.0 << 400.0 << QStringList();
+    QTest::newRow("a few metres: whole or halves, each label its own") << 35.0 << 40.0 << QStringList();
+    QTest::newRow("half a metre of ground noise: tenths")
+        << 37.65 << 38.15
+        << QStringList {QStringLiteral("37.7"), QStringLiteral("37.8"), QStringLiteral("37.9"), QStringLiteral("38.0"),
+               QStringLiteral("38.1")};
+}
+
+// The altitude axis never repeats a label: its decimals follow the ticks.
+void TestView::altitudeLabels()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QStringList, labels);
+    const auto model = modelOf(logOf({{36000, 379}, {36010, 380}}));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.show();
+    chart.setModel(model.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.setRange(36000, 36010, low, high);
+    const QStringList shown = chart.altitudeLabels();
+    QVERIFY2(shown.size() >= 3, qPrintable(shown.join(QLatin1Char(' '))));
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+    if (!labels.isEmpty())
+        QCOMPARE(shown, labels);
+    if (high - low > 100)
+        QVERIFY2(!shown.join(QString()).contains(QLatin1Char('.')), qPrintable(shown.join(QLatin1Char(' '))));
+}
+
+// Show Everything frames the spikes too, which Fit leaves out.
+void TestView::showEverything()
+{
+    const auto model = modelOf(logOf({{36000, 100}, {36010, 110}, {36020, -8000}, {36030, 120}, {36040, 130}}));
+    QCOMPARE(model->spikeCount(), std::uint64_t(1));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.setModel(model.get());
+    QVERIFY(chart.range().top() > -100);
+    chart.showEverything();
+    QVERIFY(chart.range().top() < -800 && chart.range().bottom() > 13);
+}
+
+// The command line, before any window: a mistyped option, and no display.
+void TestView::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray tryHelp = "Try 'altlog-view --help' for more information.\n";
+    QTest::newRow("an unknown option is a usage error, not a log")
+        << QStringList {QStringLiteral("-x")} << true << 2 << "altlog-view: unknown option '-x'\n" + tryHelp;
+    QTest::newRow("an unknown long option") << QStringList {sample, QStringLiteral("--nope")} << true << 2
+                                            << "altlog-view: unknown option '--nope'\n" + tryHelp;
+    QTest::newRow("no display: said plainly, not Qt's abort")
+        << QStringList {sample} << false << 1
+        << QByteArray("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+    QTest::newRow("--version needs no display")
+        << QStringList {QStringLiteral("--version")} << false << 0 << QByteArray();
+}
+
+void TestView::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, display);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    if (display)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ALTLOG_VIEW_BINARY), args);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.readAllStandardError(), err);
+    QCOMPARE(process.exitCode(), status);
 }
 
 void TestView::doubleClickLeavesNoMark()
@@ -418,10 +568,12 @@ void TestView::panels()
                 QString::fromUtf8(values.at(i))}));
     }
 
-    const QList<QStringList> flights = flightRows(altlog({QStringLiteral("-F"), sample}));
-    QCOMPARE(tab->flightsTable()->model()->rowCount(), int(flights.size()));
-    for (int r = 0; r < flights.size(); ++r)
-        QCOMPARE(row(tab->flightsTable(), r), flights.at(r));
+    // The sample's one flight, as a flier reads it, then the hours.
+    QCOMPARE(tab->flightsTable()->model()->rowCount(), 1);
+    QCOMPARE(row(tab->flightsTable(), 0),
+        QStringList({QStringLiteral("1"), QStringLiteral("10:13:56"), QStringLiteral("41:56"), QStringLiteral("42:04"),
+            QStringLiteral("357.300"), QStringLiteral("yes"), QStringLiteral("10.23222222"),
+            QStringLiteral("10.93111111"), QStringLiteral("10.57555556"), QStringLiteral("37.700")}));
 }
 
 // A height set in the panel gives the flights that altlog -F --above gives.
@@ -438,7 +590,7 @@ void TestView::heightsChangeTheFlights()
             = flightRows(altlog({QStringLiteral("-F"), QStringLiteral("--above=") + QLatin1String(above), sample}));
         QCOMPARE(tab->flightsTable()->model()->rowCount(), int(flights.size()));
         for (int r = 0; r < flights.size(); ++r)
-            QCOMPARE(row(tab->flightsTable(), r), flights.at(r));
+            QCOMPARE(asAltlogRow(row(tab->flightsTable(), r)), flights.at(r));
     }
     tab->spikeBox()->setValue(1000);
     QCOMPARE(tab->model().spikeCount(), std::uint64_t(1)); // the -800 record jumps more than 1000 m
@@ -449,13 +601,13 @@ void TestView::heightsChangeTheFlights()
     // altlog -F -f csv --max writes.
     tab->spikeBox()->setValue(50);
     tab->maxBox()->setValue(2400);
-    QCOMPARE(row(tab->flightsTable(), 0).mid(8),
+    QCOMPARE(row(tab->flightsTable(), 0).mid(5, 3),
         QStringList({QStringLiteral("yes"), QStringLiteral("yes"), QStringLiteral("82.600")}));
     QCOMPARE(tab->csvFlights(),
         altlog(
             {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=2400"), sample}));
     tab->maxBox()->setValue(0);
-    QCOMPARE(tab->flightsTable()->model()->columnCount(), 9);
+    QCOMPARE(tab->flightsTable()->model()->columnCount(), 10);
 }
 
 // The files written are altlog's bytes; one that cannot be written says why.
@@ -519,7 +671,7 @@ void TestView::marksFollowTheirRecords()
     QSignalSpy notices(chart, &FlightChart::notice);
     chart->setMark(0, 2);
     chart->setMark(1, 3);
-    QCOMPARE(chart->markReadout(), QStringLiteral("A to B: 0:10   20.0   2.00 /s"));
+    QCOMPARE(chart->readoutLines().last(), QStringLiteral("Δt 0:10   Δh +20.0 m   2.00 m/s"));
 
     tab.spikeBox()->setValue(0.1);
     QCOMPARE(tab.model().spikeCount(), std::uint64_t(1));
@@ -527,21 +679,22 @@ void TestView::marksFollowTheirRecords()
     QCOMPARE(chart->markB(), -1L);
     QCOMPARE(notices.count(), 1);
     QVERIFY(notices.last().at(0).toString().contains(QStringLiteral("Mark B cleared")));
-    QCOMPARE(readouts.last().at(0).toString(), QString());
+    QCOMPARE(readouts.last().at(0).toString(), QStringLiteral("A  0:00:20  10.0 m"));
     // The redraw reads the marks through the rebuilt track (ASan watches).
     QVERIFY(!chart->grab().isNull());
 
     // A mark past the spike: its place in the track moved, its record not.
     chart->setMark(1, 7);
-    QCOMPARE(chart->markReadout(), QStringLiteral("A to B: 0:50   -10.0   -0.20 /s"));
+    const QString readout = QStringLiteral("A  0:00:20  10.0 m\nB  0:01:10  0.0 m\nΔt 0:50   Δh -10.0 m   -0.20 m/s");
+    QCOMPARE(chart->markReadout(), readout);
     tab.spikeBox()->setValue(50);
     QCOMPARE(tab.model().spikeCount(), std::uint64_t(0));
-    QCOMPARE(chart->markReadout(), QStringLiteral("A to B: 0:50   -10.0   -0.20 /s"));
+    QCOMPARE(chart->markReadout(), readout);
     for (const double above : {0.1, 25.0, 5.0}) {
         tab.aboveBox()->setValue(above);
         QCOMPARE(chart->markA(), 2L);
         QCOMPARE(chart->markB(), 7L);
-        QCOMPARE(readouts.last().at(0).toString(), QStringLiteral("A to B: 0:50   -10.0   -0.20 /s"));
+        QCOMPARE(readouts.last().at(0).toString(), readout);
     }
     QCOMPARE(notices.count(), 1);
     QVERIFY(!chart->grab().isNull());
@@ -590,14 +743,15 @@ void TestView::manyFlightsChangeHeights()
     QAbstractItemModel *rows = tab.flightsTable()->model();
     QCOMPARE(rows->rowCount(), 100000);
     QCOMPARE(row(tab.flightsTable(), 0).first(), QStringLiteral("1"));
-    QCOMPARE(row(tab.flightsTable(), 99999).at(5), QStringLiteral("230.000"));
+    QCOMPARE(row(tab.flightsTable(), 99999).at(4), QStringLiteral("230.000"));
 
     // From 100 m, the flights that climbed 110 m or more: 7 in 10.
     tab.aboveBox()->setValue(100);
     QCOMPARE(rows->rowCount(), 70000);
-    QCOMPARE(row(tab.flightsTable(), 0).mid(0, 6),
-        QStringList({QStringLiteral("1"), QStringLiteral("8.03916667"), QStringLiteral("8.04416667"),
-            QStringLiteral("0:18"), QStringLiteral("0:24"), QStringLiteral("110.000")}));
+    QCOMPARE(row(tab.flightsTable(), 0).mid(0, 8),
+        QStringList({QStringLiteral("1"), QStringLiteral("8:02:21"), QStringLiteral("0:18"), QStringLiteral("0:24"),
+            QStringLiteral("110.000"), QStringLiteral("yes"), QStringLiteral("8.03916667"),
+            QStringLiteral("8.04416667")}));
     QCOMPARE(row(tab.flightsTable(), 69999).at(0), QStringLiteral("70000"));
     tab.aboveBox()->setValue(5);
     QCOMPARE(rows->rowCount(), 100000);

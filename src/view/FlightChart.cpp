@@ -7,6 +7,8 @@
 #include "LogModel.h"
 #include "TextFormat.h"
 
+#include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,13 +24,15 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace {
 
 // A click moves less than this; a drag more.
 constexpr int dragPixels = 4;
-// Pixels a hover or a click looks around the pointer for a record.
-constexpr double snapPixels = 24;
+// Pixels a hover or a click looks around the pointer for a record; farther
+// off there is none, so that a click in an empty place marks nothing.
+constexpr double snapPixels = 20;
 
 const QColor trackColour(0x1f, 0x6f, 0xb2);
 const QColor spikeColour(0xc0, 0x39, 0x2b);
@@ -54,6 +58,19 @@ double niceStep(double minimumSeconds)
     const auto *step
         = std::find_if(std::begin(steps), std::end(steps), [minimumSeconds](double s) { return s >= minimumSeconds; });
     return step != std::end(steps) ? *step : steps[std::size(steps) - 1];
+}
+
+// The decimals a label needs at this spacing of ticks: 0 for whole
+// metres, 1 for tenths, the finest the log has.
+int altitudeDecimals(double step)
+{
+    return step < 0.999 ? 1 : 0;
+}
+
+// A signed difference: "+25.0", "-10.0", "0.0".
+QString signedTenths(int tenths)
+{
+    return (tenths > 0 ? QStringLiteral("+") : QString()) + QString::number(tenths / 10.0, 'f', 1);
 }
 
 double niceAltitudeStep(double minimum)
@@ -124,6 +141,38 @@ void FlightChart::setModel(const LogModel *model)
     m_model = model;
     m_marks[0] = m_marks[1] = -1;
     fit();
+}
+
+void FlightChart::showEverything()
+{
+    if (!m_model || m_model->recordCount() == 0) {
+        fit();
+        return;
+    }
+    double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
+    double y0 = x0, y1 = x1;
+    for (const Series *series : {&m_model->track(), &m_model->spikes()}) {
+        for (std::size_t p = 0; p < series->pieces(); ++p) {
+            x0 = std::min<double>(x0, series->at(series->pieceStart(p)).seconds);
+            x1 = std::max<double>(x1, series->at(series->pieceEnd(p) - 1).seconds);
+        }
+        TimeIndex::Pair extremes {0, 0};
+        if (series->byTime().range(0, std::numeric_limits<std::uint64_t>::max(), extremes)) {
+            y0 = std::min(y0, extremes.first / 10.0);
+            y1 = std::max(y1, extremes.second / 10.0);
+        }
+    }
+    // Times within a piece only rise, but a step back can put a later
+    // piece's start before an earlier one's end: both ends are looked at.
+    const double dx = std::max((x1 - x0) * 0.02, 30.0);
+    const double dy = std::max((y1 - y0) * 0.05, 5.0);
+    setRange(x0 - dx, x1 + dx, y0 - dy, y1 + dy);
+}
+
+void FlightChart::focusInEvent(QFocusEvent *event)
+{
+    m_focusClick = event->reason() == Qt::MouseFocusReason;
+    QChartView::focusInEvent(event);
 }
 
 void FlightChart::fit()
@@ -250,6 +299,16 @@ void FlightChart::redraw()
     viewport()->update();
 }
 
+QStringList FlightChart::altitudeLabels() const
+{
+    QStringList labels;
+    const double step = m_axisY->tickInterval();
+    const int decimals = altitudeDecimals(step);
+    for (double y = std::ceil(m_range.top() / step - 1e-9) * step; y <= m_range.bottom() + 1e-9; y += step)
+        labels << QString::number(std::abs(y) < step / 2 ? 0.0 : y, 'f', decimals);
+    return labels;
+}
+
 void FlightChart::updateTicks()
 {
     const int width = plotColumns();
@@ -260,7 +319,11 @@ void FlightChart::updateTicks()
     for (double t = std::ceil(m_range.left() / step) * step; t <= m_range.right(); t += step)
         m_axisX->append(clockTime(t), t);
     const int height = std::max(1, int(chart()->plotArea().height()));
-    m_axisY->setTickInterval(niceAltitudeStep(m_range.height() * 40.0 / height));
+    const double altitudeStep = niceAltitudeStep(m_range.height() * 40.0 / height);
+    m_axisY->setTickInterval(altitudeStep);
+    // As many decimals as the spacing needs: zoomed onto the ground's noise
+    // the ticks read 37.8, 37.9, 38.0, not 38 each.
+    m_axisY->setLabelFormat(altitudeDecimals(altitudeStep) ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
 }
 
 void FlightChart::resizeEvent(QResizeEvent *event)
@@ -288,21 +351,40 @@ long FlightChart::nearestTrackIndex(const QPoint &viewPoint) const
     const double xScale = area.width() / m_range.width();
     const double yScale = area.height() / m_range.height();
     const QPointF value = valueAt(viewPoint);
-    return nearestTrackRecord(*m_model, value.x(), value.y(), xScale, yScale, snapPixels / xScale);
+    const long i = nearestTrackRecord(*m_model, value.x(), value.y(), xScale, yScale, snapPixels / xScale);
+    if (i < 0)
+        return -1;
+    const ViewRecord &r = m_model->track().at(std::size_t(i));
+    const double dx = (r.seconds - value.x()) * xScale, dy = (r.tenths / 10.0 - value.y()) * yScale;
+    return dx * dx + dy * dy <= snapPixels * snapPixels ? i : -1;
 }
 
 void FlightChart::wheelEvent(QWheelEvent *event)
 {
-    const double steps = event->angleDelta().y() / 120.0;
+    // Some systems turn a wheel with Shift held into a sideways one.
+    const QPoint delta = event->angleDelta();
+    const double steps = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
     if (steps == 0) {
         event->ignore();
         return;
     }
-    const QPoint at = event->position().toPoint();
-    // The time under the pointer stays under it.
-    const double x = valueAt(at).x();
+    const QPointF at = valueAt(event->position().toPoint());
     const double factor = std::pow(0.8, steps);
-    setRange(x - (x - m_range.left()) * factor, x + (m_range.right() - x) * factor, m_range.top(), m_range.bottom());
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // Pans the altitudes: a notch up shows higher, a tenth of the view.
+        const double dy = m_range.height() * 0.1 * steps;
+        setRange(m_range.left(), m_range.right(), m_range.top() + dy, m_range.bottom() + dy);
+    } else if (event->modifiers() & Qt::ControlModifier) {
+        // Zooms the altitudes alone, around the one under the pointer.
+        const double y = at.y();
+        setRange(
+            m_range.left(), m_range.right(), y - (y - m_range.top()) * factor, y + (m_range.bottom() - y) * factor);
+    } else {
+        // The time under the pointer stays under it.
+        const double x = at.x();
+        setRange(
+            x - (x - m_range.left()) * factor, x + (m_range.right() - x) * factor, m_range.top(), m_range.bottom());
+    }
     event->accept();
 }
 
@@ -350,6 +432,7 @@ void FlightChart::mouseReleaseEvent(QMouseEvent *event)
         m_panning = false;
         unsetCursor();
     } else if (event->button() == Qt::LeftButton) {
+        const bool focusClick = std::exchange(m_focusClick, false);
         if (m_afterDoubleClick) {
             // The release that ends a double click is no click of its own.
             m_afterDoubleClick = false;
@@ -359,8 +442,9 @@ void FlightChart::mouseReleaseEvent(QMouseEvent *event)
             const QRect box = QRect(m_pressAt, event->pos()).normalized();
             const QPointF a = valueAt(box.topLeft()), b = valueAt(box.bottomRight());
             setRange(std::min(a.x(), b.x()), std::max(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.y(), b.y()));
-        } else {
-            // A click: mark A, or with shift mark B, on the nearest record.
+        } else if (!focusClick) {
+            // A click: mark A, or with shift mark B, on the nearest record;
+            // the click that brought the chart the keyboard marks nothing.
             const long record = nearestRecord(event->pos());
             if (record >= 0) {
                 const int which = (event->modifiers() & Qt::ShiftModifier) ? 1 : 0;
@@ -427,21 +511,36 @@ void FlightChart::clearMarks()
     emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
 }
 
-QString FlightChart::markReadout() const
+QStringList FlightChart::readoutLines() const
 {
-    const ViewRecord *a = markRecord(0);
-    const ViewRecord *b = markRecord(1);
+    QStringList lines;
+    const ViewRecord *marks[2] = {markRecord(0), markRecord(1)};
+    for (int which = 0; which < 2; ++which)
+        if (marks[which])
+            lines << tr("%1  %2  %3 m")
+                         .arg(which == 0 ? QStringLiteral("A") : QStringLiteral("B"), clockTime(marks[which]->seconds),
+                             QString::number(marks[which]->tenths / 10.0, 'f', 1));
+    const ViewRecord *a = marks[0], *b = marks[1];
     if (!a || !b)
-        return {};
+        return lines;
     // Earlier to later, whichever mark is which: a climb is positive.
     if (b->seconds < a->seconds)
         std::swap(a, b);
     const std::uint32_t seconds = b->seconds - a->seconds;
     const int tenths = b->tenths - a->tenths;
-    const QString rate
-        = seconds == 0 ? QStringLiteral("-") : QString::number(tenths / 10.0 / seconds, 'f', 2) + tr(" /s");
-    return tr("A to B: %1   %2   %3")
-        .arg(QString::fromLatin1(textDuration(seconds)), QString::number(tenths / 10.0, 'f', 1), rate);
+    QString rate = QStringLiteral("-");
+    if (seconds != 0) {
+        // Never "-0.00": a rate that rounds to nothing has no sign.
+        const double perSecond = std::round(tenths / 10.0 / seconds * 100) / 100;
+        rate = QString::number(perSecond == 0 ? 0.0 : perSecond, 'f', 2) + tr(" m/s");
+    }
+    lines << tr("Δt %1   Δh %2 m   %3").arg(QString::fromLatin1(textDuration(seconds)), signedTenths(tenths), rate);
+    return lines;
+}
+
+QString FlightChart::markReadout() const
+{
+    return readoutLines().join(QLatin1Char('\n'));
 }
 
 void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
@@ -476,6 +575,31 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     painter->restore();
 }
 
+// The readout box, in the plot's top right corner, so that a picture
+// exported carries the measurement with it.
+void FlightChart::drawReadout(QPainter *painter, const QRectF &area) const
+{
+    const QStringList lines = readoutLines();
+    if (lines.isEmpty())
+        return;
+    QFont font = painter->font();
+    font.setBold(false);
+    painter->setFont(font);
+    const QFontMetricsF metrics(font);
+    double width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const double pad = 6, lineHeight = metrics.lineSpacing();
+    const QRectF box(area.right() - width - 2 * pad - 8, area.top() + 8, width + 2 * pad,
+        lineHeight * double(lines.size()) + 2 * pad);
+    painter->setPen(QPen(markColour, 1));
+    painter->setBrush(QColor(255, 255, 255, 230));
+    painter->drawRoundedRect(box, 4, 4);
+    painter->setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i)
+        painter->drawText(QPointF(box.left() + pad, box.top() + pad + metrics.ascent() + lineHeight * i), lines.at(i));
+}
+
 void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
 {
     QChartView::drawForeground(painter, rect);
@@ -485,6 +609,10 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
     painter->save();
     painter->setClipRect(area);
     painter->setRenderHint(QPainter::Antialiasing);
+    if (m_model->recordCount() == 0) {
+        painter->setPen(Qt::darkGray);
+        painter->drawText(area, Qt::AlignCenter, tr("no valid record in this log"));
+    }
     for (int which = 0; which < 2; ++which) {
         const ViewRecord *mark = markRecord(which);
         if (!mark)
@@ -501,5 +629,6 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
         painter->setFont(font);
         painter->drawText(QPointF(at.x() + 6, area.top() + 14), which == 0 ? QStringLiteral("A") : QStringLiteral("B"));
     }
+    drawReadout(painter, area);
     painter->restore();
 }

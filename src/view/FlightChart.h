@@ -52,6 +52,8 @@ public:
 
     // Frames the whole track: a spike far off does not squeeze it.
     void fit();
+    // Frames every record, spikes included.
+    void showEverything();
     // Shows seconds [x0, x1] and altitudes [y0, y1].
     void setRange(double x0, double x1, double y0, double y1);
     // The range shown: x in seconds, y in altitude; left, top is x0, y0.
@@ -68,8 +70,14 @@ public:
     [[nodiscard]] long markB() const { return m_marks[1]; }
     void setMark(int which, long validIndex);
     void clearMarks();
-    // Time, altitude difference and mean rate between the marks.
+    // The box drawn in the chart's corner: each mark's clock time and
+    // altitude, then with both the time, the height and the mean rate
+    // between them; empty with no mark.
+    [[nodiscard]] QStringList readoutLines() const;
+    // The same as one text.
     [[nodiscard]] QString markReadout() const;
+    // The labels of the altitude axis as drawn.
+    [[nodiscard]] QStringList altitudeLabels() const;
 
     // Pixel columns of the plot area: the points drawn per curve.
     [[nodiscard]] int plotColumns() const;
@@ -88,11 +96,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
     void redraw();
+    void drawReadout(QPainter *painter, const QRectF &area) const;
     void updateTicks();
     [[nodiscard]] QPointF valueAt(const QPoint &viewPoint) const;
     // The nearest track record: its place in the track, or among the valid
@@ -114,6 +124,7 @@ private:
     bool m_dragging = false;
     bool m_panning = false;
     bool m_afterDoubleClick = false;
+    bool m_focusClick = false; // the press gave the chart the keyboard
     QPoint m_panFrom;
     long m_marks[2] = {-1, -1};
     // What the last click changed, so that a double click can undo it.

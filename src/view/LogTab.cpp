@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -49,6 +50,8 @@ QTableView *table(QAbstractItemModel *model, QWidget *parent)
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     return table;
 }
+
+const QString splitterKey = QStringLiteral("tab/splitter");
 
 } // namespace
 
@@ -89,8 +92,13 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     splitter->addWidget(panel);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
-    // The chart first: most of the width is the flight's.
-    splitter->setSizes({900, 420});
+    // The chart first, most of the width the flight's; the panel wide
+    // enough for the flights' first columns at 1024 wide. Where the user
+    // last put it, once moved.
+    splitter->setSizes({620, 400});
+    splitter->restoreState(QSettings().value(splitterKey).toByteArray());
+    connect(splitter, &QSplitter::splitterMoved, this,
+        [splitter] { QSettings().setValue(splitterKey, splitter->saveState()); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
@@ -103,6 +111,9 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
         if (!rows.isEmpty())
             m_chart->showFlight(std::size_t(rows.first().row()));
     });
+    // A click on the row already chosen zooms back to its flight.
+    connect(m_flights, &QTableView::clicked, this,
+        [this](const QModelIndex &index) { m_chart->showFlight(std::size_t(index.row())); });
 
     m_chart->setModel(m_model.get());
     fillFlights();

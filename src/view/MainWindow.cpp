@@ -56,7 +56,6 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_tabs(new QTabWidget(this))
     , m_hover(new QLabel(this))
-    , m_marks(new QLabel(this))
     , m_progress(new QProgressBar(this))
     , m_cancel(new QPushButton(tr("Cancel"), this))
     , m_progressTimer(new QTimer(this))
@@ -69,7 +68,6 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::currentChanged);
 
-    statusBar()->addPermanentWidget(m_marks);
     statusBar()->addPermanentWidget(m_hover);
     statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_cancel);
@@ -142,9 +140,26 @@ void MainWindow::createMenus()
             current->chart()->clearMarks();
     });
     clear->setShortcut(QKeySequence(Qt::Key_Escape));
+    QAction *everything = view->addAction(tr("Show &Everything"), this, [this] {
+        if (LogTab *current = currentTab())
+            current->chart()->showEverything();
+    });
+    everything->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     // Shortcuts work wherever the focus is in the window.
-    for (QAction *action : {open, records, flights, picture, close, quit, fit, clear})
+    for (QAction *action : {open, records, flights, picture, close, quit, fit, clear, everything})
         action->setShortcutContext(Qt::WindowShortcut);
+
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("&About altlog-view"), this, [this] {
+        QMessageBox::about(this, tr("About altlog-view"),
+            tr("<p><b>altlog-view %1</b></p>"
+               "<p>Shows the flights of binary altitude logs, read by the same core as altlog.</p>"
+               "<p>Free software under the GNU General Public License, version 3 or (at your option) any "
+               "later version. There is NO WARRANTY, to the extent permitted by law.</p>"
+               "<p>Built with Qt %2, running on Qt %3.</p>")
+                .arg(QStringLiteral(ALTLOG_VERSION), QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
+    });
+    help->addAction(tr("About &Qt"), this, [] { QApplication::aboutQt(); });
 }
 
 void MainWindow::chooseLogs()
@@ -230,13 +245,14 @@ void MainWindow::finishLoad()
         const QString name = QFileInfo(job->path).fileName();
         auto *opened = new LogTab(job->path, std::move(job->model));
         connect(opened->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
-        connect(opened->chart(), &FlightChart::marksChanged, m_marks, &QLabel::setText);
         connect(opened->chart(), &FlightChart::notice, this,
             [this](const QString &text) { statusBar()->showMessage(text, 10000); });
         const bool failed = !job->result.error.isEmpty();
         const int index = m_tabs->addTab(opened, failed ? tr("%1 (incomplete)").arg(name) : name);
         m_tabs->setTabToolTip(index, job->path);
         m_tabs->setCurrentIndex(index);
+        // The arrow keys pan at once.
+        opened->chart()->setFocus(Qt::OtherFocusReason);
         remember(job->path);
         if (failed) {
             // What was read stays: a damaged card still has its flights.
@@ -271,7 +287,6 @@ void MainWindow::currentChanged()
 {
     m_hover->clear();
     LogTab *current = currentTab();
-    m_marks->setText(current ? current->chart()->markReadout() : QString());
     setWindowTitle(current ? tr("%1 — altlog-view").arg(QFileInfo(current->path()).fileName()) : tr("altlog-view"));
 }
 

@@ -69,7 +69,6 @@ private:
 
     QTabWidget *m_tabs;
     QLabel *m_hover;
-    QLabel *m_marks;
     QProgressBar *m_progress;
     QPushButton *m_cancel;
     QTimer *m_progressTimer;

@@ -3,16 +3,34 @@
 #include "TableModels.h"
 
 #include "CsvFormat.h"
+#include "FlightChart.h"
 #include "Flights.h"
 #include "Summary.h"
 #include "TextFormat.h"
 
+#include <iterator>
+
+namespace {
+
+// What a flier reads first, then the round's maximum, then the hours and
+// the rest. Each is a field of altlog -F's table, by its place there, or
+// the start as a clock time.
+enum Column { Number, StartClock, Duration, AtMost, MaxHeight, Landed, Maxed, HeightAtMax, Start, End, At, Ground };
+constexpr int fieldOf[] = {0, -1, 3, 4, 5, 8, -1, -1, 1, 2, 6, 7};
+
+} // namespace
+
 FlightsTableModel::FlightsTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-    // The columns of altlog -F.
-    , m_headers {tr("flight"), tr("start"), tr("end"), tr("duration"), tr("at most"), tr("max height"), tr("at"),
-          tr("ground"), tr("landed"), tr("maxed"), tr("height at max")}
+    , m_headers {tr("flight"), tr("start"), tr("duration"), tr("at most"), tr("max height"), tr("landed"), tr("maxed"),
+          tr("height at max"), tr("start (h)"), tr("end (h)"), tr("top at (h)"), tr("ground")}
 {}
+
+int FlightsTableModel::columnOf(int column) const
+{
+    // Without a maximum its two columns are left out.
+    return m_withMax || column < Maxed ? column : column + 2;
+}
 
 void FlightsTableModel::setFlights(const std::vector<Flight> *flights, bool withMax)
 {
@@ -29,7 +47,6 @@ int FlightsTableModel::rowCount(const QModelIndex &parent) const
 
 int FlightsTableModel::columnCount(const QModelIndex &parent) const
 {
-    // The maximum's two columns close the table.
     return parent.isValid() ? 0 : int(m_headers.size()) - (m_withMax ? 0 : 2);
 }
 
@@ -43,19 +60,20 @@ QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
         return {};
     // The values of altlog -F's table, so that both read the same.
     const Flight &flight = (*m_flights)[std::size_t(index.row())];
-    const TextFlightFields fields = textFlightFields(flight);
-    const auto column = std::size_t(index.column());
-    if (column < fields.size())
-        return QString::fromUtf8(fields[column]);
-    if (m_withMax && column < fields.size() + 2)
-        return QString::fromUtf8(textMaxFields(flight)[column - fields.size()]);
-    return {};
+    const int column = columnOf(index.column());
+    if (column < 0 || column >= int(std::size(fieldOf)))
+        return {};
+    if (column == StartClock)
+        return clockTime(flight.startSeconds);
+    if (column == Maxed || column == HeightAtMax)
+        return QString::fromUtf8(textMaxFields(flight)[column == Maxed ? 0 : 1]);
+    return QString::fromUtf8(textFlightFields(flight)[std::size_t(fieldOf[column])]);
 }
 
 QVariant FlightsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
-        return m_headers.at(section);
+        return m_headers.at(columnOf(section));
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -11,7 +11,9 @@
 struct Flight;
 struct LogSummary;
 
-// A log's flights, with the columns and values of altlog -F's table. It
+// A log's flights, with the values of altlog -F's table: first what a flier
+// reads (the flight, its start as a clock time, duration, at most, max
+// height, landed, and a round's maximum), then the hours and the rest. It
 // reads the flights where they are kept: a change of the heights resets it
 // once, and a cell is made only when the view shows it.
 class FlightsTableModel : public QAbstractTableModel
@@ -31,6 +33,9 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // A column shown, as one of all the columns.
+    [[nodiscard]] int columnOf(int column) const;
+
     const std::vector<Flight> *m_flights = nullptr;
     bool m_withMax = false;
     QStringList m_headers;

@@ -6,8 +6,12 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -17,11 +21,38 @@ const char helpText[] = "usage: altlog-view [LOG]...\n"
                         "Every record that altlog reports is drawn, at any zoom. Flights are shaded\n"
                         "and listed beside the chart with the log's summary. The wheel zooms, a\n"
                         "dragged rectangle zooms into it, the middle button and the arrow keys pan,\n"
-                        "Home fits. A click sets mark A, a shift-click mark B: the status bar gives\n"
-                        "the time, the height and the rate between them.\n"
+                        "Home fits. A click sets mark A, a shift-click mark B: a box on the chart\n"
+                        "gives their times and altitudes, and the time, the height and the rate\n"
+                        "between them.\n"
                         "\n"
+                        "View > Show Everything (Ctrl+0) frames every record, spikes included;\n"
+                        "Ctrl+wheel zooms the altitudes alone and Shift+wheel pans them.\n"
+                        "\n"
+                        "      --         what follows is a LOG, even if it begins with -\n"
                         "      --help     show this help and exit\n"
                         "      --version  show the version and exit\n";
+
+// Qt's own options, which QApplication takes out of the arguments: those
+// followed by a value, and those without.
+const char *const qtOptionsWithValue[] = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+    "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session", "-style", "-stylesheet", "-display", "-geometry"};
+const char *const qtOptions[] = {"-reverse", "-widgetcount"};
+
+bool isOneOf(const char *arg, const char *const *names, std::size_t count)
+{
+    return std::any_of(names, names + count, [arg](const char *name) {
+        // Qt takes -style and --style, and -style=NAME alike.
+        const char *bare = arg[1] == '-' ? arg + 1 : arg;
+        const std::size_t length = std::strlen(name);
+        return std::strncmp(bare, name, length) == 0 && (bare[length] == '\0' || bare[length] == '=');
+    });
+}
+
+int usageError(const std::string &message)
+{
+    std::fprintf(stderr, "altlog-view: %s\nTry 'altlog-view --help' for more information.\n", message.c_str());
+    return 2;
+}
 
 // Answered before any window exists, so that they work without a display.
 int printText(const char *text)
@@ -37,11 +68,33 @@ int printText(const char *text)
 
 int main(int argc, char *argv[])
 {
+    // Options are looked at before Qt starts, so that a mistyped one is
+    // named rather than opened as a log, and --help works without a display.
+    bool platformGiven = std::getenv("QT_QPA_PLATFORM") && *std::getenv("QT_QPA_PLATFORM");
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0)
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0)
             return printText(helpText);
-        if (std::strcmp(argv[i], "--version") == 0)
+        if (std::strcmp(arg, "--version") == 0)
             return printText("altlog-view " ALTLOG_VERSION "\n");
+        if (arg[0] != '-' || arg[1] == '\0')
+            continue; // a log, or - for standard input
+        if (isOneOf(arg, qtOptionsWithValue, std::size(qtOptionsWithValue))) {
+            platformGiven = platformGiven || std::strncmp(arg + (arg[1] == '-'), "-platform", 9) == 0;
+            if (!std::strchr(arg, '='))
+                ++i; // its value
+            continue;
+        }
+        if (isOneOf(arg, qtOptions, std::size(qtOptions)))
+            continue;
+        return usageError(std::string("unknown option '") + arg + "'");
+    }
+    // Without a display Qt would abort with advice to reinstall. A platform
+    // named by the user (offscreen, a Xvfb display) is Qt's to choose.
+    const auto unset = [](const char *name) { return !std::getenv(name) || !*std::getenv(name); };
+    if (!platformGiven && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
+        std::fputs("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
+        return 1;
     }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("altlog"));
