@@ -52,6 +52,7 @@ private slots:
     void heights();
     void textRows_data();
     void textRows();
+    void heightsPastAThousand();
     void absentMost_data();
     void absentMost();
     void roundMax_data();
@@ -274,6 +275,30 @@ void TestFlights::textRows()
     QCOMPARE(textFlightRow("x.log", flight), header + row);
     flight.number = 2;
     QCOMPARE(textFlightRow("x.log", flight), QByteArray(row).replace("       1", "       2"));
+}
+
+// A flight from the lowest valid altitude to the highest climbs 1222.2 m:
+// four digits before the point, in every layout.
+void TestFlights::heightsPastAThousand()
+{
+    FlightFinder finder(FlightRules {50, 20000, 1});
+    std::vector<Flight> found;
+    const auto onFlight = [&found](const Flight &f) { found.push_back(f); };
+    for (const ModelPoint &point : Track {{0, -8192}, {10, -8192}, {20, 4030}, {21, 4030}, {30, -8192}, {40, -8192}}) {
+        AltData record;
+        QVERIFY(makeRecord(point, record));
+        finder.add(record, onFlight);
+    }
+    finder.finish(onFlight);
+    QCOMPARE(found.size(), std::size_t(1));
+    QCOMPARE(textFlightFields(found[0])[5], QByteArray("1222.200"));
+    QCOMPARE(textMaxFields(found[0])[1], QByteArray("1222.200"));
+    QVERIFY(csvFlightRow("x", found[0]).contains(",1222.200,"));
+    QVERIFY(jsonFlight("x", found[0]).contains("\"max_height\":1222.2,"));
+    QCOMPARE(textFlightRow("x", found[0]).split('\n').at(1),
+        QByteArray(
+            "       1   0.00555556   0.00583333      0:01      0:20    1222.200   0.00555556  -819.200     yes     "
+            "yes        1222.200"));
 }
 
 void TestFlights::absentMost_data()

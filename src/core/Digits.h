@@ -33,10 +33,11 @@ inline void putPair(char *out, unsigned value)
 
 inline std::size_t count(unsigned value)
 {
-    return value < 10 ? 1 : value < 100 ? 2 : 3;
+    return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
 }
 
-// Writes value (below 1000) with no leading zeros; returns the end.
+// Writes value (below 10000) with no leading zeros; returns the end. Four
+// digits: a height, an altitude less the ground, reaches 1222.2.
 inline char *putSmall(char *out, unsigned value)
 {
     if (value < 10) {
@@ -47,9 +48,14 @@ inline char *putSmall(char *out, unsigned value)
         putPair(out, value);
         return out + 2;
     }
-    out[0] = char('0' + value / 100);
-    putPair(out + 1, value % 100);
-    return out + 3;
+    if (value < 1000) {
+        out[0] = char('0' + value / 100);
+        putPair(out + 1, value % 100);
+        return out + 3;
+    }
+    putPair(out, value / 100);
+    putPair(out + 2, value % 100);
+    return out + 4;
 }
 
 } // namespace digits
@@ -129,7 +135,7 @@ struct Altitude
         : tenths(tenthsOfMetre)
     {}
 
-    // "-819.200" at the most: 8 characters.
+    // "-819.200" at the most, and a height "1222.200": 8 characters.
     static constexpr std::size_t maxLength = 8;
 
     [[nodiscard]] std::size_t length() const

@@ -590,8 +590,22 @@ void FlightChart::drawReadout(QPainter *painter, const QRectF &area) const
     for (const QString &line : lines)
         width = std::max(width, metrics.horizontalAdvance(line));
     const double pad = 6, lineHeight = metrics.lineSpacing();
-    const QRectF box(area.right() - width - 2 * pad - 8, area.top() + 8, width + 2 * pad,
+    QRectF box(area.right() - width - 2 * pad - 8, area.top() + 8, width + 2 * pad,
         lineHeight * double(lines.size()) + 2 * pad);
+    // Into the left corner when a mark stands under the right one and none
+    // under the left: the box must not hide what it measures.
+    const auto covers = [this](double left, double right) {
+        for (int which = 0; which < 2; ++which)
+            if (const ViewRecord *mark = markRecord(which)) {
+                const double x = chart()->mapToScene(chart()->mapToPosition(QPointF(mark->seconds, 0))).x();
+                if (x >= left - 12 && x <= right + 12)
+                    return true;
+            }
+        return false;
+    };
+    const double leftX = area.left() + 8;
+    if (covers(box.left(), box.right()) && !covers(leftX, leftX + box.width()))
+        box.moveLeft(leftX);
     painter->setPen(QPen(markColour, 1));
     painter->setBrush(QColor(255, 255, 255, 230));
     painter->drawRoundedRect(box, 4, 4);
