@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
@@ -144,6 +146,7 @@ QList<QStringList> flightRows(const QByteArray &table)
 } // namespace
 
 Q_DECLARE_METATYPE(Points)
+Q_DECLARE_METATYPE(std::vector<std::vector<QPointF>>)
 
 class TestView : public QObject
 {
@@ -164,6 +167,12 @@ private slots:
     void showEverything();
     void commandLine_data();
     void commandLine();
+    void plotsByHand_data();
+    void plotsByHand();
+    void tabStates();
+    void heightsKeepEveryRecord();
+    void summaryOfACommaPath();
+    void nearerRecordBeyondTheEdge();
     void doubleClickLeavesNoMark();
     void panels();
     void heightsChangeTheFlights();
@@ -773,6 +782,139 @@ void TestView::windowTitle()
     QCOMPARE(window.windowTitle(), QStringLiteral("other.log — altlog-view"));
     window.findChild<QTabWidget *>()->tabCloseRequested(0);
     QCOMPARE(window.windowTitle(), QStringLiteral("altlog-view"));
+}
+
+using Lines = std::vector<std::vector<QPointF>>;
+
+void TestView::plotsByHand_data()
+{
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<double>("x0");
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<Lines>("lines");
+    QTest::newRow("zoomed in: the line runs on to the records beyond both edges") << Points {{0, 100}, {100, 200},
+        {200, 300}} << 50.0 << 150.0 << Lines {{QPointF(0, 10), QPointF(100, 20), QPointF(200, 30)}};
+    QTest::newRow("two records in one second: one line, a vertical step between them") << Points {{100, 100},
+        {100, 500}, {110, 200}} << 90.0 << 120.0 << Lines {{QPointF(100, 10), QPointF(100, 50), QPointF(110, 20)}};
+    QTest::newRow("a step back of the clock: two lines, never one run back")
+        << Points {{100, 100}, {110, 200}, {105, 300}, {115, 400}} << 90.0 << 120.0
+        << Lines {{QPointF(100, 10), QPointF(110, 20)}, {QPointF(105, 30), QPointF(115, 40)}};
+}
+
+// What the chart draws, stated by hand for records fewer than its columns.
+void TestView::plotsByHand()
+{
+    QFETCH(Points, points);
+    QFETCH(double, x0);
+    QFETCH(double, x1);
+    QFETCH(Lines, lines);
+    const auto model = modelOf(logOf(points));
+    const Plot plot = plotOf(*model, x0, x1, 300);
+    Lines drawn;
+    for (const auto &line : plot.lines)
+        if (!line.empty())
+            drawn.push_back(line);
+    QCOMPARE(drawn, lines);
+    QVERIFY(plot.spikes.empty());
+}
+
+// A good log opens as a plain tab with no warning; a read that fails gets
+// "(incomplete)" and a warning that names the reason.
+void TestView::tabStates()
+{
+    MainWindow window;
+    window.openLogs({sample});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    auto *tabs = window.findChild<QTabWidget *>();
+    QCOMPARE(tabs->tabText(0), QStringLiteral("flight.log"));
+    QCOMPARE(window.findChildren<QMessageBox *>().size(), 0);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Read ") + sample);
+
+    // Opens, then fails at its first read: address 0 of this process.
+    window.openLogs({QStringLiteral("/proc/self/mem")});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("mem (incomplete)"));
+    QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
+    QCOMPARE(window.statusBar()->currentMessage(),
+        QStringLiteral("/proc/self/mem: Input/output error; showing what was read before the error"));
+}
+
+// A change of height rebuilds the curves from the records kept: none is
+// lost, the last included, and a flight still in the air at the log's end
+// stays, in the chart and in the exports.
+void TestView::heightsKeepEveryRecord()
+{
+    // On the ground at 0.0, then up to 100.0 and still there at the end.
+    LogTab tab(QStringLiteral("aloft.log"), modelOf(logOf({{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 1000}})));
+    const QByteArray records = "hours,altitude\n"
+                               "0.00000000,0.000\n0.00277778,0.000\n0.00555556,100.000\n"
+                               "0.00833333,100.000\n0.01111111,100.000\n";
+    const QByteArray flights = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,"
+                               "max_altitude_hours,max_height,records,spikes\n"
+                               "aloft.log,1,0.00555556,0.01111111,20,,0,0.000,100.000,0.00555556,100.000,3,0\n";
+    QCOMPARE(tab.csvRecords(), records);
+    QCOMPARE(tab.csvFlights(), flights);
+    for (const double above : {20.0, 5.0}) {
+        tab.aboveBox()->setValue(above);
+        QCOMPARE(tab.model().track().size(), std::size_t(5));
+        QCOMPARE(tab.model().track().at(4).seconds, std::uint32_t(40));
+        QCOMPARE(tab.csvRecords(), records);
+        QCOMPARE(tab.csvFlights(), flights);
+        QCOMPARE(tab.flightsTable()->model()->rowCount(), 1);
+        QCOMPARE(row(tab.flightsTable(), 0).at(5), QStringLiteral("no"));
+    }
+    // The chart draws the last record too.
+    const Plot plot = plotOf(tab.model(), 0, 50, 100);
+    QCOMPARE(plot.lines.size(), std::size_t(1));
+    QCOMPARE(plot.lines[0].back(), QPointF(40, 100));
+}
+
+// The summary panel of a log whose name holds a comma, stated by hand.
+void TestView::summaryOfACommaPath()
+{
+    const QString comma = m_dir.filePath(QStringLiteral("a,b.log"));
+    QVERIFY(QFile::copy(sample, comma));
+    MainWindow window;
+    window.openLogs({comma});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QTableView *summary = window.currentTab()->summaryTable();
+    const QStringList want[]
+        = {{QStringLiteral("records"), QStringLiteral("681")}, {QStringLiteral("dropped"), QStringLiteral("9")},
+            {QStringLiteral("cut"), QStringLiteral("0")}, {QStringLiteral("skipped bytes"), QStringLiteral("126")},
+            {QStringLiteral("first hours"), QStringLiteral("10.20000000")},
+            {QStringLiteral("last hours"), QStringLiteral("10.96666667")},
+            {QStringLiteral("steps back"), QStringLiteral("1")},
+            {QStringLiteral("first altitude"), QStringLiteral("37.800")},
+            {QStringLiteral("min altitude"), QStringLiteral("-800.000")},
+            {QStringLiteral("min altitude hours"), QStringLiteral("16.20000000")},
+            {QStringLiteral("max altitude"), QStringLiteral("395.000")},
+            {QStringLiteral("max altitude hours"), QStringLiteral("10.57555556")}};
+    QCOMPARE(summary->model()->rowCount(), int(std::size(want)));
+    for (int r = 0; r < int(std::size(want)); ++r)
+        QCOMPARE(row(summary, r), want[r]);
+}
+
+// The nearer record wins for a hover and a mark, also when it lies past the
+// view's right edge.
+void TestView::nearerRecordBeyondTheEdge()
+{
+    const auto model = modelOf(logOf({{36000, 100}, {36985, 100}, {37008, 100}}));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.show();
+    chart.setModel(model.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.setFocus(Qt::OtherFocusReason);
+    chart.setRange(36000, 37000, 0, 20);
+    QSignalSpy hovers(&chart, &FlightChart::hovered);
+    const QPoint edge = viewPoint(chart, 36999, 10.0);
+    QTest::mouseMove(chart.viewport(), edge);
+    QTRY_VERIFY(!hovers.isEmpty());
+    QVERIFY2(hovers.last().at(0).toString().startsWith(QStringLiteral("10:16:48")),
+        qPrintable(hovers.last().at(0).toString()));
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, edge);
+    QCOMPARE(chart.markA(), 2L);
 }
 
 QTEST_MAIN(TestView)
