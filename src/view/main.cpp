@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +101,12 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("altlog"));
     QApplication::setApplicationName(QStringLiteral("altlog-view"));
     QApplication::setApplicationVersion(QStringLiteral(ALTLOG_VERSION));
+    // The desktop entry's name, so that a Wayland compositor finds its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.altlog.AltlogView"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/48.png"));
+    icon.addFile(QStringLiteral(":/icons/256.png"));
+    QApplication::setWindowIcon(icon);
 
     QStringList logs;
     bool operands = false;
