@@ -33,7 +33,7 @@ long recordAt(const LogModel &model, std::uint32_t seconds)
 int main(int argc, char *argv[])
 {
     if (argc != 3) {
-        std::fputs("usage: altlog-view-shot LOG OUT.png\n", stderr);
+        std::fputs("usage: altlog-view-shot LOG OUT.png|OUT.pdf\n", stderr);
         return 2;
     }
     QApplication app(argc, argv);
@@ -61,7 +61,11 @@ int main(int argc, char *argv[])
         tab->flightsTable()->selectRow(0);
     }
     QApplication::processEvents();
-    if (!window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    // A .pdf is the flight cards, with the same marks.
+    if (out.endsWith(QLatin1String(".pdf")))
+        return window.exportFlightCards(out) ? 0 : 1;
+    if (!window.grab().save(out, "PNG")) {
         std::fprintf(stderr, "altlog-view-shot: cannot write %s\n", argv[2]);
         return 1;
     }

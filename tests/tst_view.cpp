@@ -12,6 +12,7 @@
 #include "MainWindow.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QMessageBox>
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <sys/stat.h>
 
@@ -173,6 +175,7 @@ private slots:
     void heightsKeepEveryRecord();
     void summaryOfACommaPath();
     void nearerRecordBeyondTheEdge();
+    void flightCards();
     void doubleClickLeavesNoMark();
     void panels();
     void heightsChangeTheFlights();
@@ -915,6 +918,89 @@ void TestView::nearerRecordBeyondTheEdge()
         qPrintable(hovers.last().at(0).toString()));
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, edge);
     QCOMPARE(chart.markA(), 2L);
+}
+
+namespace {
+
+QByteArray poppler(const QString &tool, const QStringList &args)
+{
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+// A card per flight as PDF: its numbers as altlog -F prints them, the
+// command line, the version, on A4; chosen flights in order; a folder that
+// cannot be written named with its reason.
+void TestView::flightCards()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed; scripts/test installs it");
+    // The title's date, known: the log's time and the zone are the test's.
+    qputenv("TZ", "UTC");
+    tzset();
+    const QString log = m_dir.filePath(QStringLiteral("card flight.log"));
+    QVERIFY(QFile::copy(sample, log));
+    {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(
+            QDateTime(QDate(2026, 6, 1), QTime(12, 0, 5), Qt::UTC), QFileDevice::FileModificationTime));
+    }
+    MainWindow window;
+    window.openLogs({log});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    const QString pdf = m_dir.filePath(QStringLiteral("cards.pdf"));
+    QVERIFY(window.exportFlightCards(pdf));
+    const QByteArray info = poppler(QStringLiteral("pdfinfo"), {pdf});
+    const auto pages = [](const QByteArray &pdfInfo) {
+        return QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(pdfInfo))
+            .captured(1);
+    };
+    QCOMPARE(pages(info), QStringLiteral("1"));
+    QVERIFY2(info.contains("(A4)"), info.constData());
+    // Words in their order, however the layout spaces them.
+    const QString text
+        = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}))
+              .simplified();
+    for (const QString &want : {QStringLiteral("card flight.log — flight 1 of 1"),
+             QStringLiteral("log modified 2026-06-01 12:00:05"), QStringLiteral("start 10:13:56 10.23222222 h"),
+             QStringLiteral("end 10:55:52 10.93111111 h"), QStringLiteral("41:56"), QStringLiteral("42:04"),
+             QStringLiteral("357.300"), QStringLiteral("395.000"), QStringLiteral("37.700"), QStringLiteral("620"),
+             QStringLiteral("altlog -F --above=5.0 --spike=50.0 '") + log + QLatin1Char('\''),
+             QStringLiteral("altlog-view " ALTLOG_VERSION), QStringLiteral("page 1")})
+        QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" not in:\n") + text));
+
+    // Five flights, three chosen: three pages, in the table's order.
+    const QString days = m_dir.filePath(QStringLiteral("days5.log"));
+    QFile file(days);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(loggen::days(5)));
+    file.close();
+    window.openLogs({days});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QTableView *table = window.currentTab()->flightsTable();
+    for (const int r : {4, 0, 2})
+        table->selectionModel()->select(
+            table->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(window.exportFlightCards(pdf));
+    QCOMPARE(pages(poppler(QStringLiteral("pdfinfo"), {pdf})), QStringLiteral("3"));
+    const QString chosen = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    const auto first = chosen.indexOf(QStringLiteral("flight 1 of 5")),
+               third = chosen.indexOf(QStringLiteral("flight 3 of 5")),
+               fifth = chosen.indexOf(QStringLiteral("flight 5 of 5"));
+    QVERIFY2(first >= 0 && first < third && third < fifth, qPrintable(chosen));
+    QVERIFY(!chosen.contains(QStringLiteral("flight 2 of 5")));
+
+    const QString nowhere = m_dir.filePath(QStringLiteral("no/such/folder/cards.pdf"));
+    QVERIFY(!window.exportFlightCards(nowhere));
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(nowhere + QStringLiteral(": ")),
+        qPrintable(window.statusBar()->currentMessage()));
 }
 
 QTEST_MAIN(TestView)

@@ -299,6 +299,13 @@ void FlightChart::redraw()
     viewport()->update();
 }
 
+void FlightChart::setPrintStyle(bool print)
+{
+    m_printStyle = print;
+    m_spikes->setMarkerShape(print ? QScatterSeries::MarkerShapeRectangle : QScatterSeries::MarkerShapeCircle);
+    viewport()->update();
+}
+
 QStringList FlightChart::altitudeLabels() const
 {
     QStringList labels;
@@ -571,7 +578,13 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     }
     painter->save();
     painter->setClipRect(area);
-    painter->fillPath(shading, flightColour);
+    if (m_printStyle) {
+        painter->fillPath(shading, QBrush(QColor(0x90, 0x90, 0x90), Qt::BDiagPattern));
+        painter->setPen(QPen(QColor(0x70, 0x70, 0x70), 0.8));
+        painter->drawPath(shading);
+    } else {
+        painter->fillPath(shading, flightColour);
+    }
     painter->restore();
 }
 

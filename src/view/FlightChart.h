@@ -79,6 +79,10 @@ public:
     // The labels of the altitude axis as drawn.
     [[nodiscard]] QStringList altitudeLabels() const;
 
+    // For paper: the flights hatched rather than tinted and the spikes as
+    // squares, so that a page in black and white tells them apart.
+    void setPrintStyle(bool print);
+
     // Pixel columns of the plot area: the points drawn per curve.
     [[nodiscard]] int plotColumns() const;
 
@@ -125,6 +129,7 @@ private:
     bool m_panning = false;
     bool m_afterDoubleClick = false;
     bool m_focusClick = false; // the press gave the chart the keyboard
+    bool m_printStyle = false;
     QPoint m_panFrom;
     long m_marks[2] = {-1, -1};
     // What the last click changed, so that a double click can undo it.

@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,7 +45,8 @@ QTableView *table(QAbstractItemModel *model, QWidget *parent)
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several flights may be chosen, for their cards.
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Every row as high as the font, so that the view never measures rows.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
@@ -143,6 +145,15 @@ void LogTab::setRules(FlightRules rules)
     m_max->setValue(int(rules.roundMaxSeconds));
     m_chart->modelChanged();
     fillFlights();
+}
+
+std::vector<std::size_t> LogTab::selectedFlights() const
+{
+    std::vector<std::size_t> flights;
+    for (const QModelIndex &index : m_flights->selectionModel()->selectedRows())
+        flights.push_back(std::size_t(index.row()));
+    std::sort(flights.begin(), flights.end());
+    return flights;
 }
 
 QByteArray LogTab::csvFlights() const

@@ -40,6 +40,9 @@ public:
     // flights and spikes anew.
     void setRules(FlightRules rules);
 
+    // The flights chosen in the table, in the table's order; empty for none.
+    [[nodiscard]] std::vector<std::size_t> selectedFlights() const;
+
     // The files a user saves, as altlog writes them.
     [[nodiscard]] QByteArray csvRecords() const { return m_model->csvRecords(); }
     [[nodiscard]] QByteArray csvFlights() const;

@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 
+#include "FlightCards.h"
 #include "FlightChart.h"
 #include "LogLoader.h"
 #include "LogTab.h"
@@ -123,6 +124,11 @@ void MainWindow::createMenus()
             [this](const QString &path) { return exportPicture(path); });
     });
     picture->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *cards = file->addAction(tr("Export flight &cards as PDF..."), this, [this] {
+        exportWithDialog(tr("Export flight cards as PDF"), tr("PDF files (*.pdf)"), QStringLiteral("-cards.pdf"),
+            [this](const QString &path) { return exportFlightCards(path); });
+    });
+    cards->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     file->addSeparator();
     QAction *close = file->addAction(tr("&Close Tab"), this, [this] { closeTab(m_tabs->currentIndex()); });
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -146,7 +152,7 @@ void MainWindow::createMenus()
     });
     everything->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     // Shortcuts work wherever the focus is in the window.
-    for (QAction *action : {open, records, flights, picture, close, quit, fit, clear, everything})
+    for (QAction *action : {open, records, flights, picture, cards, close, quit, fit, clear, everything})
         action->setShortcutContext(Qt::WindowShortcut);
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
@@ -347,6 +353,27 @@ bool MainWindow::exportPicture(const QString &path)
     }
     statusBar()->showMessage(tr("Wrote %1").arg(path), 5000);
     return true;
+}
+
+bool MainWindow::exportFlightCards(const QString &path)
+{
+    LogTab *current = currentTab();
+    if (!current)
+        return false;
+    CardRequest request;
+    request.path = current->path();
+    request.model = &current->model();
+    request.flights = current->selectedFlights();
+    if (request.flights.empty())
+        for (std::size_t i = 0; i < current->model().flights().size(); ++i)
+            request.flights.push_back(i);
+    if (request.flights.empty()) {
+        fail(tr("%1: no flight to print").arg(current->path()));
+        return false;
+    }
+    request.marks[0] = current->chart()->markA();
+    request.marks[1] = current->chart()->markB();
+    return save(path, flightCardsPdf(request));
 }
 
 template <typename Export>

@@ -42,6 +42,9 @@ public:
     bool exportRecords(const QString &path);
     bool exportFlights(const QString &path);
     bool exportPicture(const QString &path);
+    // A PDF page per flight of the current tab, or per flight chosen in its
+    // table, for a jury or a logbook.
+    bool exportFlightCards(const QString &path);
 
 signals:
     // Every log asked for is read (or failed).

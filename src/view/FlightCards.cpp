@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "FlightCards.h"
+
+#include "Digits.h"
+#include "FlightChart.h"
+#include "LogModel.h"
+#include "TextFormat.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGraphicsLayout>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QtCharts/QChart>
+#include <algorithm>
+
+namespace {
+
+// Points: the writer draws at 72 dots an inch, so that sizes read as in
+// print. An A4 page less 15 mm margins is about 510 by 757 points.
+constexpr int pointsPerInch = 72;
+// The chart is laid out at this size in pixels, then drawn scaled into its
+// place on the page, as vectors.
+const QSize chartPixels(780, 440);
+// A minute either side of the flight: the ground before the launch shows.
+constexpr double marginSeconds = 60;
+
+QString quoted(const QString &path)
+{
+    // Only what no shell reads specially goes bare.
+    static const QString safe
+        = QStringLiteral("+,-./0123456789:=@ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
+    if (!path.isEmpty() && std::all_of(path.begin(), path.end(), [](QChar c) { return safe.contains(c); }))
+        return path;
+    QString text = path;
+    text.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString tenthsText(int tenths)
+{
+    return QString::number(tenths / 10.0, 'f', 1);
+}
+
+// The flight's numbers, with the names and digits of altlog -F.
+std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight, bool withMax)
+{
+    const TextFlightFields f = textFlightFields(flight);
+    const auto text = [](const QByteArray &bytes) { return QString::fromLatin1(bytes); };
+    std::vector<std::pair<QString, QString>> rows {
+        {QStringLiteral("start"),
+            clockTime(flight.startSeconds) + QStringLiteral("   ") + text(f[1]) + QStringLiteral(" h")},
+        {QStringLiteral("end"),
+            clockTime(flight.endSeconds) + QStringLiteral("   ") + text(f[2]) + QStringLiteral(" h")},
+        {QStringLiteral("duration"), text(f[3])},
+        {QStringLiteral("at most"), text(f[4])},
+        {QStringLiteral("landed"), text(f[8])},
+        {QStringLiteral("ground"), text(f[7])},
+        {QStringLiteral("max altitude"), text(digitsOf(Altitude(flight.maxTenths)))},
+        {QStringLiteral("at"),
+            clockTime(flight.maxSeconds) + QStringLiteral("   ") + text(f[6]) + QStringLiteral(" h")},
+        {QStringLiteral("max height"), text(f[5])},
+        {QStringLiteral("records"), QString::number(quint64(flight.records))},
+        {QStringLiteral("spikes"), QString::number(quint64(flight.spikes))},
+    };
+    if (withMax) {
+        const TextMaxFields max = textMaxFields(flight);
+        rows.emplace_back(QStringLiteral("max"), QString::number(flight.roundMaxSeconds) + QStringLiteral(" s"));
+        rows.emplace_back(QStringLiteral("maxed"), text(max[0]));
+        rows.emplace_back(QStringLiteral("height at max"), text(max[1]));
+    }
+    return rows;
+}
+
+} // namespace
+
+QString altlogCommand(const QString &path, const LogModel &model)
+{
+    const FlightRules rules = model.rules();
+    QString command = QStringLiteral("altlog -F --above=%1 --spike=%2")
+                          .arg(tenthsText(rules.aboveTenths), tenthsText(rules.spikeTenths));
+    if (rules.roundMaxSeconds != 0)
+        command += QStringLiteral(" --max=%1").arg(rules.roundMaxSeconds);
+    return command + QLatin1Char(' ') + quoted(path);
+}
+
+QByteArray flightCardsPdf(const CardRequest &request)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setCreator(QStringLiteral("altlog-view " ALTLOG_VERSION));
+    writer.setTitle(QFileInfo(request.path).fileName());
+    writer.setResolution(pointsPerInch);
+    writer.setPageLayout(QPageLayout(
+        QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+
+    const LogModel &model = *request.model;
+    const bool withMax = model.rules().roundMaxSeconds != 0;
+    const QString name = QFileInfo(request.path).fileName();
+    const QString modified = QFileInfo(request.path).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const std::size_t total = model.flights().size();
+
+    // One chart, laid out once, moved from flight to flight.
+    FlightChart chart;
+    chart.setPrintStyle(true);
+    chart.setAttribute(Qt::WA_DontShowOnScreen);
+    chart.resize(chartPixels);
+    chart.show();
+    chart.setModel(&model);
+    chart.setMark(0, request.marks[0]);
+    chart.setMark(1, request.marks[1]);
+
+    QPainter painter(&writer);
+    const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
+    QFont font = painter.font();
+    // No shaping, so no ligatures: "fl" stays two letters that a search for
+    // "flight" finds, not one glyph.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    int pageNumber = 0;
+    for (const std::size_t index : request.flights) {
+        if (index >= total)
+            continue;
+        if (pageNumber++ > 0)
+            writer.newPage();
+        const Flight &flight = model.flights()[index];
+        double y = 0;
+
+        font.setPointSizeF(16);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, y, page.width(), 22), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("%1 — flight %2 of %3").arg(name).arg(quint64(flight.number)).arg(quint64(total)));
+        y += 24;
+        font.setPointSizeF(9.5);
+        font.setBold(false);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, y, page.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("log modified %1   (the log itself carries no date)").arg(modified));
+        y += 22;
+
+        // The chart: a minute before the first airborne record to a minute
+        // after the last, the ground and the top with room around them.
+        const double y0 = std::min(flight.groundTenths, flight.maxTenths) / 10.0;
+        const double y1 = flight.maxTenths / 10.0;
+        const double dy = std::max((y1 - y0) * 0.08, 5.0);
+        chart.setRange(flight.startSeconds - marginSeconds, flight.endSeconds + marginSeconds, y0 - dy, y1 + dy);
+        chart.chart()->layout()->activate();
+        const double chartHeight = page.width() * chartPixels.height() / chartPixels.width();
+        chart.render(&painter, QRectF(0, y, page.width(), chartHeight), QRect(QPoint(0, 0), chartPixels));
+        y += chartHeight + 14;
+
+        // The numbers, in two columns of name and value.
+        font.setPointSizeF(10.5);
+        painter.setFont(font);
+        const auto rows = numbersOf(flight, withMax);
+        const double rowHeight = 16;
+        const std::size_t half = (rows.size() + 1) / 2;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const double x = i < half ? 0 : page.width() / 2;
+            const double rowY = y + rowHeight * double(i < half ? i : i - half);
+            painter.setPen(Qt::darkGray);
+            painter.drawText(QRectF(x, rowY, 95, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, rows[i].first);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(x + 95, rowY, page.width() / 2 - 105, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                rows[i].second);
+        }
+        y += rowHeight * double(half) + 16;
+
+        // How the flights were found, and how to see the same again.
+        const FlightRules rules = model.rules();
+        QString settings
+            = QStringLiteral("in the air from %1 m above the ground; a spike is a lone jump of more than %2 m")
+                  .arg(tenthsText(rules.aboveTenths), tenthsText(rules.spikeTenths));
+        if (withMax)
+            settings += QStringLiteral("; the round's maximum is %1 s").arg(rules.roundMaxSeconds);
+        painter.drawText(QRectF(0, y, page.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, settings);
+        y += 18;
+        QFont mono(QStringLiteral("monospace"));
+        mono.setStyleHint(QFont::Monospace);
+        mono.setPointSizeF(9.5);
+        mono.setStyleStrategy(QFont::PreferNoShaping);
+        painter.setFont(mono);
+        painter.drawText(
+            QRectF(0, y, page.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, altlogCommand(request.path, model));
+
+        font.setPointSizeF(8.5);
+        painter.setFont(font);
+        painter.setPen(Qt::darkGray);
+        const QRectF footer(0, page.height() - 14, page.width(), 14);
+        painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("altlog-view " ALTLOG_VERSION));
+        painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("page %1").arg(pageNumber));
+    }
+    painter.end();
+    return pdf;
+}
