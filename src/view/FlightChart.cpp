@@ -397,6 +397,9 @@ void FlightChart::wheelEvent(QWheelEvent *event)
 
 void FlightChart::mousePressEvent(QMouseEvent *event)
 {
+    // Only a left click that brought the focus is let go unmarked.
+    if (event->button() != Qt::LeftButton)
+        m_focusClick = false;
     if (event->button() == Qt::MiddleButton) {
         m_panning = true;
         m_panFrom = event->pos();

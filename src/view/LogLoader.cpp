@@ -104,8 +104,9 @@ LoadResult loadPath(const QString &path, LogModel &model, const LoadCanceller &c
         return {};
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        openError = systemReason(S_ISDIR(st.st_mode) ? EISDIR : errno);
+    const int statError = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (statError != 0) {
+        openError = systemReason(statError);
         ::close(fd);
         return {};
     }
