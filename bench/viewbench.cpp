@@ -59,9 +59,21 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Draws the chart into an image, as a screen would show it.
+// Lays the chart out as a window would be, without a screen: a chart never
+// shown has no plot area, and draws next to nothing.
+void place(FlightChart &chart)
+{
+    chart.setAttribute(Qt::WA_DontShowOnScreen);
+    chart.resize(1600, 900);
+    chart.show();
+    QApplication::processEvents();
+}
+
+// Draws the chart into an image, as a screen would show it, after the
+// layout that its last change asked for.
 void render(FlightChart &chart)
 {
+    QApplication::processEvents();
     QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     chart.render(&painter);
@@ -136,7 +148,7 @@ int main(int argc, char *argv[])
     if (std::strcmp(mode, "render") == 0) {
         for (int i = 0; i < 9; ++i) {
             FlightChart chart;
-            chart.resize(1600, 900);
+            place(chart);
             timer.start();
             chart.setModel(&model);
             render(chart);
@@ -144,7 +156,7 @@ int main(int argc, char *argv[])
         }
     } else if (std::strcmp(mode, "redraw") == 0) {
         FlightChart chart;
-        chart.resize(1600, 900);
+        place(chart);
         chart.setModel(&model);
         render(chart);
         const QRectF whole = chart.range();

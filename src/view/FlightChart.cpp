@@ -211,6 +211,11 @@ void FlightChart::setRange(double x0, double x1, double y0, double y1)
         y0 = mid - 0.25;
         y1 = mid + 0.25;
     }
+    // The altitude axis lays out a label for every tick at once: with the
+    // old spacing a new range could ask for thousands of them (a tenth over
+    // the whole log), seconds of work. A spacing as wide as either range
+    // first keeps the ticks few until redraw sets the right one.
+    m_axisY->setTickInterval(std::max({m_range.height(), y1 - y0, m_axisY->tickInterval()}));
     m_range = QRectF(x0, y0, x1 - x0, y1 - y0);
     m_axisX->setRange(x0, x1);
     m_axisY->setRange(y0, y1);
