@@ -248,6 +248,7 @@ void FlightChart::modelChanged()
     viewport()->update();
     emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
     if (!cleared.isEmpty())
+        // cppcheck-suppress shadowFunction
         emit notice(cleared.size() == 1 ? tr("Mark %1 cleared: its record is now a spike").arg(cleared.first())
                                         : tr("Marks A and B cleared: their records are now spikes"));
 }

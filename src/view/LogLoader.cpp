@@ -111,7 +111,7 @@ LoadResult loadPath(const QString &path, LogModel &model, const LoadCanceller &c
         return {};
     }
     const bool regular = S_ISREG(st.st_mode);
-    const LoadResult result = readBlocks(model, cancel.flag(), progress, regular ? qint64(st.st_size) : 0,
+    LoadResult result = readBlocks(model, cancel.flag(), progress, regular ? qint64(st.st_size) : 0,
         [&](char *data, qint64 size, LoadResult &into) -> qint64 {
             for (;;) {
                 // A regular file is always ready; skip the wait.

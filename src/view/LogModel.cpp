@@ -167,14 +167,14 @@ std::size_t LogModel::validIndexOfTrack(std::size_t trackIndex) const
     for (std::size_t w = 0; w < m_spikeBits.size(); ++w) {
         const std::size_t inWord = std::min<std::size_t>(64, m_placed - w * 64);
         const std::uint64_t bits = m_spikeBits[w];
-        const std::size_t track = inWord - std::size_t(__builtin_popcountll(bits));
-        if (trackIndex < before + track) {
+        const std::size_t onTrack = inWord - std::size_t(__builtin_popcountll(bits));
+        if (trackIndex < before + onTrack) {
             std::size_t left = trackIndex - before;
             for (std::size_t b = 0;; ++b)
                 if (!((bits >> b) & 1) && left-- == 0)
                     return w * 64 + b;
         }
-        before += track;
+        before += onTrack;
     }
     return m_placed;
 }
@@ -183,12 +183,12 @@ long LogModel::trackIndexOfValid(std::size_t validIndex) const
 {
     if (validIndex >= m_placed || ((m_spikeBits[validIndex / 64] >> (validIndex % 64)) & 1))
         return -1;
-    std::size_t spikes = 0;
+    std::size_t spikesBefore = 0;
     for (std::size_t w = 0; w < validIndex / 64; ++w)
-        spikes += std::size_t(__builtin_popcountll(m_spikeBits[w]));
+        spikesBefore += std::size_t(__builtin_popcountll(m_spikeBits[w]));
     const std::uint64_t below = (std::uint64_t {1} << (validIndex % 64)) - 1;
-    spikes += std::size_t(__builtin_popcountll(m_spikeBits[validIndex / 64] & below));
-    return long(validIndex - spikes);
+    spikesBefore += std::size_t(__builtin_popcountll(m_spikeBits[validIndex / 64] & below));
+    return long(validIndex - spikesBefore);
 }
 
 std::vector<ViewRecord> LogModel::records() const

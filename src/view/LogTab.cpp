@@ -149,9 +149,10 @@ void LogTab::setRules(FlightRules rules)
 
 std::vector<std::size_t> LogTab::selectedFlights() const
 {
-    std::vector<std::size_t> flights;
-    for (const QModelIndex &index : m_flights->selectionModel()->selectedRows())
-        flights.push_back(std::size_t(index.row()));
+    const QModelIndexList rows = m_flights->selectionModel()->selectedRows();
+    std::vector<std::size_t> flights(std::size_t(rows.size()));
+    std::transform(
+        rows.begin(), rows.end(), flights.begin(), [](const QModelIndex &index) { return std::size_t(index.row()); });
     std::sort(flights.begin(), flights.end());
     return flights;
 }
