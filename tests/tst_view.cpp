@@ -918,6 +918,9 @@ void TestView::nearerRecordBeyondTheEdge()
         qPrintable(hovers.last().at(0).toString()));
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, edge);
     QCOMPARE(chart.markA(), 2L);
+    // Over empty space, far from every record, the hover says nothing.
+    QTest::mouseMove(chart.viewport(), viewPoint(chart, 36500, 18.0));
+    QTRY_COMPARE(hovers.last().at(0).toString(), QString());
 }
 
 namespace {

@@ -437,6 +437,9 @@ void FlightChart::mouseMoveEvent(QMouseEvent *event)
             const ViewRecord &r = m_model->track().at(std::size_t(i));
             emit hovered(
                 tr("%1 (%2 h)   altitude %3").arg(clockTime(r.seconds), hoursText(r.seconds), altitudeText(r.tenths)));
+        } else {
+            // Over empty space the last record's text would mislead.
+            emit hovered(QString());
         }
     }
     event->accept();
