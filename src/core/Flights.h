@@ -262,10 +262,10 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
                 m_flight.maxTenths = point.tenths;
                 m_flight.maxSeconds = point.seconds;
             }
-            // Times never fall within a flight: the last record so far
-            // that the maximum has not yet run out at. 64 bits: a start
-            // past 255 hours plus a day stays exact.
-            if (std::uint64_t(point.seconds) <= std::uint64_t(m_flight.startSeconds) + m_rules.roundMaxSeconds)
+            // Times never fall within a flight, so this ends as the last
+            // record at or before the maximum. A time stamp is at most
+            // 933,555 s, a maximum a day: the sum cannot wrap.
+            if (point.seconds <= m_flight.startSeconds + m_rules.roundMaxSeconds)
                 m_flight.atRoundMaxTenths = point.tenths;
         }
     } else {
