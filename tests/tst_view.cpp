@@ -119,6 +119,15 @@ QPoint viewPoint(FlightChart &chart, double seconds, double altitude)
     return chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->mapToPosition(QPointF(seconds, altitude))));
 }
 
+// A chart of model in a window of its own, on screen before it is clicked.
+bool shown(FlightChart &chart, const LogModel *model)
+{
+    chart.resize(800, 500);
+    chart.show();
+    chart.setModel(model);
+    return QTest::qWaitForWindowExposed(&chart);
+}
+
 QStringList row(QTableView *table, int r)
 {
     QStringList values;
@@ -407,10 +416,7 @@ void TestView::marks()
     const Points points {{36000, 100}, {36050, 200}, {36100, 350}, {36150, 360}, {36200, 370}, {36300, 369}};
     const auto model = modelOf(logOf(points));
     FlightChart chart;
-    chart.resize(800, 500);
-    chart.show();
-    chart.setModel(model.get());
-    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QVERIFY(shown(chart, model.get()));
     // Focus first: the click that gives it marks nothing.
     chart.setFocus(Qt::OtherFocusReason);
     const auto at = [&](int i) {
@@ -434,10 +440,7 @@ void TestView::clicksNeedARecord()
 {
     const auto model = modelOf(logOf({{36000, 100}, {36600, 100}, {37200, 2000}}));
     FlightChart chart;
-    chart.resize(800, 500);
-    chart.show();
-    chart.setModel(model.get());
-    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QVERIFY(shown(chart, model.get()));
     chart.setFocus(Qt::OtherFocusReason);
     // Midway in time and height between the records: hundreds of pixels off.
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36900, 100.0));
@@ -473,10 +476,7 @@ void TestView::altitudeLabels()
     QFETCH(QStringList, labels);
     const auto model = modelOf(logOf({{36000, 379}, {36010, 380}}));
     FlightChart chart;
-    chart.resize(800, 500);
-    chart.show();
-    chart.setModel(model.get());
-    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QVERIFY(shown(chart, model.get()));
     chart.setRange(36000, 36010, low, high);
     const QStringList shown = chart.altitudeLabels();
     QVERIFY2(shown.size() >= 3, qPrintable(shown.join(QLatin1Char(' '))));
@@ -543,10 +543,7 @@ void TestView::doubleClickLeavesNoMark()
 {
     const auto model = modelOf(logOf({{36000, 100}, {36050, 200}, {36100, 350}}));
     FlightChart chart;
-    chart.resize(800, 500);
-    chart.show();
-    chart.setModel(model.get());
-    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QVERIFY(shown(chart, model.get()));
     chart.setRange(36040, 36110, 0, 50);
     QTest::mouseDClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36050, 20.0));
     QCOMPARE(chart.markA(), -1L);
@@ -904,10 +901,7 @@ void TestView::nearerRecordBeyondTheEdge()
 {
     const auto model = modelOf(logOf({{36000, 100}, {36985, 100}, {37008, 100}}));
     FlightChart chart;
-    chart.resize(800, 500);
-    chart.show();
-    chart.setModel(model.get());
-    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QVERIFY(shown(chart, model.get()));
     chart.setFocus(Qt::OtherFocusReason);
     chart.setRange(36000, 37000, 0, 20);
     QSignalSpy hovers(&chart, &FlightChart::hovered);

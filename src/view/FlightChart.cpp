@@ -140,6 +140,7 @@ void FlightChart::setModel(const LogModel *model)
 {
     m_model = model;
     m_marks[0] = m_marks[1] = -1;
+    findMarks();
     fit();
 }
 
@@ -235,6 +236,7 @@ void FlightChart::showFlight(std::size_t flight)
 
 void FlightChart::modelChanged()
 {
+    findMarks();
     QStringList cleared;
     for (int which = 0; which < 2; ++which) {
         if (m_marks[which] >= 0 && !markRecord(which)) {
@@ -253,12 +255,18 @@ void FlightChart::modelChanged()
                                         : tr("Marks A and B cleared: their records are now spikes"));
 }
 
+// Once per change of a mark or of the model, not per paint: finding a
+// record's place in the track is a pass over the spike bits.
+void FlightChart::findMarks()
+{
+    for (int which = 0; which < 2; ++which)
+        m_markTrack[which]
+            = m_model && m_marks[which] >= 0 ? m_model->trackIndexOfValid(std::size_t(m_marks[which])) : -1;
+}
+
 const ViewRecord *FlightChart::markRecord(int which) const
 {
-    if (!m_model || m_marks[which] < 0)
-        return nullptr;
-    const long i = m_model->trackIndexOfValid(std::size_t(m_marks[which]));
-    return i < 0 ? nullptr : &m_model->track().at(std::size_t(i));
+    return m_markTrack[which] < 0 ? nullptr : &m_model->track().at(std::size_t(m_markTrack[which]));
 }
 
 int FlightChart::plotColumns() const
@@ -518,6 +526,7 @@ void FlightChart::keyPressEvent(QKeyEvent *event)
 void FlightChart::setMark(int which, long validIndex)
 {
     m_marks[which] = validIndex;
+    findMarks();
     viewport()->update();
     emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
 }
@@ -525,6 +534,7 @@ void FlightChart::setMark(int which, long validIndex)
 void FlightChart::clearMarks()
 {
     m_marks[0] = m_marks[1] = -1;
+    findMarks();
     m_lastClickMark = -1;
     viewport()->update();
     emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction

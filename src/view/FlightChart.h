@@ -113,6 +113,8 @@ private:
     // records; -1 for none.
     [[nodiscard]] long nearestTrackIndex(const QPoint &viewPoint) const;
     [[nodiscard]] long nearestRecord(const QPoint &viewPoint) const;
+    // Places the marks in the track anew.
+    void findMarks();
     // The record a mark names, if it is on the track.
     [[nodiscard]] const ViewRecord *markRecord(int which) const;
 
@@ -132,6 +134,7 @@ private:
     bool m_printStyle = false;
     QPoint m_panFrom;
     long m_marks[2] = {-1, -1};
+    long m_markTrack[2] = {-1, -1}; // their places in the track, -1 for none
     // What the last click changed, so that a double click can undo it.
     int m_lastClickMark = -1;
     long m_lastClickWas = -1;
