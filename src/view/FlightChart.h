@@ -3,42 +3,20 @@
 #ifndef FLIGHTCHART_H
 #define FLIGHTCHART_H
 
-#include <QPoint>
-#include <QRectF>
-#include <QString>
-#include <QtCharts/QChartView>
-#include <vector>
+#include "ZoomChart.h"
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-QT_CHARTS_BEGIN_NAMESPACE
-class QCategoryAxis;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
-QT_CHARTS_END_NAMESPACE
-QT_CHARTS_USE_NAMESPACE
-#else
-class QCategoryAxis;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
-#endif
+#include <vector>
 
 class LogModel;
 struct ViewRecord;
-class QRubberBand;
-
-// A time as h:mm:ss, the hours unbounded: the logger's hour reaches 255.
-QString clockTime(double seconds);
 
 // The altitude of a log over time. Every point that altlog reports stays
 // visible at any zoom: the track as lines (never joined across a step back
 // of the clock), the spikes as points, both thinned per pixel column to the
-// column's lowest and highest. Flights are shaded. The wheel zooms around
-// the pointer, a dragged rectangle zooms into it, the middle button and the
-// arrow keys pan, a click sets mark A and a shift-click mark B, snapped to
-// the nearest track record, and a double click fits the track.
-class FlightChart : public QChartView
+// column's lowest and highest. Flights are shaded. It zooms and pans as a
+// ZoomChart; a click sets mark A and a shift-click mark B, snapped to the
+// nearest track record, and a double click fits the track.
+class FlightChart : public ZoomChart
 {
     Q_OBJECT
 
@@ -51,13 +29,9 @@ public:
     [[nodiscard]] const LogModel *model() const { return m_model; }
 
     // Frames the whole track: a spike far off does not squeeze it.
-    void fit();
+    void fit() override;
     // Frames every record, spikes included.
     void showEverything();
-    // Shows seconds [x0, x1] and altitudes [y0, y1].
-    void setRange(double x0, double x1, double y0, double y1);
-    // The range shown: x in seconds, y in altitude; left, top is x0, y0.
-    [[nodiscard]] QRectF range() const { return m_range; }
     // Shows one flight of the model with a margin around it.
     void showFlight(std::size_t flight);
     // The model changed (its heights): draw it again, range kept. A mark
@@ -76,15 +50,10 @@ public:
     [[nodiscard]] QStringList readoutLines() const;
     // The same as one text.
     [[nodiscard]] QString markReadout() const;
-    // The labels of the altitude axis as drawn.
-    [[nodiscard]] QStringList altitudeLabels() const;
 
     // For paper: the flights hatched rather than tinted and the spikes as
     // squares, so that a page in black and white tells them apart.
     void setPrintStyle(bool print);
-
-    // Pixel columns of the plot area: the points drawn per curve.
-    [[nodiscard]] int plotColumns() const;
 
 signals:
     void hovered(const QString &text);
@@ -93,22 +62,16 @@ signals:
     void notice(const QString &text);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
+    [[nodiscard]] QString timeLabel(double seconds) const override { return clockTime(seconds); }
+    void replot() override;
+    void hoverAt(const QPoint &viewPoint) override;
+    void clickAt(const QPoint &viewPoint, Qt::KeyboardModifiers modifiers, bool focusClick) override;
+    void doubleClicked() override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
-    void redraw();
     void drawReadout(QPainter *painter, const QRectF &area) const;
-    void updateTicks();
-    [[nodiscard]] QPointF valueAt(const QPoint &viewPoint) const;
     // The nearest track record: its place in the track, or among the valid
     // records; -1 for none.
     [[nodiscard]] long nearestTrackIndex(const QPoint &viewPoint) const;
@@ -119,20 +82,9 @@ private:
     [[nodiscard]] const ViewRecord *markRecord(int which) const;
 
     const LogModel *m_model = nullptr;
-    QRectF m_range {0, 0, 1, 1};
-    QCategoryAxis *m_axisX;
-    QValueAxis *m_axisY;
     std::vector<QLineSeries *> m_lines; // a pool, grown as needed
     QScatterSeries *m_spikes;
-
-    QRubberBand *m_rubberBand;
-    QPoint m_pressAt;
-    bool m_dragging = false;
-    bool m_panning = false;
-    bool m_afterDoubleClick = false;
-    bool m_focusClick = false; // the press gave the chart the keyboard
     bool m_printStyle = false;
-    QPoint m_panFrom;
     long m_marks[2] = {-1, -1};
     long m_markTrack[2] = {-1, -1}; // their places in the track, -1 for none
     // What the last click changed, so that a double click can undo it.
