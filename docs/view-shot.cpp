@@ -2,9 +2,12 @@
 
 // Renders the viewer's window on a log into a PNG, through the viewer's own
 // library, for the README: the log read, its flight shaded and listed, and
-// two marks set on the climb.
-//   altlog-view-shot LOG OUT.png
+// two marks set on the climb; or, with --compare, the Compare tab with
+// every flight of the logs checked.
+//   altlog-view-shot LOG OUT.png|OUT.pdf
+//   altlog-view-shot --compare LOG... OUT.png
 
+#include "CompareTab.h"
 #include "FlightChart.h"
 #include "LogModel.h"
 #include "LogTab.h"
@@ -15,6 +18,7 @@
 #include <QPixmap>
 #include <QTableView>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,8 +36,11 @@ long recordAt(const LogModel &model, std::uint32_t seconds)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fputs("usage: altlog-view-shot LOG OUT.png|OUT.pdf\n", stderr);
+    const bool compare = argc >= 4 && std::strcmp(argv[1], "--compare") == 0;
+    if (argc != 3 && !compare) {
+        std::fputs("usage: altlog-view-shot LOG OUT.png|OUT.pdf\n"
+                   "       altlog-view-shot --compare LOG... OUT.png\n",
+            stderr);
         return 2;
     }
     QApplication app(argc, argv);
@@ -44,9 +51,24 @@ int main(int argc, char *argv[])
     window.show();
     QEventLoop wait;
     QObject::connect(&window, &MainWindow::idle, &wait, &QEventLoop::quit);
-    window.openLogs({QString::fromLocal8Bit(argv[1])});
+    QStringList logs;
+    for (int i = compare ? 2 : 1; i < argc - 1; ++i)
+        logs << QString::fromLocal8Bit(argv[i]);
+    window.openLogs(logs);
     if (window.isLoading())
         wait.exec();
+    const QString out = QString::fromLocal8Bit(argv[argc - 1]);
+    if (compare) {
+        CompareTab *tab = window.showCompare();
+        for (int row = 0; row < tab->tableModel()->rowCount(); ++row)
+            tab->setChecked(row, true);
+        QApplication::processEvents();
+        if (!window.grab().save(out, "PNG")) {
+            std::fprintf(stderr, "altlog-view-shot: cannot write %s\n", argv[argc - 1]);
+            return 1;
+        }
+        return 0;
+    }
     LogTab *tab = window.currentTab();
     if (!tab) {
         std::fprintf(stderr, "altlog-view-shot: %s could not be read\n", argv[1]);
@@ -61,7 +83,6 @@ int main(int argc, char *argv[])
         tab->flightsTable()->selectRow(0);
     }
     QApplication::processEvents();
-    const QString out = QString::fromLocal8Bit(argv[2]);
     // A .pdf is the flight cards, with the same marks.
     if (out.endsWith(QLatin1String(".pdf")))
         return window.exportFlightCards(out) ? 0 : 1;

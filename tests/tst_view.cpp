@@ -3,6 +3,8 @@
 // The viewer, offscreen: what it draws at any zoom, what it holds of a log,
 // what it says when a log fails, and what it measures, shows and writes.
 
+#include "CompareChart.h"
+#include "CompareTab.h"
 #include "Decimation.h"
 #include "FlightChart.h"
 #include "LogGen.h"
@@ -159,6 +161,49 @@ QList<QStringList> flightRows(const QByteArray &table)
 Q_DECLARE_METATYPE(Points)
 Q_DECLARE_METATYPE(std::vector<std::vector<QPointF>>)
 
+namespace {
+
+long secondsOfHours(const QByteArray &hours)
+{
+    return std::lround(hours.toDouble() * 3600);
+}
+
+// What a flight's curve in the Compare tab must show, from altlog's own
+// output: every record of recordsCsv (altlog -f csv) from a minute before
+// the flight's start to a minute after its end, at its time from the start
+// and its height over the ground of flightCsv (a row of altlog -F -f csv).
+// For a log whose clock never steps back near the flight.
+std::vector<QPointF> fromTheLaunch(const QByteArray &recordsCsv, const QByteArray &flightCsv)
+{
+    const QList<QByteArray> flight = flightCsv.split(',');
+    const long start = secondsOfHours(flight.at(2)), end = secondsOfHours(flight.at(3));
+    const double ground = flight.at(7).toDouble();
+    std::vector<QPointF> points;
+    for (const QByteArray &line : recordsCsv.split('\n').mid(1)) {
+        const QList<QByteArray> record = line.split(',');
+        if (record.size() != 2)
+            continue;
+        const long t = secondsOfHours(record.at(0));
+        if (t >= start - 60 && t <= end + 60)
+            points.emplace_back(double(t - start), std::round((record.at(1).toDouble() - ground) * 10) / 10);
+    }
+    return points;
+}
+
+std::vector<QPointF> rounded(std::vector<QPointF> points)
+{
+    for (QPointF &p : points)
+        p.setY(std::round(p.y() * 10) / 10);
+    return points;
+}
+
+QByteArray csvLine(const QByteArray &csv, int line)
+{
+    return csv.split('\n').at(line) + '\n';
+}
+
+} // namespace
+
 class TestView : public QObject
 {
     Q_OBJECT
@@ -194,6 +239,10 @@ private slots:
     void cancelWaitingFifo();
     void manyFlightsChangeHeights();
     void windowTitle();
+    void compareMargins_data();
+    void compareMargins();
+    void compareFlights();
+    void compareManyFlights();
 
 private:
     QTemporaryDir m_dir;
@@ -1002,3 +1051,192 @@ void TestView::flightCards()
 
 QTEST_MAIN(TestView)
 #include "tst_view.moc"
+
+void TestView::compareMargins_data()
+{
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<long>("first"); // seconds from the launch
+    QTest::addColumn<long>("last");
+
+    // A launch at 1000 s from 10 m to 60 m, a glide, the last airborne
+    // record at 1099 s and a landing at 1100 s.
+    const auto flight = [](long groundFrom, long groundTo) {
+        Points points;
+        for (long t = groundFrom; t < 1000; ++t)
+            points.push_back({t, 100});
+        for (long t = 1000; t <= 1010; ++t)
+            points.push_back({t, 200 + 40 * int(t - 1000)});
+        for (long t = 1011; t < 1100; ++t)
+            points.push_back({t, 600 - 5 * int(t - 1010)});
+        for (long t = 1100; t <= groundTo; ++t)
+            points.push_back({t, 100});
+        return points;
+    };
+    QTest::newRow("records 60 s out are drawn, 61 s out not") << flight(900, 1200) << -60L << 159L;
+    QTest::newRow("the log begins 59 s before the launch") << flight(941, 1200) << -59L << 159L;
+    QTest::newRow("the log ends 59 s after the last airborne record") << flight(900, 1158) << -60L << 158L;
+    Points before;
+    for (long t = 2000; t <= 2010; ++t)
+        before.push_back({t, 100});
+    const Points after = flight(980, 1200);
+    before.insert(before.end(), after.begin(), after.end());
+    QTest::newRow("a step back 20 s before the launch stops the margin") << before << -20L << 159L;
+    Points stepAfter = flight(900, 1110);
+    for (long t = 500; t <= 520; ++t)
+        stepAfter.push_back({t, 100});
+    QTest::newRow("a step back 11 s after the last airborne record stops it") << stepAfter << -60L << 110L;
+}
+
+// A flight is drawn from a minute before its launch to a minute after its
+// last airborne record, but never across a step back of the clock.
+void TestView::compareMargins()
+{
+    QFETCH(Points, points);
+    QFETCH(long, first);
+    QFETCH(long, last);
+    const auto model = modelOf(logOf(points));
+    QCOMPARE(model->flights().size(), std::size_t(1));
+    const Flight &flight = model->flights().front();
+    QCOMPARE(flight.startSeconds, 1000U);
+    QCOMPARE(flight.endSeconds, 1099U);
+    const auto [from, to] = flightWithMargins(*model, 0, CompareChart::marginSeconds);
+    QCOMPARE(long(model->track().at(from).seconds) - 1000, first);
+    QCOMPARE(long(model->track().at(to - 1).seconds) - 1000, last);
+}
+
+// The Compare tab over two logs: the flights of both with the command
+// line's numbers, curves of the flights' own records from their launch,
+// and rows, curves and exports that follow each log's heights and tabs.
+void TestView::compareFlights()
+{
+    const QString trims = m_dir.filePath(QStringLiteral("trims.log"));
+    {
+        QFile file(trims);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(loggen::trims()));
+    }
+    MainWindow window;
+    window.resize(1400, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openLogs({sample, trims});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    auto *tabs = window.findChild<QTabWidget *>();
+
+    // Ctrl+K opens one Compare tab, and later brings it to the front.
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    CompareTab *compare = window.compareTab();
+    QVERIFY(compare);
+    tabs->setCurrentIndex(0);
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(window.compareTab(), compare);
+    QCOMPARE(tabs->currentWidget(), compare);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Compare — altlog-view"));
+
+    // Both logs' flights, with altlog -F's values.
+    QTableView *table = compare->table();
+    QCOMPARE(table->model()->rowCount(), 4);
+    const QList<QStringList> trimsRows = flightRows(altlog({QStringLiteral("-F"), trims}));
+    QCOMPARE(trimsRows.size(), 3);
+    QCOMPARE(row(table, 2).mid(1),
+        QStringList({QStringLiteral("trims.log"), QStringLiteral("2"), QStringLiteral("10:22:02"),
+            trimsRows.at(1).at(3), trimsRows.at(1).at(4), trimsRows.at(1).at(5)}));
+    for (int r = 0; r < 4; ++r)
+        compare->setChecked(r, true);
+    const QStringList csv = {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv")};
+    const QByteArray sampleFlights = altlog(csv + QStringList {sample});
+    const QByteArray trimsFlights = altlog(csv + QStringList {trims});
+    QCOMPARE(compare->csvChecked(), sampleFlights + trimsFlights.mid(trimsFlights.indexOf('\n') + 1));
+    QCOMPARE(compare->chart()->curveCount(), std::size_t(4));
+    QCOMPARE(compare->chart()->curve(3).name, QStringLiteral("trims.log #3"));
+
+    // Sorted by a header: the export follows the table's order.
+    table->sortByColumn(CompareTableModel::MaxHeight, Qt::DescendingOrder);
+    QCOMPARE(compare->csvChecked(),
+        csvLine(sampleFlights, 0) + csvLine(sampleFlights, 1) + csvLine(trimsFlights, 2) + csvLine(trimsFlights, 1)
+            + csvLine(trimsFlights, 3));
+    table->sortByColumn(-1, Qt::AscendingOrder);
+    QCOMPARE(row(table, 0).at(1), QStringLiteral("flight.log"));
+
+    // Two flights checked: each curve is its flight's records from the
+    // launch, a minute of ground on each side.
+    compare->setChecked(0, false);
+    compare->setChecked(2, false);
+    QCOMPARE(compare->chart()->curveCount(), std::size_t(2));
+    const QByteArray trimsRecords = altlog({QStringLiteral("-f"), QStringLiteral("csv"), trims});
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<QPointF> expected = fromTheLaunch(trimsRecords, csvLine(trimsFlights, c == 0 ? 1 : 3));
+        QVERIFY(expected.size() > 250 && int(expected.size()) < compare->chart()->plotColumns());
+        QCOMPARE(expected.front().x(), -60.0);
+        QCOMPARE(rounded(compare->chart()->points(std::size_t(c))), expected);
+    }
+    // Distinct colours.
+    QVERIFY(compare->chart()->curve(0).pen.color() != compare->chart()->curve(1).pen.color());
+
+    // Other heights in one log's panel: its rows and its curve anew. Its
+    // first flight keeps its check; its third, below the new height, goes.
+    window.tab(1)->aboveBox()->setValue(50.5);
+    QCOMPARE(table->model()->rowCount(), 3);
+    QCOMPARE(compare->chart()->curveCount(), std::size_t(1));
+    const QByteArray higher = altlog(csv + QStringList {QStringLiteral("--above=50.5"), trims});
+    QCOMPARE(compare->chart()->points(0).front().x(), -60.0);
+    QCOMPARE(rounded(compare->chart()->points(0)), fromTheLaunch(trimsRecords, csvLine(higher, 1)));
+    // Two logs at different heights, one with a maximum: each row as altlog
+    // writes it for its log, the other's maximum columns left empty.
+    window.tab(0)->maxBox()->setValue(2400);
+    compare->setChecked(0, true);
+    const QByteArray withMax = altlog(csv + QStringList {QStringLiteral("--max=2400"), sample});
+    QByteArray trimsRow = csvLine(higher, 1);
+    trimsRow.insert(trimsRow.size() - 1, ",,,");
+    QCOMPARE(compare->csvChecked(), withMax + trimsRow);
+    QCOMPARE(table->model()->columnCount(), 9);
+    QCOMPARE(row(table, 1).mid(7), QStringList({QString(), QString()}));
+
+    // Closing a log takes its flights out of the table and the chart.
+    tabs->tabCloseRequested(0);
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(compare->chart()->curveCount(), std::size_t(1));
+    QCOMPARE(compare->chart()->curve(0).name, QStringLiteral("trims.log #1"));
+    QCOMPARE(compare->csvChecked(), csvLine(higher, 0) + csvLine(higher, 1));
+    QCOMPARE(table->model()->columnCount(), 7);
+
+    // The picture and the checked flights are the Compare tab's exports.
+    const QString picture = m_dir.filePath(QStringLiteral("compare.png"));
+    const QString flights = m_dir.filePath(QStringLiteral("compare.csv"));
+    QVERIFY(window.exportPicture(picture));
+    QCOMPARE(QImage(picture).size(), compare->chart()->size());
+    QVERIFY(window.exportFlights(flights));
+    QFile written(flights);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), compare->csvChecked());
+}
+
+// A hundred thousand flights in the Compare tab: listed, checked, sorted,
+// and listed anew with other heights, each in proportion to the flights.
+void TestView::compareManyFlights()
+{
+    const QString days = m_dir.filePath(QStringLiteral("days.log"));
+    {
+        QFile file(days);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(loggen::days(100000)));
+    }
+    MainWindow window;
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openLogs({days});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 60000);
+    CompareTab *compare = window.showCompare();
+    QTableView *table = compare->table();
+    QCOMPARE(table->model()->rowCount(), 100000);
+    compare->setChecked(99999, true);
+    table->sortByColumn(CompareTableModel::MaxHeight, Qt::DescendingOrder);
+    QCOMPARE(row(table, 0).at(6), QStringLiteral("230.000"));
+    // From 100 m 7 flights in 10 are left; the last keeps its check.
+    window.tab(0)->aboveBox()->setValue(100);
+    QCOMPARE(table->model()->rowCount(), 70000);
+    QCOMPARE(compare->chart()->curveCount(), std::size_t(1));
+    QCOMPARE(compare->chart()->curve(0).name, QStringLiteral("days.log #70000"));
+}

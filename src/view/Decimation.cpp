@@ -35,21 +35,6 @@ double altitudeOf(const ViewRecord &record)
     return record.tenths / 10.0;
 }
 
-// Where in [from, to) of series, sorted by time, the first record at or
-// after seconds stands.
-std::size_t firstAtOrAfter(const Series &series, std::size_t from, std::size_t to, double seconds)
-{
-    std::size_t lo = from, hi = to;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (series.at(mid).seconds < seconds)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
 // The pieces of series with more records in [x0, x1] than columns are
 // drawn by column: the columns they span are marked, and each such column
 // gets the extremes of every record of the series in it, from the time
@@ -96,7 +81,42 @@ void decimate(const Series &series, double x0, double x1, std::vector<Column> &c
     }
 }
 
+// The nearest record to (x, y) of the track records [start, end), sorted by
+// time, drawn at (seconds - zero, (tenths - ground) / 10), looking at those
+// within window seconds of x, or else the one on each side.
+void nearestIn(const Series &track, std::size_t start, std::size_t end, const Shift &shift, double x, double y,
+    double xScale, double yScale, double window, long &best, double &bestDistance)
+{
+    const std::size_t lo = firstAtOrAfter(track, start, end, x + shift.zero - window);
+    const std::size_t hi = firstAtOrAfter(track, lo, end, x + shift.zero + window);
+    const std::size_t from = lo > start ? lo - 1 : lo;
+    const std::size_t to = std::min(end, hi + 1);
+    for (std::size_t i = from; i < to; ++i) {
+        const ViewRecord &record = track.at(i);
+        const double dx = (record.seconds - shift.zero - x) * xScale;
+        const double dy = ((record.tenths - shift.groundTenths) / 10.0 - y) * yScale;
+        const double distance = dx * dx + dy * dy;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = long(i);
+        }
+    }
+}
+
 } // namespace
+
+std::size_t firstAtOrAfter(const Series &series, std::size_t from, std::size_t to, double seconds)
+{
+    std::size_t lo = from, hi = to;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (series.at(mid).seconds < seconds)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
 
 Plot plotOf(const LogModel &model, double x0, double x1, int columnCount)
 {
@@ -164,23 +184,82 @@ long nearestTrackRecord(const LogModel &model, double x, double y, double xScale
     const Series &track = model.track();
     long best = -1;
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (std::size_t p = 0; p < track.pieces(); ++p) {
-        const std::size_t start = track.pieceStart(p), end = track.pieceEnd(p);
-        const std::size_t lo = firstAtOrAfter(track, start, end, x - window);
-        const std::size_t hi = firstAtOrAfter(track, lo, end, x + window);
-        // Within the window, or else the records on each side of it.
-        const std::size_t from = lo > start ? lo - 1 : lo;
-        const std::size_t to = std::min(end, hi + 1);
-        for (std::size_t i = from; i < to; ++i) {
-            const ViewRecord &record = track.at(i);
-            const double dx = (record.seconds - x) * xScale;
-            const double dy = (altitudeOf(record) - y) * yScale;
-            const double distance = dx * dx + dy * dy;
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = long(i);
-            }
+    for (std::size_t p = 0; p < track.pieces(); ++p)
+        nearestIn(
+            track, track.pieceStart(p), track.pieceEnd(p), Shift {}, x, y, xScale, yScale, window, best, bestDistance);
+    return best;
+}
+
+std::pair<std::size_t, std::size_t> flightWithMargins(const LogModel &model, std::size_t flight, std::uint32_t margin)
+{
+    const Series &track = model.track();
+    const auto [first, end] = model.flightTrack(flight);
+    const std::size_t piece = track.pieceOf(first);
+    const Flight &f = model.flights()[flight];
+    // Whole seconds: from start - margin, up to and with end + margin.
+    const double before = double(f.startSeconds) - margin;
+    const double after = double(f.endSeconds) + margin + 1;
+    return {firstAtOrAfter(track, track.pieceStart(piece), first, before),
+        firstAtOrAfter(track, end, track.pieceEnd(piece), after)};
+}
+
+long nearestInSlice(const Series &track, std::size_t from, std::size_t to, const Shift &shift, double x, double y,
+    double xScale, double yScale, double window, double &distance)
+{
+    long best = -1;
+    distance = std::numeric_limits<double>::infinity();
+    nearestIn(track, from, to, shift, x, y, xScale, yScale, window, best, distance);
+    return best;
+}
+
+std::vector<QPointF> plotOfSlice(
+    const Series &track, std::size_t from, std::size_t to, const Shift &shift, double x0, double x1, int columnCount)
+{
+    std::vector<QPointF> line;
+    if (columnCount <= 0 || !(x1 > x0) || from >= to)
+        return line;
+    const auto count = std::size_t(columnCount);
+    const std::size_t lo = firstAtOrAfter(track, from, to, x0 + shift.zero);
+    const std::size_t hi = firstAtOrAfter(track, lo, to, std::nextafter(x1 + shift.zero, x1 + shift.zero + 1));
+    const auto pointOf = [&shift](const ViewRecord &r) {
+        return QPointF(r.seconds - shift.zero, (r.tenths - shift.groundTenths) / 10.0);
+    };
+    if (hi - lo <= count) {
+        // One record beyond each edge, so that the line runs to the edge.
+        const std::size_t first = lo > from ? lo - 1 : lo;
+        const std::size_t last = hi < to ? hi + 1 : hi;
+        line.reserve(last - first);
+        for (std::size_t i = first; i < last; ++i)
+            line.push_back(pointOf(track.at(i)));
+        return line;
+    }
+    // Each column's lowest and highest, in one pass: within a flight the
+    // times never fall, so the columns come in order.
+    const double width = (x1 - x0) / double(count);
+    line.reserve(2 * count);
+    std::size_t column = count;
+    std::int16_t low = 0, high = 0;
+    const auto flush = [&] {
+        if (column == count)
+            return;
+        const double x = x0 + width * (double(column) + 0.5);
+        line.emplace_back(x, (low - shift.groundTenths) / 10.0);
+        if (high != low)
+            line.emplace_back(x, (high - shift.groundTenths) / 10.0);
+    };
+    for (std::size_t i = lo; i < hi; ++i) {
+        const ViewRecord &r = track.at(i);
+        const auto c
+            = std::min(count - 1, std::size_t(std::max(0.0, std::floor((r.seconds - shift.zero - x0) / width))));
+        if (c != column) {
+            flush();
+            column = c;
+            low = high = r.tenths;
+        } else {
+            low = std::min(low, r.tenths);
+            high = std::max(high, r.tenths);
         }
     }
-    return best;
+    flush();
+    return line;
 }

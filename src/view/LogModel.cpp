@@ -114,7 +114,7 @@ void LogModel::append(const AltData &record)
     if (!isValidRecord(record))
         return;
     m_finder.add(
-        record, [this](const Flight &flight) { m_flights.push_back(flight); },
+        record, [this](const Flight &flight) { addFlight(flight); },
         [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
 }
 
@@ -130,7 +130,7 @@ void LogModel::finish(std::uint64_t skippedBytes, bool cut)
 {
     m_summary.skippedBytes = skippedBytes;
     m_summary.cut = cut;
-    m_finder.finish([this](const Flight &flight) { m_flights.push_back(flight); },
+    m_finder.finish([this](const Flight &flight) { addFlight(flight); },
         [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
     m_finished = true;
     // A finished log keeps what it holds, not the room it grew into.
@@ -147,6 +147,42 @@ void LogModel::place(const FlightFinder::Point &point, bool spike)
     if (spike)
         m_spikeBits.back() |= std::uint64_t {1} << (i % 64);
     (spike ? m_spikes : m_track).append(ViewRecord {point.seconds, std::int16_t(point.tenths), spike, 0});
+}
+
+void LogModel::addFlight(const Flight &flight)
+{
+    // The record that ended a flight is placed before the flight is told:
+    // a landing, or a step back, which is earlier than the flight's end.
+    // Only the log's end leaves the last airborne record last.
+    const ViewRecord &last = m_track.at(m_track.size() - 1);
+    const std::size_t after = flight.landed || last.seconds < flight.endSeconds ? 1 : 0;
+    m_flightTracks.push_back(m_track.size() - after - std::size_t(flight.records));
+    m_flights.push_back(flight);
+}
+
+std::pair<std::size_t, std::size_t> LogModel::flightTrack(std::size_t flight) const
+{
+    const std::size_t first = m_flightTracks[flight];
+    return {first, first + std::size_t(m_flights[flight].records)};
+}
+
+std::size_t LogModel::flightTop(std::size_t flight) const
+{
+    const auto [first, end] = flightTrack(flight);
+    const Flight &f = m_flights[flight];
+    std::size_t i = first;
+    while (i + 1 < end && !(m_track.at(i).seconds == f.maxSeconds && m_track.at(i).tenths == f.maxTenths))
+        ++i;
+    return i;
+}
+
+long LogModel::flightOfTrack(std::size_t trackIndex) const
+{
+    const auto after = std::upper_bound(m_flightTracks.begin(), m_flightTracks.end(), trackIndex);
+    if (after == m_flightTracks.begin())
+        return -1;
+    const auto flight = std::size_t(after - m_flightTracks.begin()) - 1;
+    return trackIndex < flightTrack(flight).second ? long(flight) : -1;
 }
 
 template <typename Fn>
@@ -209,13 +245,13 @@ void LogModel::setRules(FlightRules rules)
     m_track.clear();
     m_spikes.clear();
     m_flights.clear();
+    m_flightTracks.clear();
     for (const ViewRecord &kept : all)
         m_finder.addPoint(
-            FlightFinder::Point {kept.seconds, kept.tenths},
-            [this](const Flight &flight) { m_flights.push_back(flight); },
+            FlightFinder::Point {kept.seconds, kept.tenths}, [this](const Flight &flight) { addFlight(flight); },
             [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
     if (m_finished) {
-        m_finder.finish([this](const Flight &flight) { m_flights.push_back(flight); },
+        m_finder.finish([this](const Flight &flight) { addFlight(flight); },
             [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
         m_track.shrinkToFit();
         m_spikes.shrinkToFit();
@@ -244,7 +280,7 @@ QByteArray LogModel::csvFlights(const QByteArray &log) const
 std::size_t LogModel::bytes() const
 {
     return m_track.bytes() + m_spikes.bytes() + m_spikeBits.capacity() * sizeof(std::uint64_t)
-        + m_flights.capacity() * sizeof(Flight);
+        + m_flights.capacity() * (sizeof(Flight) + sizeof(std::size_t));
 }
 
 std::size_t LogModel::timeIndexBytes() const

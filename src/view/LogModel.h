@@ -7,6 +7,7 @@
 #include "Summary.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -101,6 +102,11 @@ public:
     {
         return p + 1 < m_pieceStarts.size() ? m_pieceStarts[p + 1] : m_records.size();
     }
+    // The piece that holds record i.
+    [[nodiscard]] std::size_t pieceOf(std::size_t i) const
+    {
+        return std::size_t(std::upper_bound(m_pieceStarts.begin(), m_pieceStarts.end(), i) - m_pieceStarts.begin()) - 1;
+    }
     [[nodiscard]] const TimeIndex &byTime() const { return m_byTime; }
     // Memory for the records and pieces, and apart for the time index.
     [[nodiscard]] std::size_t bytes() const;
@@ -140,6 +146,13 @@ public:
     [[nodiscard]] const Series &track() const { return m_track; }
     [[nodiscard]] const Series &spikes() const { return m_spikes; }
     [[nodiscard]] const std::vector<Flight> &flights() const { return m_flights; }
+    // Where flight i's airborne records lie in the track: [first, end), all
+    // in one piece, since a flight never spans a step back.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> flightTrack(std::size_t flight) const;
+    // The place in the track of flight i's top: its first highest record.
+    [[nodiscard]] std::size_t flightTop(std::size_t flight) const;
+    // The flight whose airborne records hold track record i; -1 for none.
+    [[nodiscard]] long flightOfTrack(std::size_t trackIndex) const;
     [[nodiscard]] const LogSummary &summary() const { return m_summary; }
     [[nodiscard]] std::uint64_t spikeCount() const { return m_finder.spikes(); }
     [[nodiscard]] std::uint64_t maxCount() const { return m_finder.maxes(); }
@@ -162,6 +175,7 @@ public:
 
 private:
     void place(const FlightFinder::Point &point, bool spike);
+    void addFlight(const Flight &flight);
 
     // Calls fn(const ViewRecord &) for every placed record in log order.
     template <typename Fn>
@@ -175,6 +189,7 @@ private:
     Series m_track;
     Series m_spikes;
     std::vector<Flight> m_flights;
+    std::vector<std::size_t> m_flightTracks; // each flight's first airborne record
     LogSummary m_summary;
     bool m_finished = false;
 };

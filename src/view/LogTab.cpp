@@ -145,6 +145,7 @@ void LogTab::setRules(FlightRules rules)
     m_max->setValue(int(rules.roundMaxSeconds));
     m_chart->modelChanged();
     fillFlights();
+    emit rulesChanged();
 }
 
 std::vector<std::size_t> LogTab::selectedFlights() const

@@ -47,6 +47,10 @@ public:
     [[nodiscard]] QByteArray csvRecords() const { return m_model->csvRecords(); }
     [[nodiscard]] QByteArray csvFlights() const;
 
+signals:
+    // The flights were found anew, with other heights or maximum.
+    void rulesChanged();
+
 private:
     void fillFlights();
     void fillSummary();

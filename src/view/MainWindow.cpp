@@ -2,6 +2,8 @@
 
 #include "MainWindow.h"
 
+#include "CompareChart.h"
+#include "CompareTab.h"
 #include "FlightCards.h"
 #include "FlightChart.h"
 #include "LogLoader.h"
@@ -137,8 +139,8 @@ void MainWindow::createMenus()
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     QAction *fit = view->addAction(tr("&Fit"), this, [this] {
-        if (LogTab *current = currentTab())
-            current->chart()->fit();
+        if (ZoomChart *chart = currentChart())
+            chart->fit();
     });
     fit->setShortcut(QKeySequence(Qt::Key_Home));
     QAction *clear = view->addAction(tr("&Clear Marks"), this, [this] {
@@ -151,8 +153,11 @@ void MainWindow::createMenus()
             current->chart()->showEverything();
     });
     everything->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    view->addSeparator();
+    QAction *compare = view->addAction(tr("&Compare Flights"), this, &MainWindow::showCompare);
+    compare->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     // Shortcuts work wherever the focus is in the window.
-    for (QAction *action : {open, records, flights, picture, cards, close, quit, fit, clear, everything})
+    for (QAction *action : {open, records, flights, picture, cards, close, quit, fit, clear, everything, compare})
         action->setShortcutContext(Qt::WindowShortcut);
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
@@ -195,6 +200,43 @@ LogTab *MainWindow::tab(int index) const
 LogTab *MainWindow::currentTab() const
 {
     return qobject_cast<LogTab *>(m_tabs->currentWidget());
+}
+
+ZoomChart *MainWindow::currentChart() const
+{
+    if (LogTab *current = currentTab())
+        return current->chart();
+    if (m_compare && m_tabs->currentWidget() == m_compare)
+        return m_compare->chart();
+    return nullptr;
+}
+
+CompareTab *MainWindow::compareTab() const
+{
+    return m_compare;
+}
+
+CompareTab *MainWindow::showCompare()
+{
+    if (!m_compare) {
+        m_compare = new CompareTab;
+        connect(m_compare->chart(), &CompareChart::hovered, m_hover, &QLabel::setText);
+        m_tabs->addTab(m_compare, tr("Compare"));
+        logsChanged();
+    }
+    m_tabs->setCurrentWidget(m_compare);
+    return m_compare;
+}
+
+void MainWindow::logsChanged()
+{
+    if (!m_compare)
+        return;
+    std::vector<const LogTab *> logs;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (const LogTab *log = tab(i))
+            logs.push_back(log);
+    m_compare->setLogs(logs);
 }
 
 bool MainWindow::isLoading() const
@@ -253,12 +295,14 @@ void MainWindow::finishLoad()
         connect(opened->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
         connect(opened->chart(), &FlightChart::notice, this,
             [this](const QString &text) { statusBar()->showMessage(text, 10000); });
+        connect(opened, &LogTab::rulesChanged, this, &MainWindow::logsChanged);
         const bool failed = !job->result.error.isEmpty();
         const int index = m_tabs->addTab(opened, failed ? tr("%1 (incomplete)").arg(name) : name);
         m_tabs->setTabToolTip(index, job->path);
         m_tabs->setCurrentIndex(index);
         // The arrow keys pan at once.
         opened->chart()->setFocus(Qt::OtherFocusReason);
+        logsChanged();
         remember(job->path);
         if (failed) {
             // What was read stays: a damaged card still has its flights.
@@ -285,6 +329,8 @@ void MainWindow::closeTab(int index)
 {
     if (QWidget *widget = m_tabs->widget(index)) {
         m_tabs->removeTab(index);
+        // The Compare tab lets go of a log's flights before they go.
+        logsChanged();
         delete widget;
     }
 }
@@ -293,7 +339,11 @@ void MainWindow::currentChanged()
 {
     m_hover->clear();
     LogTab *current = currentTab();
-    setWindowTitle(current ? tr("%1 — altlog-view").arg(QFileInfo(current->path()).fileName()) : tr("altlog-view"));
+    if (current)
+        setWindowTitle(tr("%1 — altlog-view").arg(QFileInfo(current->path()).fileName()));
+    else
+        setWindowTitle(
+            m_compare && m_tabs->currentWidget() == m_compare ? tr("Compare — altlog-view") : tr("altlog-view"));
 }
 
 void MainWindow::remember(const QString &path)
@@ -337,17 +387,25 @@ bool MainWindow::exportRecords(const QString &path)
 
 bool MainWindow::exportFlights(const QString &path)
 {
-    LogTab *current = currentTab();
-    return current && save(path, current->csvFlights());
+    if (LogTab *current = currentTab())
+        return save(path, current->csvFlights());
+    if (!m_compare || m_tabs->currentWidget() != m_compare)
+        return false;
+    const QByteArray checked = m_compare->csvChecked();
+    if (checked.isEmpty()) {
+        fail(tr("%1: no flight is checked").arg(path));
+        return false;
+    }
+    return save(path, checked);
 }
 
 bool MainWindow::exportPicture(const QString &path)
 {
-    LogTab *current = currentTab();
-    if (!current)
+    ZoomChart *chart = currentChart();
+    if (!chart)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !current->chart()->grab().save(&file, "PNG") || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !chart->grab().save(&file, "PNG") || !file.commit()) {
         fail(tr("%1: %2").arg(path, file.errorString()));
         return false;
     }
@@ -379,11 +437,15 @@ bool MainWindow::exportFlightCards(const QString &path)
 template <typename Export>
 void MainWindow::exportWithDialog(const QString &title, const QString &filter, const QString &suffix, Export exportTo)
 {
-    LogTab *current = currentTab();
-    if (!current)
+    if (!currentChart())
         return;
-    const QFileInfo log(current->path());
-    const QString proposed = log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + suffix;
+    // Beside the log shown, or for the Compare tab beside the first log.
+    const LogTab *current = currentTab();
+    for (int i = 0; !current && i < m_tabs->count(); ++i)
+        current = tab(i);
+    const QFileInfo log(current ? current->path() : QStringLiteral("compare"));
+    const QString base = currentTab() ? log.completeBaseName() : QStringLiteral("compare");
+    const QString proposed = log.absolutePath() + QLatin1Char('/') + base + suffix;
     const QString path = QFileDialog::getSaveFileName(this, title, proposed, filter);
     if (!path.isEmpty())
         exportTo(path);

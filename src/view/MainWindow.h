@@ -4,10 +4,13 @@
 #define MAINWINDOW_H
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 
+class CompareTab;
 class LogTab;
+class ZoomChart;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -33,6 +36,10 @@ public:
     [[nodiscard]] int tabCount() const;
     [[nodiscard]] LogTab *tab(int index) const;
     [[nodiscard]] LogTab *currentTab() const;
+    // The Compare tab, made and brought to the front.
+    CompareTab *showCompare();
+    // The Compare tab if open, else nullptr.
+    [[nodiscard]] CompareTab *compareTab() const;
     // True while a log is being read or waits to be.
     [[nodiscard]] bool isLoading() const;
 
@@ -67,6 +74,10 @@ private:
     void fail(const QString &message);
     bool save(const QString &path, const QByteArray &bytes);
     void currentChanged();
+    // The open logs anew for the Compare tab, if open.
+    void logsChanged();
+    // The chart of the current tab, a log's or the Compare tab's.
+    [[nodiscard]] ZoomChart *currentChart() const;
     template <typename Export>
     void exportWithDialog(const QString &title, const QString &filter, const QString &suffix, Export exportTo);
 
@@ -76,6 +87,7 @@ private:
     QPushButton *m_cancel;
     QTimer *m_progressTimer;
     QMenu *m_recentMenu = nullptr;
+    QPointer<CompareTab> m_compare;
 
     QStringList m_queue;
     QThread *m_thread = nullptr;

@@ -8,6 +8,7 @@
 // its own, apart from the tool's sources, so that a fixture is an independent
 // statement of the format.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -136,6 +137,48 @@ inline std::string days(unsigned long flights)
             put(top - 2 * k, 4);
         for (int k = 1; k <= 3; ++k)
             put(top - 8 - (height - 8) * k / 3, 3);
+    }
+    return log;
+}
+
+// A morning of trimming: three towline flights from a field at daysField,
+// twenty minutes apart, a record a second. Each climbs for a minute, glides
+// with the trim of that flight, and lands; the second sinks slowest and
+// finds a little lift. The ground before and after each is still for two
+// minutes, with the sensor's tenth of noise.
+inline std::string trims()
+{
+    std::string log;
+    Fields f;
+    const auto put = [&](long t, double metres) {
+        setTime(f, t);
+        setAltitude(f, metres);
+        log += syncRun() + record(f);
+    };
+    struct Trim
+    {
+        double top;  // metres over the field at the end of the climb
+        double sink; // metres a second in the glide
+        double lift; // metres of a bubble of lift, a minute into the glide
+    };
+    const Trim trimsFlown[] = {{52.0, 0.62, 0.0}, {55.0, 0.44, 6.0}, {50.0, 0.51, 2.0}};
+    long t = 10 * 3600;
+    for (const Trim &trim : trimsFlown) {
+        for (int k = 0; k < 120; ++k)
+            put(t++, daysField + (k % 3 == 1 ? 0.1 : 0.0));
+        for (int k = 1; k <= 60; ++k)
+            put(t++, daysField + trim.top * (1 - (1 - k / 60.0) * (1 - k / 60.0)));
+        double height = trim.top;
+        for (int k = 1; height > 0.3; ++k) {
+            height -= trim.sink;
+            // The bubble: 40 s of rising air, lifting by trim.lift in all.
+            if (k > 60 && k <= 100)
+                height += trim.lift / 40;
+            put(t++, daysField + std::max(0.0, height));
+        }
+        for (int k = 0; k < 120; ++k)
+            put(t++, daysField + (k % 4 == 2 ? 0.1 : 0.0));
+        t += 20 * 60 - (t - 10 * 3600) % (20 * 60);
     }
     return log;
 }

@@ -24,6 +24,7 @@ int usage()
                "       altlog-gen mixed COUNT SEED\n"
                "       altlog-gen huge FILE SIZE OFFSET\n"
                "       altlog-gen days FLIGHTS\n"
+               "       altlog-gen trims\n"
                "       altlog-gen track SECONDS:METRES...\n"
                "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n",
         stderr);
@@ -178,6 +179,8 @@ int main(int argc, char *argv[])
         sparse(out, std::strtoull(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
     else if (mode == "mixed" && argc == 4)
         out.put(mixed(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10)));
+    else if (mode == "trims" && argc == 2)
+        out.put(trims());
     else if (mode == "days" && argc == 3)
         out.put(days(std::strtoul(argv[2], nullptr, 10)));
     else if (mode == "track" && argc >= 3) {

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "CompareTab.h"
+
+#include "CompareChart.h"
+#include "CsvFormat.h"
+#include "LogModel.h"
+#include "LogTab.h"
+#include "TextFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+QString logName(const LogTab *tab)
+{
+    return QFileInfo(tab->path()).fileName();
+}
+
+bool hasMax(const LogTab *tab)
+{
+    return tab->model().rules().roundMaxSeconds != 0;
+}
+
+} // namespace
+
+CompareTableModel::CompareTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_headers {QString(), tr("log"), tr("flight"), tr("start"), tr("duration"), tr("at most"), tr("max height"),
+          tr("maxed"), tr("height at max")}
+{}
+
+void CompareTableModel::setRows(std::vector<Row> rows, bool withMax)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_withMax = withMax;
+    endResetModel();
+}
+
+int CompareTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CompareTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : (m_withMax ? HeightAtMax + 1 : Maxed);
+}
+
+QVariant CompareTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || std::size_t(index.row()) >= m_rows.size())
+        return {};
+    const Row &row = m_rows[std::size_t(index.row())];
+    const int column = index.column();
+    if (column == Checked) {
+        if (role == Qt::CheckStateRole)
+            return row.checked ? Qt::Checked : Qt::Unchecked;
+        if (role == sortRole)
+            return row.checked ? 1 : 0;
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole)
+        return column == Log ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != sortRole)
+        return {};
+    const bool sorting = role == sortRole;
+    const Flight &flight = row.tab->model().flights()[row.flight];
+    // The values of altlog -F's table, so that both read the same.
+    const auto field = [&flight](std::size_t i) { return QString::fromUtf8(textFlightFields(flight)[i]); };
+    switch (column) {
+    case Log:
+        return logName(row.tab);
+    case Number:
+        return sorting ? QVariant(qulonglong(flight.number)) : field(0);
+    case Start:
+        return sorting ? QVariant(flight.startSeconds) : clockTime(flight.startSeconds);
+    case Duration:
+        return sorting ? QVariant(flight.duration()) : field(3);
+    case AtMost:
+        // A flight without a bound sorts as the longest it can have been.
+        return sorting
+            ? QVariant(flight.hasDurationMax ? qlonglong(flight.durationMax) : std::numeric_limits<qlonglong>::max())
+            : field(4);
+    case MaxHeight:
+        return sorting ? QVariant(flight.maxHeightTenths()) : field(5);
+    case Maxed:
+    case HeightAtMax: {
+        // Only where the flight's log has a maximum set.
+        if (!hasMax(row.tab))
+            return sorting ? QVariant(-1) : QVariant(QString());
+        if (!sorting)
+            return QString::fromUtf8(textMaxFields(flight)[column == Maxed ? 0 : 1]);
+        if (column == Maxed)
+            return int(flight.maxed() == Flight::Maxed::Yes ? 2 : flight.maxed() == Flight::Maxed::Unknown ? 1 : 0);
+        return flight.maxed() == Flight::Maxed::Yes ? flight.heightAtMaxTenths() : std::numeric_limits<int>::min();
+    }
+    default:
+        return {};
+    }
+}
+
+bool CompareTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != Checked || role != Qt::CheckStateRole
+        || std::size_t(index.row()) >= m_rows.size())
+        return false;
+    const bool checked = value.toInt() == Qt::Checked;
+    Row &row = m_rows[std::size_t(index.row())];
+    if (row.checked == checked)
+        return true;
+    row.checked = checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole, sortRole});
+    emit checkToggled(index.row(), checked);
+    return true;
+}
+
+Qt::ItemFlags CompareTableModel::flags(const QModelIndex &index) const
+{
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    return index.column() == Checked ? flags | Qt::ItemIsUserCheckable : flags;
+}
+
+QVariant CompareTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
+        return m_headers.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+CompareTab::CompareTab(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new CompareTableModel(this))
+    , m_sorted(new QSortFilterProxyModel(this))
+    , m_table(new QTableView(this))
+    , m_chart(new CompareChart(this))
+{
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(CompareTableModel::sortRole);
+    m_table->setModel(m_sorted);
+    m_table->setSortingEnabled(true);
+    // The tabs' order until a header is clicked.
+    m_table->sortByColumn(-1, Qt::AscendingOrder);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Every row as high as the font, so that the view never measures rows.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_chart);
+    splitter->addWidget(m_table);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({680, 420});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    connect(m_model, &CompareTableModel::checkToggled, this, [this](int row, bool checked) {
+        const Key key = keyOf(m_model->row(row));
+        if (checked) {
+            // The first colour that no checked flight has.
+            std::vector<bool> taken(m_checked.size() + 1);
+            for (const auto &entry : m_checked)
+                if (entry.second < taken.size())
+                    taken[entry.second] = true;
+            m_checked[key] = std::size_t(std::find(taken.begin(), taken.end(), false) - taken.begin());
+        } else {
+            m_checked.erase(key);
+        }
+        showChecked(true);
+    });
+    // The curves and the legend follow the table's order.
+    connect(m_sorted, &QSortFilterProxyModel::layoutChanged, this, [this] { showChecked(false); });
+}
+
+CompareTab::~CompareTab()
+{
+    // The chart lets go of the logs before they may go.
+    m_chart->setCurves({}, false);
+}
+
+CompareTab::Key CompareTab::keyOf(const CompareTableModel::Row &row) const
+{
+    const LogModel &model = row.tab->model();
+    return {row.tab, model.validIndexOfTrack(model.flightTop(row.flight))};
+}
+
+void CompareTab::setLogs(const std::vector<const LogTab *> &logs)
+{
+    // Each checked flight found again by its top: a look-up per check, not
+    // a pass over every flight's records.
+    std::map<std::pair<const LogTab *, std::size_t>, std::size_t> checkedFlights; // log, flight: colour
+    std::map<Key, std::size_t> kept;
+    for (const auto &[key, colour] : m_checked) {
+        if (std::find(logs.begin(), logs.end(), key.first) == logs.end())
+            continue;
+        const LogModel &model = key.first->model();
+        const long top = model.trackIndexOfValid(key.second);
+        const long flight = top < 0 ? -1 : model.flightOfTrack(std::size_t(top));
+        if (flight < 0)
+            continue;
+        // Its new top, which a change of the spike height may have moved.
+        const CompareTableModel::Row row {key.first, std::size_t(flight), true};
+        if (checkedFlights.emplace(std::pair(key.first, std::size_t(flight)), colour).second)
+            kept.emplace(keyOf(row), colour);
+    }
+    m_checked = std::move(kept);
+    m_logs = logs;
+    std::vector<CompareTableModel::Row> rows;
+    bool withMax = false;
+    for (const LogTab *tab : logs) {
+        withMax = withMax || hasMax(tab);
+        const auto &flights = tab->model().flights();
+        for (std::size_t i = 0; i < flights.size(); ++i)
+            rows.push_back({tab, i, checkedFlights.count({tab, i}) != 0});
+    }
+    // The chart first lets go of curves whose log may be gone.
+    m_chart->setCurves({}, false);
+    m_model->setRows(std::move(rows), withMax);
+    m_table->resizeColumnsToContents();
+    showChecked(false);
+}
+
+void CompareTab::setChecked(int row, bool checked)
+{
+    m_sorted->setData(
+        m_sorted->index(row, CompareTableModel::Checked), checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+std::vector<int> CompareTab::checkedRows() const
+{
+    std::vector<int> rows;
+    if (m_checked.empty())
+        return rows;
+    // A pass over the table, in its order: a check costs in proportion to
+    // the flights listed, not to their records.
+    for (int i = 0; i < m_sorted->rowCount(); ++i) {
+        const int row = m_sorted->mapToSource(m_sorted->index(i, 0)).row();
+        if (m_model->row(row).checked)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+void CompareTab::showChecked(bool refit)
+{
+    std::vector<CompareCurve> curves;
+    for (const int row : checkedRows()) {
+        const CompareTableModel::Row &r = m_model->row(row);
+        const Flight &flight = r.tab->model().flights()[r.flight];
+        curves.push_back({&r.tab->model(), r.flight, QStringLiteral("%1 #%2").arg(logName(r.tab)).arg(flight.number),
+            comparePen(m_checked.at(keyOf(r)))});
+    }
+    m_chart->setCurves(std::move(curves), refit);
+}
+
+QByteArray CompareTab::csvChecked() const
+{
+    const std::vector<int> rows = checkedRows();
+    if (rows.empty())
+        return {};
+    const bool anyMax
+        = std::any_of(rows.begin(), rows.end(), [this](int row) { return hasMax(m_model->row(row).tab); });
+    QByteArray text(anyMax ? csvFlightsHeaderWithMax : csvFlightsHeader);
+    for (const int row : rows) {
+        const CompareTableModel::Row &r = m_model->row(row);
+        QByteArray line = csvFlightRow(QFile::encodeName(r.tab->path()), r.tab->model().flights()[r.flight]);
+        // A log without a maximum leaves its three columns empty.
+        if (anyMax && !hasMax(r.tab))
+            line.insert(line.size() - 1, ",,,");
+        text += line;
+    }
+    return text;
+}
