@@ -14,8 +14,13 @@
 //   altlog-view-bench heights LOG  from a new height in the spin box to the
 //                                  tab drawn again, and setRules' own pass
 //                                  over the records: median ms of 6
+//   altlog-view-bench compare LOG  the 20 longest flights laid over each
+//                                  other, a zoom and the redraw, median ms
+//                                  of 40; then the same for each of them
+//                                  alone, summed
 // Elsewhere the log is read once, before any timing.
 
+#include "CompareChart.h"
 #include "FlightChart.h"
 #include "LogLoader.h"
 #include "LogModel.h"
@@ -61,7 +66,7 @@ double median(std::vector<double> values)
 
 // Lays the chart out as a window would be, without a screen: a chart never
 // shown has no plot area, and draws next to nothing.
-void place(FlightChart &chart)
+void place(ZoomChart &chart)
 {
     chart.setAttribute(Qt::WA_DontShowOnScreen);
     chart.resize(1600, 900);
@@ -71,7 +76,7 @@ void place(FlightChart &chart)
 
 // Draws the chart into an image, as a screen would show it, after the
 // layout that its last change asked for.
-void render(FlightChart &chart)
+void render(ZoomChart &chart)
 {
     QApplication::processEvents();
     QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
@@ -79,12 +84,34 @@ void render(FlightChart &chart)
     chart.render(&painter);
 }
 
+// Zooms the chart in and out across what it showed at first, 40 times, and
+// the median ms of a zoom and its redraw.
+double zooms(ZoomChart &chart)
+{
+    const QRectF whole = chart.range();
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int i = 0; i < 40; ++i) {
+        const double f = (i % 10 + 1) / 11.0;
+        const double width = i % 2 ? whole.width() / 3 : whole.width();
+        const double x0 = whole.left() + (whole.width() - width) * f;
+        timer.start();
+        chart.setRange(x0, x0 + width, whole.top(), whole.bottom());
+        if (!getenv("NORENDER"))
+            render(chart);
+        else
+            QApplication::processEvents();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc != 3) {
-        std::fputs("usage: altlog-view-bench load|render|redraw|open|heights LOG\n", stderr);
+        std::fputs("usage: altlog-view-bench load|render|redraw|open|heights|compare LOG\n", stderr);
         return 2;
     }
     const char *mode = argv[1];
@@ -159,17 +186,37 @@ int main(int argc, char *argv[])
         place(chart);
         chart.setModel(&model);
         render(chart);
-        const QRectF whole = chart.range();
-        for (int i = 0; i < 40; ++i) {
-            // Alternately zoom in around a point and pan across the log.
-            const double f = (i % 10 + 1) / 11.0;
-            const double width = i % 2 ? whole.width() / 3 : whole.width();
-            const double x0 = whole.left() + (whole.width() - width) * f;
-            timer.start();
-            chart.setRange(x0, x0 + width, whole.top(), whole.bottom());
-            render(chart);
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        // Alternately zoom in around a point and pan across the log.
+        times.push_back(zooms(chart));
+    } else if (std::strcmp(mode, "compare") == 0) {
+        std::vector<std::size_t> flights(model.flights().size());
+        for (std::size_t i = 0; i < flights.size(); ++i)
+            flights[i] = i;
+        const std::size_t n = std::min<std::size_t>(20, flights.size());
+        std::partial_sort(flights.begin(), flights.begin() + long(n), flights.end(),
+            [&model](std::size_t a, std::size_t b) { return model.flights()[a].records > model.flights()[b].records; });
+        std::vector<CompareCurve> curves;
+        for (std::size_t i = 0; i < n; ++i)
+            curves.push_back({&model, flights[i], QString::number(i), comparePen(i)});
+        CompareChart chart;
+        place(chart);
+        chart.setCurves(curves, true);
+        render(chart);
+        const double all = zooms(chart);
+        double alone = 0;
+        for (const CompareCurve &curve : curves) {
+            // At the range and width of all of them, so that each draws as
+            // many columns as it does among the others.
+            const QRectF range = chart.range();
+            CompareChart one;
+            place(one);
+            one.setCurves({curve}, false);
+            one.setRange(range.left(), range.right(), range.top(), range.bottom());
+            render(one);
+            alone += zooms(one);
         }
+        std::printf("%.3f %.3f %zu\n", all, alone, n);
+        return 0;
     } else {
         std::fprintf(stderr, "altlog-view-bench: unknown mode '%s'\n", mode);
         return 2;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QTableView>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,8 @@ int main(int argc, char *argv[])
         CompareTab *tab = window.showCompare();
         for (int row = 0; row < tab->tableModel()->rowCount(); ++row)
             tab->setChecked(row, true);
+        // The picture shows the tab, not where the log lay.
+        window.statusBar()->clearMessage();
         QApplication::processEvents();
         if (!window.grab().save(out, "PNG")) {
             std::fprintf(stderr, "altlog-view-shot: cannot write %s\n", argv[argc - 1]);

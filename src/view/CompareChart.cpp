@@ -25,11 +25,8 @@ QPen comparePen(std::size_t i)
     static const QColor colours[]
         = {QColor(0x00, 0x72, 0xb2), QColor(0xe6, 0x9f, 0x00), QColor(0x00, 0x9e, 0x73), QColor(0xd5, 0x5e, 0x00),
             QColor(0xcc, 0x79, 0xa7), QColor(0x56, 0xb4, 0xe9), QColor(0x00, 0x00, 0x00), QColor(0xf0, 0xe4, 0x42)};
-    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
     constexpr std::size_t n = std::size(colours);
-    QPen pen(colours[i % n], 2);
-    pen.setStyle(styles[i / n % std::size(styles)]);
-    return pen;
+    return QPen(colours[i % n], 1);
 }
 
 CompareChart::CompareChart(QWidget *parent)

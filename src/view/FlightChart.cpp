@@ -190,7 +190,7 @@ void FlightChart::replot()
     const Plot plot = plotOf(*m_model, range().left(), range().right(), plotColumns());
     while (m_lines.size() < plot.lines.size()) {
         auto *line = new QLineSeries;
-        line->setPen(QPen(trackColour, 1.5));
+        line->setPen(QPen(trackColour, 1));
         chart()->addSeries(line);
         line->attachAxis(timeAxis());
         line->attachAxis(altitudeAxis());

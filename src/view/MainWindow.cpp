@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <utility>
 
 // One log being read: filled by the reading thread, taken over by the
 // window once the thread has ended.
@@ -159,6 +160,9 @@ void MainWindow::createMenus()
     // Shortcuts work wherever the focus is in the window.
     for (QAction *action : {open, records, flights, picture, cards, close, quit, fit, clear, everything, compare})
         action->setShortcutContext(Qt::WindowShortcut);
+
+    m_logActions = {records, cards, clear, everything};
+    currentChanged();
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
     help->addAction(tr("&About altlog-view"), this, [this] {
@@ -339,6 +343,8 @@ void MainWindow::currentChanged()
 {
     m_hover->clear();
     LogTab *current = currentTab();
+    for (QAction *action : std::as_const(m_logActions))
+        action->setEnabled(current != nullptr);
     if (current)
         setWindowTitle(tr("%1 — altlog-view").arg(QFileInfo(current->path()).fileName()));
     else

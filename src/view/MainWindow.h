@@ -11,6 +11,7 @@
 class CompareTab;
 class LogTab;
 class ZoomChart;
+class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -87,6 +88,8 @@ private:
     QPushButton *m_cancel;
     QTimer *m_progressTimer;
     QMenu *m_recentMenu = nullptr;
+    // What only a log's own tab can do: its records and its flight cards.
+    QList<QAction *> m_logActions;
     QPointer<CompareTab> m_compare;
 
     QStringList m_queue;
