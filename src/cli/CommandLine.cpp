@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 
 #include "Formats.h"
+#include "LineSpeeds.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,47 +122,15 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
 
 bool parseBaudRate(const char *text, BaudRate &baud)
 {
-    static const BaudRate rates[] = {
-        {50, B50},
-        {75, B75},
-        {110, B110},
-        {134, B134},
-        {150, B150},
-        {200, B200},
-        {300, B300},
-        {600, B600},
-        {1200, B1200},
-        {1800, B1800},
-        {2400, B2400},
-        {4800, B4800},
-        {9600, B9600},
-        {19200, B19200},
-        {38400, B38400},
-        {57600, B57600},
-        {115200, B115200},
-        {230400, B230400},
-        {460800, B460800},
-        {500000, B500000},
-        {576000, B576000},
-        {921600, B921600},
-        {1000000, B1000000},
-        {1152000, B1152000},
-        {1500000, B1500000},
-        {2000000, B2000000},
-        {2500000, B2500000},
-        {3000000, B3000000},
-        {3500000, B3500000},
-        {4000000, B4000000},
-    };
-    // Digits only: no sign, no space, no suffix.
-    if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 7)
+    // The system's codes for lineSpeeds, in its order.
+    static const speed_t speeds[] = {B50, B75, B110, B134, B150, B200, B300, B600, B1200, B1800, B2400, B4800, B9600,
+        B19200, B38400, B57600, B115200, B230400, B460800, B500000, B576000, B921600, B1000000, B1152000, B1500000,
+        B2000000, B2500000, B3000000, B3500000, B4000000};
+    static_assert(std::size(speeds) == std::size(lineSpeeds), "a code for every line speed");
+    const int i = lineSpeedIndex(text);
+    if (i < 0)
         return false;
-    const unsigned long rate = std::strtoul(text, nullptr, 10);
-    const auto *found
-        = std::find_if(std::begin(rates), std::end(rates), [rate](const BaudRate &r) { return r.rate == rate; });
-    if (found == std::end(rates))
-        return false;
-    baud = *found;
+    baud = BaudRate {lineSpeeds[i], speeds[i]};
     return true;
 }
 

@@ -134,6 +134,17 @@ public:
     [[nodiscard]] std::uint64_t maxes() const { return m_maxes; }
     // Every spike of the log so far.
     [[nodiscard]] std::uint64_t spikes() const { return m_spikes; }
+    // The flight in the air as the records taken so far show it, before it
+    // is over; nullptr on the ground. A log read live shows it so.
+    [[nodiscard]] const Flight *inAir() const { return m_inAir ? &m_flight : nullptr; }
+    // The valid record held back for the spike check, if one is.
+    [[nodiscard]] bool held(Point &point) const
+    {
+        if (m_held == 0)
+            return false;
+        point = m_point;
+        return true;
+    }
 
 private:
     [[nodiscard]] bool isSpike(const Point &before, const Point &point, const Point &after) const;

@@ -235,9 +235,20 @@ std::vector<ViewRecord> LogModel::records() const
     return all;
 }
 
+void LogModel::noteScan(std::uint64_t skippedBytes, bool cut)
+{
+    m_summary.skippedBytes = skippedBytes;
+    m_summary.cut = cut;
+}
+
 void LogModel::setRules(FlightRules rules)
 {
-    const std::vector<ViewRecord> all = records();
+    std::vector<ViewRecord> all = records();
+    // A log still being read has a record held back for the spike check,
+    // not yet placed: it must not be lost.
+    FlightFinder::Point held {};
+    if (m_finder.held(held))
+        all.push_back(ViewRecord {held.seconds, std::int16_t(held.tenths), 0, 0});
     m_rules = rules;
     m_finder = FlightFinder(rules);
     m_placed = 0;

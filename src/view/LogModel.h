@@ -135,6 +135,14 @@ public:
     // not copied as it grows.
     void reserve(std::size_t records);
 
+    // For a log still being read: the scanner's state so far, for the
+    // summary, which finish() otherwise sets.
+    void noteScan(std::uint64_t skippedBytes, bool cut);
+    [[nodiscard]] bool finished() const { return m_finished; }
+    // A flight in the air that the log has not yet shown over; nullptr when
+    // none, and always once the log is finished.
+    [[nodiscard]] const Flight *flightInAir() const { return m_finished ? nullptr : m_finder.inAir(); }
+
     // The flights rule anew, with other heights, over the records kept.
     void setRules(FlightRules rules);
     [[nodiscard]] FlightRules rules() const { return m_rules; }

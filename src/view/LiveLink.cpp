@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "LiveLink.h"
+
+#include "LogModel.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QtSerialPort/QSerialPort>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// 64 KiB: a second of the fastest line in few reads, with room to spare.
+constexpr qint64 readBlock = 64 * 1024;
+
+} // namespace
+
+QString captureName(const QString &path, const QString &stamp)
+{
+    QString port = path;
+    if (port.startsWith(QLatin1String("/dev/")))
+        port = port.mid(5);
+    port.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return port + QLatin1Char('-') + stamp + QStringLiteral(".log");
+}
+
+LiveLink::LiveLink(QString path, std::uint32_t baud, LogModel &model, QObject *parent)
+    : QObject(parent)
+    , m_path(std::move(path))
+    , m_baud(baud)
+    , m_model(model)
+    , m_port(new QSerialPort(this))
+{
+    connect(m_port, &QSerialPort::readyRead, this, &LiveLink::readAvailable);
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        // A timeout is no fault of the line; the rest end the connection.
+        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && m_port->isOpen())
+            fail(m_port->errorString());
+    });
+}
+
+LiveLink::~LiveLink()
+{
+    close();
+}
+
+bool LiveLink::isOpen() const
+{
+    return m_port->isOpen();
+}
+
+bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
+{
+    denied = false;
+    // A path: Qt takes a name that begins with / as the device itself.
+    m_port->setPortName(m_path);
+    if (!m_port->open(QIODevice::ReadOnly)) {
+        reason = m_port->errorString();
+        denied = m_port->error() == QSerialPort::PermissionError;
+        return false;
+    }
+    // The frame of a logger on three wires: 8N1, no flow control, at the
+    // speed asked for.
+    if (!m_port->setBaudRate(qint32(m_baud)) || !m_port->setDataBits(QSerialPort::Data8)
+        || !m_port->setParity(QSerialPort::NoParity) || !m_port->setStopBits(QSerialPort::OneStop)
+        || !m_port->setFlowControl(QSerialPort::NoFlowControl)) {
+        reason = m_port->errorString();
+        m_port->close();
+        return false;
+    }
+    // What was queued before the line was set may be garbled by its old
+    // settings: the command line drops it too.
+    m_port->clear(QSerialPort::Input);
+
+    if (!QDir().mkpath(captureDir)) {
+        reason = tr("cannot make %1: %2").arg(captureDir, QString::fromLocal8Bit(std::strerror(errno)));
+        m_port->close();
+        return false;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString name = captureName(m_path, stamp);
+    // A new file, never one that is there: two connections in one second
+    // get -2, -3, ...
+    for (int n = 1;; ++n) {
+        m_capturePath = QDir(captureDir).filePath(n == 1 ? name : name.chopped(4) + QStringLiteral("-%1.log").arg(n));
+        m_capture.setFileName(m_capturePath);
+        // Unbuffered: every byte is in the file as soon as it arrived.
+        if (m_capture.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            break;
+        if (!m_capture.exists() || n == 1000) {
+            reason = tr("%1: %2").arg(m_capturePath, m_capture.errorString());
+            m_port->close();
+            return false;
+        }
+    }
+    return true;
+}
+
+void LiveLink::readAvailable()
+{
+    if (drain())
+        emit received();
+}
+
+bool LiveLink::drain()
+{
+    bool any = false;
+    // Everything there is, in blocks, so that a burst costs a few calls.
+    while (m_port->isOpen() && m_capture.isOpen() && m_port->bytesAvailable() > 0) {
+        const QByteArray data = m_port->read(readBlock);
+        if (data.isEmpty())
+            break;
+        // The capture first: a byte the model took is a byte on disk.
+        if (m_capture.write(data) != data.size()) {
+            fail(tr("%1: %2").arg(m_capturePath, m_capture.errorString()));
+            return any;
+        }
+        any = true;
+        m_bytes += data.size();
+        m_scanner.feed(reinterpret_cast<const unsigned char *>(data.constData()), std::size_t(data.size()),
+            [this](const AltData &record) { m_model.append(record); });
+        m_model.noteScan(m_scanner.skippedBytes(), m_scanner.insideRecord());
+    }
+    return any;
+}
+
+void LiveLink::fail(const QString &reason)
+{
+    if (m_failing || (!m_port->isOpen() && !m_capture.isOpen()))
+        return;
+    m_failing = true;
+    // What the port had taken in before the fault is kept too.
+    drain();
+    close();
+    m_failing = false;
+    m_failure = reason;
+    emit failed(reason);
+}
+
+void LiveLink::close()
+{
+    if (m_port->isOpen())
+        m_port->close();
+    if (m_capture.isOpen()) {
+        m_capture.close();
+        // The log's end: a record held back for the spike check is placed,
+        // and a flight in the air ends, as altlog ends the capture.
+        m_model.finish(m_scanner.skippedBytes(), m_scanner.insideRecord());
+    }
+}
