@@ -7,6 +7,7 @@
 #include "CompareTab.h"
 #include "Decimation.h"
 #include "FlightChart.h"
+#include "LiveLink.h"
 #include "LogGen.h"
 #include "LogLoader.h"
 #include "LogModel.h"
@@ -35,8 +36,10 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 QT_CHARTS_USE_NAMESPACE
@@ -243,6 +246,11 @@ private slots:
     void compareMargins();
     void compareFlights();
     void compareManyFlights();
+    void liveRecordsArrive();
+    void liveFlightLands();
+    void livePortFails();
+    void livePortErrors_data();
+    void livePortErrors();
 
 private:
     QTemporaryDir m_dir;
@@ -1239,4 +1247,227 @@ void TestView::compareManyFlights()
     QCOMPARE(table->model()->rowCount(), 70000);
     QCOMPARE(compare->chart()->curveCount(), std::size_t(1));
     QCOMPARE(compare->chart()->curve(0).name, QStringLiteral("days.log #70000"));
+}
+
+namespace {
+
+// A pseudo-terminal pair: the test is the logger on the master side, the
+// viewer opens the slave's path as it would a serial port.
+struct Pty
+{
+    int master = -1;
+    QString slave;
+
+    Pty()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            slave = QString::fromLocal8Bit(::ptsname(master));
+    }
+    ~Pty() { closeMaster(); }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    void closeMaster()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    bool write(const std::string &bytes) const
+    {
+        return ::write(master, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    }
+};
+
+// Records whose bytes a cooked line would change or act on: 0x03 (Ctrl-C),
+// 0x04 (Ctrl-D), 0x0D (a carriage return), 0x11 and 0x13 (XON, XOFF) and
+// 0x7F (delete), in the time, the altitude and the bytes the rule ignores,
+// behind runs of up to four sync bytes.
+std::string awkwardRecords(int count, int fromSecond)
+{
+    static const std::uint8_t awkward[] = {0x03, 0x04, 0x0D, 0x11, 0x13, 0x7F};
+    std::string log;
+    for (int i = 0; i < count; ++i) {
+        const int t = fromSecond + i;
+        loggen::Fields f;
+        f.hour = 0x0D;
+        f.min = std::uint8_t(t / 60 % 60);
+        f.sec = std::uint8_t(t % 60);
+        f.alt1 = std::uint8_t(130 + i % 2);
+        f.alt2 = awkward[i % 4];
+        f.count1 = awkward[i % 6];
+        f.count2 = awkward[(i + 1) % 6];
+        f.flag = awkward[(i + 2) % 6];
+        f.crc = 0x7F;
+        log += loggen::syncRun(std::size_t(1 + i % 4)) + loggen::record(f);
+    }
+    return log;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString writeFile(const QString &path, const std::string &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes.data(), qint64(bytes.size()));
+    return path;
+}
+
+} // namespace
+
+// A logger on a pseudo-terminal, sending slowly in pieces that split
+// records: the records reach the model in order as they arrive, through a
+// line made raw, and the capture holds exactly the bytes sent, which altlog
+// reads to the tab's records.
+void TestView::liveRecordsArrive()
+{
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    MainWindow window;
+    window.setBaud(115200);
+    window.openLogs({pty.slave});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    LogTab *tab = window.currentTab();
+    QVERIFY(tab && tab->link() && tab->link()->isOpen());
+    QCOMPARE(tab->link()->baud(), 115200U);
+    QVERIFY(tab->link()->capturePath().startsWith(MainWindow::captureFolder()));
+
+    const std::string sent = awkwardRecords(40, 600);
+    // 7 bytes at a time: every record is split, some sync runs too.
+    std::size_t complete = 0;      // records whose last byte has been sent
+    std::vector<std::size_t> ends; // where each record's last byte is
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        if (i >= 9 && std::uint8_t(sent[i - 9]) == 0xFF && (i == sent.size() - 1 || std::uint8_t(sent[i + 1]) == 0xFF))
+            ends.push_back(i);
+    QCOMPARE(ends.size(), std::size_t(40));
+    for (std::size_t at = 0; at < sent.size(); at += 7) {
+        const std::string piece = sent.substr(at, 7);
+        QVERIFY(pty.write(piece));
+        while (complete < ends.size() && ends[complete] < at + piece.size())
+            ++complete;
+        QTRY_COMPARE_WITH_TIMEOUT(tab->model().summary().records, std::uint64_t(complete), 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tab->link()->bytes(), qint64(sent.size()), 5000);
+    // The status bar counts them.
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().contains(QStringLiteral("40 records")), 5000);
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(pty.slave + QStringLiteral(" at 115200 baud")),
+        qPrintable(window.statusBar()->currentMessage()));
+
+    tab->disconnectPort();
+    const QString capture = tab->link()->capturePath();
+    QCOMPARE(fileBytes(capture), QByteArray::fromStdString(sent));
+    const QString sentFile = writeFile(m_dir.filePath(QStringLiteral("sent.log")), sent);
+    const QByteArray csv = altlog({QStringLiteral("-f"), QStringLiteral("csv"), sentFile});
+    QCOMPARE(csv.count('\n'), 41);
+    QCOMPARE(tab->csvRecords(), csv);
+    QCOMPARE(altlog({QStringLiteral("-f"), QStringLiteral("csv"), capture}), csv);
+}
+
+// A flight that lands while the port is open is in the flights table
+// before the input ends, first as in the air.
+void TestView::liveFlightLands()
+{
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    MainWindow window;
+    QVERIFY(window.openPort(pty.slave, 9600));
+    LogTab *tab = window.currentTab();
+    QVERIFY(tab);
+    QAbstractItemModel *flights = tab->flightsTable()->model();
+    Points ground, climb, landing;
+    for (long t = 0; t < 20; ++t)
+        ground.push_back({36000 + t, 380});
+    for (long t = 20; t < 40; ++t)
+        climb.push_back({36000 + t, 380 + 100 * int(t - 19)});
+    // Down, landed, and a record after the landing: the rule holds one back.
+    for (long t = 40; t < 50; ++t)
+        landing.push_back({36000 + t, 2380 - 200 * int(t - 39)});
+    landing.push_back({36050, 380});
+    landing.push_back({36051, 381});
+    QVERIFY(pty.write(logOf(ground) + logOf(climb)));
+    QTRY_COMPARE_WITH_TIMEOUT(flights->rowCount(), 1, 5000);
+    QCOMPARE(row(tab->flightsTable(), 0).at(5), QStringLiteral("in the air"));
+    QVERIFY(pty.write(logOf(landing)));
+    QTRY_COMPARE_WITH_TIMEOUT(row(tab->flightsTable(), 0).at(5), QStringLiteral("yes"), 5000);
+    QCOMPARE(flights->rowCount(), 1);
+    QVERIFY(tab->link()->isOpen());
+    // The numbers altlog finds in the capture.
+    tab->disconnectPort();
+    const QList<QStringList> expected = flightRows(altlog({QStringLiteral("-F"), tab->link()->capturePath()}));
+    QCOMPARE(expected.size(), 1);
+    QCOMPARE(asAltlogRow(row(tab->flightsTable(), 0)), expected.first());
+}
+
+// The logger unplugged: the status bar says so in the system's words, what
+// arrived stays readable in its tab, and the capture is complete and closed.
+void TestView::livePortFails()
+{
+    auto pty = std::make_unique<Pty>();
+    QVERIFY(!pty->slave.isEmpty());
+    const QString slave = pty->slave;
+    MainWindow window;
+    QVERIFY(window.openPort(slave, 9600));
+    LogTab *tab = window.currentTab();
+    const std::string sent = awkwardRecords(10, 0);
+    QVERIFY(pty->write(sent));
+    QTRY_COMPARE_WITH_TIMEOUT(tab->link()->bytes(), qint64(sent.size()), 5000);
+    pty->closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->link()->isOpen(), 5000);
+    QVERIFY(!tab->link()->failure().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().startsWith(slave + QStringLiteral(": ")), 5000);
+    QVERIFY2(window.statusBar()->currentMessage().contains(tab->link()->capturePath()),
+        qPrintable(window.statusBar()->currentMessage()));
+    QCOMPARE(window.tabCount(), 1);
+    QCOMPARE(tab->model().summary().records, std::uint64_t(10));
+    QCOMPARE(tab->model().recordCount(), std::size_t(10));
+    QCOMPARE(fileBytes(tab->link()->capturePath()), QByteArray::fromStdString(sent));
+    // Closing the tab keeps the capture, and says where.
+    const QString capture = tab->link()->capturePath();
+    window.findChild<QTabWidget *>()->tabCloseRequested(0);
+    QCOMPARE(window.tabCount(), 0);
+    QVERIFY(QFile::exists(capture));
+    QVERIFY(window.statusBar()->currentMessage().contains(capture));
+}
+
+void TestView::livePortErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("dialout"); // the message tells of the dialout group
+
+    QTest::newRow("a port that is not there")
+        << QStringLiteral("/dev/ttyNOSUCHPORT") << QStringLiteral("No such file") << false;
+    QTest::newRow("a file that is no terminal")
+        << writeFile(m_dir.filePath(QStringLiteral("plain.log")), "plain") << QString() << false;
+    QTest::newRow("a port refused to the user") << QStringLiteral("refused") << QStringLiteral("ermission") << true;
+}
+
+// A port that cannot be opened is named with the system's reason; only a
+// refusal tells how Debian gives a user the serial ports.
+void TestView::livePortErrors()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QFETCH(bool, dialout);
+    Pty pty;
+    if (path == QLatin1String("refused")) {
+        // root opens anything.
+        if (::geteuid() == 0)
+            QSKIP("root may open any port");
+        path = pty.slave;
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+    }
+    MainWindow window;
+    QVERIFY(!window.openPort(path, 9600));
+    QCOMPARE(window.tabCount(), 0);
+    const QString message = window.statusBar()->currentMessage();
+    QVERIFY2(message.startsWith(path + QStringLiteral(": ")) && message.size() > path.size() + 2, qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(message.contains(QStringLiteral("dialout")), dialout);
 }

@@ -9,6 +9,7 @@
 #include <QtSerialPort/QSerialPort>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +38,7 @@ LiveLink::LiveLink(QString path, std::uint32_t baud, LogModel &model, QObject *p
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // A timeout is no fault of the line; the rest end the connection.
         if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && m_port->isOpen())
-            fail(m_port->errorString());
+            fail(systemReason());
     });
 }
 
@@ -104,26 +105,58 @@ void LiveLink::readAvailable()
         emit received();
 }
 
+bool LiveLink::take(const char *data, qint64 size)
+{
+    // The capture first: a byte the model took is a byte on disk.
+    if (m_capture.write(data, size) != size) {
+        fail(tr("%1: %2").arg(m_capturePath, m_capture.errorString()));
+        return false;
+    }
+    m_bytes += size;
+    m_scanner.feed(reinterpret_cast<const unsigned char *>(data), std::size_t(size),
+        [this](const AltData &record) { m_model.append(record); });
+    m_model.noteScan(m_scanner.skippedBytes(), m_scanner.insideRecord());
+    return true;
+}
+
 bool LiveLink::drain()
 {
     bool any = false;
     // Everything there is, in blocks, so that a burst costs a few calls.
     while (m_port->isOpen() && m_capture.isOpen() && m_port->bytesAvailable() > 0) {
         const QByteArray data = m_port->read(readBlock);
-        if (data.isEmpty())
+        if (data.isEmpty() || !take(data.constData(), data.size()))
             break;
-        // The capture first: a byte the model took is a byte on disk.
-        if (m_capture.write(data) != data.size()) {
-            fail(tr("%1: %2").arg(m_capturePath, m_capture.errorString()));
-            return any;
-        }
         any = true;
-        m_bytes += data.size();
-        m_scanner.feed(reinterpret_cast<const unsigned char *>(data.constData()), std::size_t(data.size()),
-            [this](const AltData &record) { m_model.append(record); });
-        m_model.noteScan(m_scanner.skippedBytes(), m_scanner.insideRecord());
     }
     return any;
+}
+
+QString LiveLink::systemReason()
+{
+    // Qt's own text may carry an errno that a later call left behind (a
+    // logger unplugged reads as "No such file or directory"): the device
+    // is asked again, and whatever it still holds is taken in on the way.
+    drain();
+    const int fd = int(m_port->handle());
+    char block[4096];
+    for (int reads = 0; fd >= 0 && reads < 256 && m_capture.isOpen(); ++reads) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got > 0) {
+            take(block, got);
+            continue;
+        }
+        // A line hung up (a logger unplugged, a pseudo-terminal's master
+        // closed) reads as its end.
+        if (got == 0)
+            return tr("the line hung up");
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        break;
+    }
+    return m_port->errorString();
 }
 
 void LiveLink::fail(const QString &reason)

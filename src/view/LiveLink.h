@@ -55,6 +55,11 @@ private:
     void readAvailable();
     // Takes in what the port holds; true if anything.
     bool drain();
+    // Into the capture and the model; false, the link failed, if the
+    // capture could not take them.
+    bool take(const char *data, qint64 size);
+    // Why the port failed, in the system's words.
+    QString systemReason();
     void fail(const QString &reason);
 
     QString m_path;

@@ -3,6 +3,7 @@
 #include "LogTab.h"
 
 #include "FlightChart.h"
+#include "LiveLink.h"
 #include "TableModels.h"
 #include "TextFormat.h"
 
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -124,6 +126,8 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
 
 LogTab::~LogTab()
 {
+    // The link writes into the model: it ends first.
+    m_link.reset();
     // The chart and the table go with the tab, but not before they let go
     // of the model.
     m_chart->setModel(nullptr);
@@ -161,6 +165,74 @@ std::vector<std::size_t> LogTab::selectedFlights() const
 QByteArray LogTab::csvFlights() const
 {
     return m_model->csvFlights(QFile::encodeName(m_path));
+}
+
+bool LogTab::connectPort(const QString &captureDir, std::uint32_t baud, QString &reason, bool &denied)
+{
+    auto link = std::make_unique<LiveLink>(m_path, baud, *m_model);
+    if (!link->open(captureDir, reason, denied))
+        return false;
+    m_link = std::move(link);
+    m_arrived = new QTimer(this);
+    m_arrived->setSingleShot(true);
+    m_arrived->setInterval(100);
+    connect(m_arrived, &QTimer::timeout, this, &LogTab::showArrived);
+    connect(m_link.get(), &LiveLink::received, this, [this] {
+        if (!m_arrived->isActive())
+            m_arrived->start();
+    });
+    connect(m_link.get(), &LiveLink::failed, this, [this] {
+        m_arrived->stop();
+        showArrived();
+    });
+    emit liveChanged();
+    return true;
+}
+
+void LogTab::disconnectPort()
+{
+    if (!m_link || !m_link->isOpen())
+        return;
+    m_link->close();
+    m_arrived->stop();
+    showArrived();
+}
+
+void LogTab::showArrived()
+{
+    // In place: the rows found since are added, the summary's few rows
+    // filled again, and the chart drawn over the same range or, until the
+    // user moves it, over all that arrived.
+    m_flightsModel->grow(m_model->flightInAir());
+    const bool withMax = m_model->rules().roundMaxSeconds != 0;
+    m_counts->setText(
+        text(textFlightsEnd(m_model->flights().size(), m_model->spikeCount(), withMax, m_model->maxCount()).trimmed()));
+    fillSummary();
+    m_chart->modelChanged();
+    if (!m_chart->userMoved())
+        m_chart->fit();
+    emit liveChanged();
+    if (m_model->flights().size() != m_flightsShown) {
+        m_flightsShown = m_model->flights().size();
+        emit rulesChanged();
+    }
+}
+
+QString LogTab::liveStatus() const
+{
+    if (!m_link)
+        return {};
+    const QString counts = tr("%1 at %2 baud: %3 bytes, %4 records received")
+                               .arg(m_link->path())
+                               .arg(m_link->baud())
+                               .arg(m_link->bytes())
+                               .arg(m_model->summary().records);
+    if (m_link->isOpen())
+        return counts;
+    const QString kept = tr("every byte is kept in %1").arg(m_link->capturePath());
+    if (!m_link->failure().isEmpty())
+        return tr("%1: %2; %3, and the tab keeps what arrived").arg(m_link->path(), m_link->failure(), kept);
+    return tr("%1; disconnected, %2").arg(counts, kept);
 }
 
 void LogTab::fillFlights()

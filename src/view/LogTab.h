@@ -9,6 +9,8 @@
 #include <memory>
 
 class FlightChart;
+class LiveLink;
+class QTimer;
 class QDoubleSpinBox;
 class QLabel;
 class QSpinBox;
@@ -40,6 +42,19 @@ public:
     // flights and spikes anew.
     void setRules(FlightRules rules);
 
+    // Reads the serial port at path as it sends, at baud, into this tab's
+    // model, which must be empty, with every byte captured into a new file
+    // in captureDir. False, with the system's reason, if the port or the
+    // capture cannot be opened; denied: the port was refused to the user.
+    bool connectPort(const QString &captureDir, std::uint32_t baud, QString &reason, bool &denied);
+    // The tab's connection, or nullptr for a log read from a file.
+    [[nodiscard]] LiveLink *link() const { return m_link.get(); }
+    // What the status bar says of the connection: the port, its speed, the
+    // bytes and records received, and how it ended.
+    [[nodiscard]] QString liveStatus() const;
+    // Ends the connection: the tab keeps what arrived, as a log.
+    void disconnectPort();
+
     // The flights chosen in the table, in the table's order; empty for none.
     [[nodiscard]] std::vector<std::size_t> selectedFlights() const;
 
@@ -48,13 +63,20 @@ public:
     [[nodiscard]] QByteArray csvFlights() const;
 
 signals:
-    // The flights were found anew, with other heights or maximum.
+    // The log's flights changed: found anew with other heights or maximum,
+    // or more arrived on its port.
     void rulesChanged();
+    // Records arrived on the port, or the connection ended: liveStatus()
+    // has news.
+    void liveChanged();
 
 private:
     void fillFlights();
     void fillSummary();
     void rulesEdited();
+    // The tables and the chart after records arrived, at most ten times a
+    // second however fast they come.
+    void showArrived();
 
     QString m_path;
     std::unique_ptr<LogModel> m_model;
@@ -67,6 +89,9 @@ private:
     SummaryTableModel *m_summaryModel;
     QTableView *m_flights;
     QTableView *m_summary;
+    std::unique_ptr<LiveLink> m_link;
+    std::size_t m_flightsShown = 0; // for a live log: flights the others heard of
+    QTimer *m_arrived = nullptr;
 };
 
 #endif

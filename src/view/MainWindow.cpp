@@ -6,6 +6,7 @@
 #include "CompareTab.h"
 #include "FlightCards.h"
 #include "FlightChart.h"
+#include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogTab.h"
 
@@ -28,12 +29,15 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 // One log being read: filled by the reading thread, taken over by the
@@ -53,6 +57,20 @@ namespace {
 
 constexpr int recentCount = 8;
 const QString recentKey = QStringLiteral("recentFiles");
+const QString baudKey = QStringLiteral("port/baud");
+
+// Whether path is a terminal: a serial port or a pseudo-terminal. Opened
+// without waiting and without becoming the controlling terminal; a path
+// that cannot be opened is no terminal, and its read will say why.
+bool isTerminal(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
+}
 
 } // namespace
 
@@ -248,6 +266,56 @@ bool MainWindow::isLoading() const
     return m_thread || !m_queue.isEmpty();
 }
 
+std::uint32_t MainWindow::baud() const
+{
+    if (m_baud != 0)
+        return m_baud;
+    const auto last = QSettings().value(baudKey).toUInt();
+    return last != 0 ? last : 9600;
+}
+
+QString MainWindow::captureFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/captures");
+}
+
+bool MainWindow::openPort(const QString &path, std::uint32_t baud)
+{
+    auto *opened = new LogTab(path, std::make_unique<LogModel>());
+    QString reason;
+    bool denied = false;
+    if (!opened->connectPort(captureFolder(), baud, reason, denied)) {
+        delete opened;
+        QString message = tr("%1: %2").arg(path, reason);
+        // How Debian gives a user the serial ports.
+        if (denied)
+            message += tr("\n\nOn Debian, serial ports belong to the group dialout. To read them, join it with\n"
+                          "    sudo adduser $USER dialout\n"
+                          "then log out and in again.");
+        fail(message);
+        return false;
+    }
+    QSettings().setValue(baudKey, baud);
+    connect(opened->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
+    connect(opened->chart(), &FlightChart::notice, this,
+        [this](const QString &text) { statusBar()->showMessage(text, 10000); });
+    connect(opened, &LogTab::rulesChanged, this, &MainWindow::logsChanged);
+    connect(opened, &LogTab::liveChanged, this, [this, opened] {
+        if (currentTab() == opened)
+            statusBar()->showMessage(opened->liveStatus());
+    });
+    QString name = path;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    const int index = m_tabs->addTab(opened, name);
+    m_tabs->setTabToolTip(index, tr("%1, captured into %2").arg(path, opened->link()->capturePath()));
+    m_tabs->setCurrentIndex(index);
+    opened->chart()->setFocus(Qt::OtherFocusReason);
+    statusBar()->showMessage(opened->liveStatus());
+    logsChanged();
+    return true;
+}
+
 void MainWindow::startNext()
 {
     if (m_queue.isEmpty()) {
@@ -255,6 +323,13 @@ void MainWindow::startNext()
         m_cancel->hide();
         m_progressTimer->stop();
         emit idle();
+        return;
+    }
+    // A terminal is a logger's line: read live, not to an end it may never
+    // have.
+    if (isTerminal(m_queue.first())) {
+        openPort(m_queue.takeFirst(), baud());
+        startNext();
         return;
     }
     m_job = std::make_shared<LoadJob>();
@@ -331,6 +406,19 @@ void MainWindow::fail(const QString &message)
 
 void MainWindow::closeTab(int index)
 {
+    if (LogTab *log = tab(index); log && log->link()) {
+        // The capture outlives the tab, and the user hears where it is.
+        const bool wasOpen = log->link()->isOpen();
+        log->disconnectPort();
+        const QString message = wasOpen
+            ? tr("%1: disconnected; every byte it sent is kept in %2")
+                  .arg(log->link()->path(), log->link()->capturePath())
+            : tr("%1: every byte it sent is kept in %2").arg(log->link()->path(), log->link()->capturePath());
+        statusBar()->showMessage(message);
+        auto *box = new QMessageBox(QMessageBox::Information, tr("altlog-view"), message, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
     if (QWidget *widget = m_tabs->widget(index)) {
         m_tabs->removeTab(index);
         // The Compare tab lets go of a log's flights before they go.
@@ -345,6 +433,8 @@ void MainWindow::currentChanged()
     LogTab *current = currentTab();
     for (QAction *action : std::as_const(m_logActions))
         action->setEnabled(current != nullptr);
+    if (current && current->link())
+        statusBar()->showMessage(current->liveStatus());
     if (current)
         setWindowTitle(tr("%1 — altlog-view").arg(QFileInfo(current->path()).fileName()));
     else
@@ -477,6 +567,21 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Quitting ends every connection: the user is asked, and told where the
+    // bytes are kept.
+    QStringList open;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (LogTab *log = tab(i); log && log->link() && log->link()->isOpen())
+            open << tr("%1, kept in %2").arg(log->link()->path(), log->link()->capturePath());
+    if (!open.isEmpty()
+        && QMessageBox::question(this, tr("altlog-view"),
+               tr("Quit and stop reading these ports? Every byte they sent is kept:\n\n%1")
+                   .arg(open.join(QLatin1Char('\n'))),
+               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+            != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
     m_queue.clear();
     if (m_job)
         m_job->cancel.cancel();

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 
 class CompareTab;
@@ -31,8 +32,19 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Reads each log into a tab of its own, in turn.
+    // Reads each log into a tab of its own, in turn; a terminal device is
+    // read live, as openPort() does, at the speed baud() gives.
     void openLogs(const QStringList &paths);
+    // Reads the serial port at path as it sends, at baud, into a tab of its
+    // own, every byte captured into a new file under the application's data
+    // folder. false, with a message naming the port and the reason, if it
+    // cannot be opened.
+    bool openPort(const QString &path, std::uint32_t baud);
+    // The speed for a port: the one set, else the last used, else 9600.
+    [[nodiscard]] std::uint32_t baud() const;
+    void setBaud(std::uint32_t baud) { m_baud = baud; }
+    // Where captures go.
+    [[nodiscard]] static QString captureFolder();
 
     [[nodiscard]] int tabCount() const;
     [[nodiscard]] LogTab *tab(int index) const;
@@ -93,6 +105,7 @@ private:
     QPointer<CompareTab> m_compare;
 
     QStringList m_queue;
+    std::uint32_t m_baud = 0; // 0: not set
     QThread *m_thread = nullptr;
     std::shared_ptr<LoadJob> m_job;
 };

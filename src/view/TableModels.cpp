@@ -36,13 +36,41 @@ void FlightsTableModel::setFlights(const std::vector<Flight> *flights, bool with
 {
     beginResetModel();
     m_flights = flights;
+    m_inAir = nullptr;
+    m_rows = flights ? int(flights->size()) : 0;
     m_withMax = withMax;
     endResetModel();
 }
 
+void FlightsTableModel::grow(const Flight *inAir)
+{
+    if (!m_flights)
+        return;
+    const int rows = int(m_flights->size()) + (inAir ? 1 : 0);
+    if (rows < m_rows) {
+        setFlights(m_flights, m_withMax);
+        m_inAir = inAir;
+        return;
+    }
+    if (rows > m_rows) {
+        beginInsertRows({}, m_rows, rows - 1);
+        m_inAir = inAir;
+        const int before = m_rows;
+        m_rows = rows;
+        endInsertRows();
+        // The row that was in the air now holds the flight as it ended.
+        if (before > 0)
+            emit dataChanged(index(before - 1, 0), index(before - 1, columnCount() - 1));
+        return;
+    }
+    m_inAir = inAir;
+    if (rows > 0)
+        emit dataChanged(index(rows - 1, 0), index(rows - 1, columnCount() - 1));
+}
+
 int FlightsTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_flights ? 0 : int(m_flights->size());
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int FlightsTableModel::columnCount(const QModelIndex &parent) const
@@ -52,17 +80,21 @@ int FlightsTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_flights || !index.isValid() || std::size_t(index.row()) >= m_flights->size())
+    if (!m_flights || !index.isValid() || index.row() >= m_rows)
         return {};
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     // The values of altlog -F's table, so that both read the same.
-    const Flight &flight = (*m_flights)[std::size_t(index.row())];
+    const bool inAir = std::size_t(index.row()) >= m_flights->size();
+    const Flight &flight = inAir ? *m_inAir : (*m_flights)[std::size_t(index.row())];
     const int column = columnOf(index.column());
     if (column < 0 || column >= int(std::size(fieldOf)))
         return {};
+    // A flight not over yet: what it has flown so far.
+    if (inAir && column == Landed)
+        return tr("in the air");
     if (column == StartClock)
         return clockTime(flight.startSeconds);
     if (column == Maxed || column == HeightAtMax)

@@ -26,6 +26,10 @@ public:
     // flights must outlive the model or be replaced; nullptr for none.
     // withMax adds the columns of a round's maximum.
     void setFlights(const std::vector<Flight> *flights, bool withMax = false);
+    // A log still being read: the flights found since, and a last row for
+    // a flight in the air (nullptr for none), which must stay valid until
+    // the next call. Rows are added, not the table made anew.
+    void grow(const Flight *inAir);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
@@ -37,6 +41,8 @@ private:
     [[nodiscard]] int columnOf(int column) const;
 
     const std::vector<Flight> *m_flights = nullptr;
+    const Flight *m_inAir = nullptr;
+    int m_rows = 0;
     bool m_withMax = false;
     QStringList m_headers;
 };

@@ -198,6 +198,7 @@ void ZoomChart::wheelEvent(QWheelEvent *event)
     }
     const QPointF at = valueAt(event->position().toPoint());
     const double factor = std::pow(0.8, steps);
+    m_userMoved = true;
     if (event->modifiers() & Qt::ShiftModifier) {
         // Pans the altitudes: a notch up shows higher, a tenth of the view.
         const double dy = m_range.height() * 0.1 * steps;
@@ -237,6 +238,7 @@ void ZoomChart::mouseMoveEvent(QMouseEvent *event)
     if (m_panning) {
         const QPointF from = valueAt(m_panFrom), to = valueAt(event->pos());
         m_panFrom = event->pos();
+        m_userMoved = true;
         const double dx = from.x() - to.x(), dy = from.y() - to.y();
         setRange(m_range.left() + dx, m_range.right() + dx, m_range.top() + dy, m_range.bottom() + dy);
     } else if (event->buttons() & Qt::LeftButton) {
@@ -265,6 +267,7 @@ void ZoomChart::mouseReleaseEvent(QMouseEvent *event)
             m_dragging = false;
             const QRect box = QRect(m_pressAt, event->pos()).normalized();
             const QPointF a = valueAt(box.topLeft()), b = valueAt(box.bottomRight());
+            m_userMoved = true;
             setRange(std::min(a.x(), b.x()), std::max(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.y(), b.y()));
         } else {
             clickAt(event->pos(), event->modifiers(), focusClick);
@@ -306,5 +309,6 @@ void ZoomChart::keyPressEvent(QKeyEvent *event)
         QChartView::keyPressEvent(event);
         return;
     }
+    m_userMoved = true;
     event->accept();
 }

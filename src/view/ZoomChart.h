@@ -53,6 +53,10 @@ public:
     [[nodiscard]] QRectF range() const { return m_range; }
     // Frames what the chart shows.
     virtual void fit() = 0;
+    // Whether the user zoomed or panned since the chart was made or told
+    // to follow: a chart fed live then stays where the user put it.
+    [[nodiscard]] bool userMoved() const { return m_userMoved; }
+    void follow() { m_userMoved = false; }
 
     // The labels of the altitude axis as drawn.
     [[nodiscard]] QStringList altitudeLabels() const;
@@ -105,6 +109,7 @@ private:
     bool m_panning = false;
     bool m_afterDoubleClick = false;
     bool m_focusClick = false; // the press gave the chart the keyboard
+    bool m_userMoved = false;
     QPoint m_panFrom;
 };
 

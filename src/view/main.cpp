@@ -2,12 +2,14 @@
 
 // altlog-view: shows the flights of binary altitude logs.
 
+#include "LineSpeeds.h"
 #include "MainWindow.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,7 @@
 
 namespace {
 
-const char helpText[] = "usage: altlog-view [LOG]...\n"
+const char helpText[] = "usage: altlog-view [--baud=RATE] [LOG]...\n"
                         "Show the altitude of binary altitude logs over time, one tab a log.\n"
                         "\n"
                         "Every record that altlog reports is drawn, at any zoom. Flights are shaded\n"
@@ -29,6 +31,11 @@ const char helpText[] = "usage: altlog-view [LOG]...\n"
                         "View > Show Everything (Ctrl+0) frames every record, spikes included;\n"
                         "Ctrl+wheel zooms the altitudes alone and Shift+wheel pans them.\n"
                         "\n"
+                        "A LOG that is a terminal (a serial port) is read live as the logger sends:\n"
+                        "every byte is kept in a capture file, and the tab grows as records arrive.\n"
+                        "\n"
+                        "      --baud=RATE  the speed of a serial port, 50 to 4000000; else the last\n"
+                        "                 used, else 9600\n"
                         "      --         what follows is a LOG, even if it begins with -\n"
                         "      --help     show this help and exit\n"
                         "      --version  show the version and exit\n";
@@ -65,6 +72,18 @@ int printText(const char *text)
     return 0;
 }
 
+// --baud=RATE or --baud RATE at argv[i]: its value, and i moved past it;
+// nullptr if argv[i] is not --baud.
+const char *baudValue(int argc, char *argv[], int &i)
+{
+    const char *arg = argv[i];
+    if (std::strncmp(arg, "--baud=", 7) == 0)
+        return arg + 7;
+    if (std::strcmp(arg, "--baud") != 0)
+        return nullptr;
+    return ++i < argc ? argv[i] : "";
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,12 +91,20 @@ int main(int argc, char *argv[])
     // Options are looked at before Qt starts, so that a mistyped one is
     // named rather than opened as a log, and --help works without a display.
     bool platformGiven = std::getenv("QT_QPA_PLATFORM") && *std::getenv("QT_QPA_PLATFORM");
+    std::uint32_t baud = 0;
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0)
             return printText(helpText);
         if (std::strcmp(arg, "--version") == 0)
             return printText("altlog-view " ALTLOG_VERSION "\n");
+        if (const char *rate = baudValue(argc, argv, i)) {
+            const int speed = lineSpeedIndex(rate);
+            if (speed < 0)
+                return usageError(std::string("unsupported speed '") + rate + "'");
+            baud = lineSpeeds[speed];
+            continue;
+        }
         if (arg[0] != '-' || arg[1] == '\0')
             continue; // a log, or - for standard input
         if (isOneOf(arg, qtOptionsWithValue, std::size(qtOptionsWithValue))) {
@@ -110,14 +137,23 @@ int main(int argc, char *argv[])
 
     QStringList logs;
     bool operands = false;
-    for (const QString &arg : QApplication::arguments().mid(1)) {
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
         if (!operands && arg == QLatin1String("--")) {
             operands = true;
+            continue;
+        }
+        // Checked above.
+        if (!operands && arg.startsWith(QLatin1String("--baud"))) {
+            i += arg == QLatin1String("--baud") ? 1 : 0;
             continue;
         }
         logs << arg;
     }
     MainWindow window;
+    if (baud != 0)
+        window.setBaud(baud);
     window.show();
     window.openLogs(logs);
     return QApplication::exec();
