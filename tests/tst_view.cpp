@@ -13,8 +13,10 @@
 #include "LogModel.h"
 #include "LogTab.h"
 #include "MainWindow.h"
+#include "PortDialog.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
@@ -251,6 +253,9 @@ private slots:
     void livePortFails();
     void livePortErrors_data();
     void livePortErrors();
+    void liveFollows();
+    void liveReconnectAndSave();
+    void portDialog();
 
 private:
     QTemporaryDir m_dir;
@@ -1470,4 +1475,105 @@ void TestView::livePortErrors()
     QVERIFY2(message.startsWith(path + QStringLiteral(": ")) && message.size() > path.size() + 2, qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
     QCOMPARE(message.contains(QStringLiteral("dialout")), dialout);
+}
+
+// A live tab's view follows the newest record until the user zooms; then
+// it stays put, and View > Follow (F) brings the following back.
+void TestView::liveFollows()
+{
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    MainWindow window;
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.openPort(pty.slave, 9600));
+    LogTab *tab = window.currentTab();
+    FlightChart *chart = tab->chart();
+    const auto shows = [chart](long seconds) { return chart->range().right() >= double(seconds); };
+    QVERIFY(pty.write(awkwardRecords(20, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(19 + 13 * 3600L), 5000);
+    QVERIFY(pty.write(awkwardRecords(20, 600)));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(619 + 13 * 3600L), 5000);
+
+    // A zoom, as the wheel gives it: the view stays where it was put.
+    const QPoint at = chart->rect().center();
+    QWheelEvent wheel(
+        at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart->viewport(), &wheel);
+    const QRectF zoomed = chart->range();
+    QVERIFY(!shows(619 + 13 * 3600L));
+    QVERIFY(pty.write(awkwardRecords(20, 1200)));
+    // The tab has shown them: its status counts them.
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().contains(QStringLiteral(" 60 records")), 5000);
+    QCOMPARE(chart->range(), zoomed);
+    QTest::keyClick(&window, Qt::Key_F);
+    QVERIFY(shows(1218 + 13 * 3600L));
+    QVERIFY(pty.write(awkwardRecords(20, 1800)));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(1818 + 13 * 3600L), 5000);
+}
+
+// After the line hung up, Reconnect opens the same path again into a new
+// tab with a new capture, and no record is joined across the gap; Save
+// received log writes a capture's bytes.
+void TestView::liveReconnectAndSave()
+{
+    // The path a user names, as /dev/serial/by-id/... is: a link to the
+    // device, which a logger plugged in again may give another name.
+    const QString logger = m_dir.filePath(QStringLiteral("logger"));
+    auto first = std::make_unique<Pty>();
+    QVERIFY(QFile::link(first->slave, logger));
+    MainWindow window;
+    QVERIFY(window.openPort(logger, 19200));
+    LogTab *before = window.currentTab();
+    const std::string sent = awkwardRecords(5, 0);
+    // Half a record last: cut short by the hang-up.
+    const std::string half = loggen::syncRun() + loggen::record(13, 2, 0, 131, 0).substr(0, 4);
+    QVERIFY(first->write(sent + half));
+    QTRY_COMPARE_WITH_TIMEOUT(before->link()->bytes(), qint64(sent.size() + half.size()), 5000);
+    first->closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!before->link()->isOpen(), 5000);
+
+    const Pty second;
+    QVERIFY(QFile::remove(logger) && QFile::link(second.slave, logger));
+    QVERIFY(window.reconnect());
+    QCOMPARE(window.tabCount(), 2);
+    LogTab *after = window.currentTab();
+    QVERIFY(after != before && after->link()->isOpen());
+    QCOMPARE(after->link()->baud(), 19200U);
+    QVERIFY(after->link()->capturePath() != before->link()->capturePath());
+    // The rest of the cut record, then whole ones: the rest is no record.
+    const std::string rest = loggen::record(13, 2, 0, 131, 0).substr(4);
+    const std::string more = awkwardRecords(3, 60);
+    QVERIFY(second.write(rest + more));
+    QTRY_COMPARE_WITH_TIMEOUT(after->link()->bytes(), qint64(rest.size() + more.size()), 5000);
+    after->disconnectPort();
+    QCOMPARE(before->model().summary().records, std::uint64_t(5));
+    QCOMPARE(after->model().summary().records, std::uint64_t(3));
+    QCOMPARE(after->csvRecords(),
+        altlog({QStringLiteral("-f"), QStringLiteral("csv"),
+            writeFile(m_dir.filePath(QStringLiteral("more.log")), more)}));
+    QCOMPARE(fileBytes(before->link()->capturePath()), QByteArray::fromStdString(sent + half));
+    QCOMPARE(fileBytes(after->link()->capturePath()), QByteArray::fromStdString(rest + more));
+
+    // Save received log: the current tab's capture, byte for byte.
+    const QString saved = m_dir.filePath(QStringLiteral("saved.log"));
+    QVERIFY(window.saveReceivedLog(saved));
+    QCOMPARE(fileBytes(saved), QByteArray::fromStdString(rest + more));
+}
+
+// The port dialog takes any path, listed or not, and the standard speeds.
+void TestView::portDialog()
+{
+    PortDialog dialog(QStringLiteral("/dev/pts/99"), 57600);
+    QCOMPARE(dialog.path(), QStringLiteral("/dev/pts/99"));
+    QCOMPARE(dialog.baud(), 57600U);
+    QCOMPARE(dialog.speedBox()->count(), 30);
+    QCOMPARE(dialog.speedBox()->itemText(0), QStringLiteral("50"));
+    QCOMPARE(dialog.speedBox()->itemText(29), QStringLiteral("4000000"));
+    dialog.portBox()->setEditText(QStringLiteral(" /dev/ttyACM0 "));
+    QCOMPARE(dialog.path(), QStringLiteral("/dev/ttyACM0"));
+    // A speed it does not know falls back to 9600.
+    const PortDialog other(QString(), 12345);
+    QCOMPARE(other.baud(), 9600U);
 }

@@ -9,11 +9,13 @@
 #include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogTab.h"
+#include "PortDialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -150,6 +152,17 @@ void MainWindow::createMenus()
             [this](const QString &path) { return exportFlightCards(path); });
     });
     cards->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_saveReceived = file->addAction(tr("&Save received log..."), this, [this] {
+        LogTab *current = currentTab();
+        if (!current || !current->link())
+            return;
+        const QString proposed
+            = QDir::homePath() + QLatin1Char('/') + QFileInfo(current->link()->capturePath()).fileName();
+        const QString path = QFileDialog::getSaveFileName(
+            this, tr("Save received log"), proposed, tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
+        if (!path.isEmpty())
+            saveReceivedLog(path);
+    });
     file->addSeparator();
     QAction *close = file->addAction(tr("&Close Tab"), this, [this] { closeTab(m_tabs->currentIndex()); });
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -172,14 +185,31 @@ void MainWindow::createMenus()
             current->chart()->showEverything();
     });
     everything->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    QAction *follow = view->addAction(tr("F&ollow"), this, [this] {
+        if (ZoomChart *chart = currentChart()) {
+            chart->follow();
+            chart->fit();
+        }
+    });
+    follow->setShortcut(QKeySequence(Qt::Key_F));
     view->addSeparator();
     QAction *compare = view->addAction(tr("&Compare Flights"), this, &MainWindow::showCompare);
     compare->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+
+    QMenu *port = menuBar()->addMenu(tr("&Port"));
+    QAction *connectPort = port->addAction(tr("&Connect..."), this, &MainWindow::choosePort);
+    connectPort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_reconnect = port->addAction(tr("&Reconnect"), this, &MainWindow::reconnect);
+    m_disconnect = port->addAction(tr("&Disconnect"), this, &MainWindow::disconnectPort);
     // Shortcuts work wherever the focus is in the window.
-    for (QAction *action : {open, records, flights, picture, cards, close, quit, fit, clear, everything, compare})
+    for (QAction *action :
+        {open, records, flights, picture, cards, close, quit, fit, clear, everything, follow, compare, connectPort})
         action->setShortcutContext(Qt::WindowShortcut);
 
     m_logActions = {records, cards, clear, everything};
+    // Each live tab's news moves them, too.
+    connect(port, &QMenu::aboutToShow, this, &MainWindow::updatePortActions);
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::updatePortActions);
     currentChanged();
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
@@ -301,8 +331,10 @@ bool MainWindow::openPort(const QString &path, std::uint32_t baud)
         [this](const QString &text) { statusBar()->showMessage(text, 10000); });
     connect(opened, &LogTab::rulesChanged, this, &MainWindow::logsChanged);
     connect(opened, &LogTab::liveChanged, this, [this, opened] {
-        if (currentTab() == opened)
+        if (currentTab() == opened) {
             statusBar()->showMessage(opened->liveStatus());
+            updatePortActions();
+        }
     });
     QString name = path;
     if (name.startsWith(QLatin1String("/dev/")))
@@ -314,6 +346,63 @@ bool MainWindow::openPort(const QString &path, std::uint32_t baud)
     statusBar()->showMessage(opened->liveStatus());
     logsChanged();
     return true;
+}
+
+void MainWindow::updatePortActions()
+{
+    const LogTab *current = currentTab();
+    const LiveLink *link = current ? current->link() : nullptr;
+    m_saveReceived->setEnabled(link != nullptr);
+    m_reconnect->setEnabled(link != nullptr);
+    m_disconnect->setEnabled(link && link->isOpen());
+}
+
+void MainWindow::choosePort()
+{
+    QSettings settings;
+    PortDialog dialog(settings.value(QStringLiteral("port/path")).toString(), baud(), this);
+    if (dialog.exec() != QDialog::Accepted || dialog.path().isEmpty())
+        return;
+    settings.setValue(QStringLiteral("port/path"), dialog.path());
+    // The speed chosen is the one to use from now on.
+    m_baud = dialog.baud();
+    openPort(dialog.path(), dialog.baud());
+}
+
+bool MainWindow::reconnect()
+{
+    LogTab *current = currentTab();
+    if (!current || !current->link())
+        return false;
+    // A port is opened once: the old connection ends before the new one.
+    current->disconnectPort();
+    return openPort(current->link()->path(), current->link()->baud());
+}
+
+void MainWindow::disconnectPort()
+{
+    if (LogTab *current = currentTab()) {
+        current->disconnectPort();
+        updatePortActions();
+    }
+}
+
+bool MainWindow::saveReceivedLog(const QString &path)
+{
+    LogTab *current = currentTab();
+    if (!current || !current->link())
+        return false;
+    QFile capture(current->link()->capturePath());
+    if (!capture.open(QIODevice::ReadOnly)) {
+        fail(tr("%1: %2").arg(capture.fileName(), capture.errorString()));
+        return false;
+    }
+    const QByteArray bytes = capture.readAll();
+    if (capture.error() != QFileDevice::NoError) {
+        fail(tr("%1: %2").arg(capture.fileName(), capture.errorString()));
+        return false;
+    }
+    return save(path, bytes);
 }
 
 void MainWindow::startNext()
@@ -435,6 +524,7 @@ void MainWindow::currentChanged()
         action->setEnabled(current != nullptr);
     if (current && current->link())
         statusBar()->showMessage(current->liveStatus());
+    updatePortActions();
     if (current)
         setWindowTitle(tr("%1 — altlog-view").arg(QFileInfo(current->path()).fileName()));
     else

@@ -45,6 +45,14 @@ public:
     void setBaud(std::uint32_t baud) { m_baud = baud; }
     // Where captures go.
     [[nodiscard]] static QString captureFolder();
+    // The current tab's port opened again, after a fault or a disconnect,
+    // into a new tab with a new capture. false, with a message, if the tab
+    // has no port or it cannot be opened.
+    bool reconnect();
+    // The current tab's port closed; the tab stays, as a log.
+    void disconnectPort();
+    // The current tab's capture copied to path, as far as it has come.
+    bool saveReceivedLog(const QString &path);
 
     [[nodiscard]] int tabCount() const;
     [[nodiscard]] LogTab *tab(int index) const;
@@ -78,6 +86,9 @@ protected:
 private:
     void createMenus();
     void chooseLogs();
+    void choosePort();
+    // The Port menu and Save received log, for the current tab.
+    void updatePortActions();
     void closeTab(int index);
     void startNext();
     void finishLoad();
@@ -102,6 +113,9 @@ private:
     QMenu *m_recentMenu = nullptr;
     // What only a log's own tab can do: its records and its flight cards.
     QList<QAction *> m_logActions;
+    QAction *m_saveReceived = nullptr;
+    QAction *m_reconnect = nullptr;
+    QAction *m_disconnect = nullptr;
     QPointer<CompareTab> m_compare;
 
     QStringList m_queue;
