@@ -14,6 +14,11 @@
 //   altlog-view-bench heights LOG  from a new height in the spin box to the
 //                                  tab drawn again, and setRules' own pass
 //                                  over the records: median ms of 6
+//   altlog-view-bench live LOG     LOG's bytes written as fast as they go
+//                                  into a pseudo-terminal that a live tab
+//                                  reads, its capture written: MB/s, and
+//                                  the longest gap in ms between ticks of
+//                                  a 10 ms timer on the interface thread
 //   altlog-view-bench compare LOG  the 20 longest flights laid over each
 //                                  other, a zoom and the redraw, median ms
 //                                  of 40; then the same for each of them
@@ -22,6 +27,7 @@
 
 #include "CompareChart.h"
 #include "FlightChart.h"
+#include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogModel.h"
 #include "LogTab.h"
@@ -33,11 +39,16 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -111,7 +122,7 @@ double zooms(ZoomChart &chart)
 int main(int argc, char *argv[])
 {
     if (argc != 3) {
-        std::fputs("usage: altlog-view-bench load|render|redraw|open|heights|compare LOG\n", stderr);
+        std::fputs("usage: altlog-view-bench load|render|redraw|open|heights|compare|live LOG\n", stderr);
         return 2;
     }
     const char *mode = argv[1];
@@ -165,6 +176,68 @@ int main(int argc, char *argv[])
             return 1;
         }
         std::printf("%.3f %.3f\n", median(whole), median(part));
+        return 0;
+    }
+    if (std::strcmp(mode, "live") == 0) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "altlog-view-bench: %s: %s\n", argv[2], qPrintable(file.errorString()));
+            return 1;
+        }
+        const QByteArray bytes = file.readAll();
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            std::perror("altlog-view-bench: posix_openpt");
+            return 1;
+        }
+        const QTemporaryDir captures;
+        LogTab tab(QString::fromLocal8Bit(::ptsname(master)), std::make_unique<LogModel>());
+        tab.setAttribute(Qt::WA_DontShowOnScreen);
+        tab.resize(1600, 900);
+        tab.show();
+        QApplication::processEvents();
+        QString reason;
+        bool denied = false;
+        if (!tab.connectPort(captures.path(), 4000000, reason, denied)) {
+            std::fprintf(stderr, "altlog-view-bench: %s\n", qPrintable(reason));
+            return 1;
+        }
+        QElapsedTimer clock, tick;
+        double longest = 0;
+        QTimer ticks;
+        ticks.setInterval(10);
+        QEventLoop done;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
+            tick.start();
+            if (tab.link()->bytes() == bytes.size() || !tab.link()->isOpen())
+                done.quit();
+        });
+        clock.start();
+        tick.start();
+        ticks.start();
+        // The logger: as fast as the line takes it.
+        std::thread logger([&bytes, master] {
+            for (qint64 at = 0; at < bytes.size();) {
+                const ssize_t wrote
+                    = ::write(master, bytes.constData() + at, std::size_t(std::min<qint64>(65536, bytes.size() - at)));
+                if (wrote <= 0)
+                    return;
+                at += wrote;
+            }
+        });
+        done.exec();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        logger.join();
+        const bool whole = tab.link()->bytes() == bytes.size();
+        tab.disconnectPort();
+        ::close(master);
+        if (!whole) {
+            std::fprintf(stderr, "altlog-view-bench: the tab took %lld of %lld bytes\n", tab.link()->bytes(),
+                qint64(bytes.size()));
+            return 1;
+        }
+        std::printf("%.2f %.1f\n", double(bytes.size()) / 1e6 / seconds, longest);
         return 0;
     }
     LogModel model;

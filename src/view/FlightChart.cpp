@@ -94,18 +94,16 @@ void FlightChart::showEverything()
     double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
     double y0 = x0, y1 = x1;
     for (const Series *series : {&m_model->track(), &m_model->spikes()}) {
-        for (std::size_t p = 0; p < series->pieces(); ++p) {
-            x0 = std::min<double>(x0, series->at(series->pieceStart(p)).seconds);
-            x1 = std::max<double>(x1, series->at(series->pieceEnd(p) - 1).seconds);
-        }
+        if (series->size() == 0)
+            continue;
+        x0 = std::min<double>(x0, series->earliest());
+        x1 = std::max<double>(x1, series->latest());
         TimeIndex::Pair extremes {0, 0};
         if (series->byTime().range(0, std::numeric_limits<std::uint64_t>::max(), extremes)) {
             y0 = std::min(y0, extremes.first / 10.0);
             y1 = std::max(y1, extremes.second / 10.0);
         }
     }
-    // Times within a piece only rise, but a step back can put a later
-    // piece's start before an earlier one's end: both ends are looked at.
     const double dx = std::max((x1 - x0) * 0.02, 30.0);
     const double dy = std::max((y1 - y0) * 0.05, 5.0);
     setRange(x0 - dx, x1 + dx, y0 - dy, y1 + dy);
@@ -119,13 +117,7 @@ void FlightChart::fit()
     }
     // The track if there is one, else whatever there is.
     const Series &series = m_model->track().size() > 0 ? m_model->track() : m_model->spikes();
-    double x0 = 0, x1 = 0;
-    for (std::size_t p = 0; p < series.pieces(); ++p) {
-        const double first = series.at(series.pieceStart(p)).seconds;
-        const double last = series.at(series.pieceEnd(p) - 1).seconds;
-        x0 = p == 0 ? first : std::min(x0, first);
-        x1 = p == 0 ? last : std::max(x1, last);
-    }
+    const double x0 = series.earliest(), x1 = series.latest();
     TimeIndex::Pair extremes {0, 0};
     series.byTime().range(0, std::numeric_limits<std::uint64_t>::max(), extremes);
     double y0 = extremes.first / 10.0, y1 = extremes.second / 10.0;
@@ -143,6 +135,15 @@ void FlightChart::showFlight(std::size_t flight)
     const double y0 = f.groundTenths / 10.0, y1 = f.maxTenths / 10.0;
     const double dy = std::max((y1 - y0) * 0.1, 5.0);
     setRange(f.startSeconds - margin, f.endSeconds + margin, y0 - dy, y1 + dy);
+}
+
+void FlightChart::appended()
+{
+    // Records placed stay where they are: the marks too.
+    if (userMoved())
+        redraw();
+    else
+        fit();
 }
 
 void FlightChart::modelChanged()

@@ -37,6 +37,9 @@ public:
     // The model changed (its heights): draw it again, range kept. A mark
     // whose record became a spike is cleared, with a notice.
     void modelChanged();
+    // Records were appended to the model, read live: draw them, following
+    // the newest unless the user moved the chart.
+    void appended();
 
     // The marks, as places among the log's valid records, which a change
     // of the heights leaves where they are; -1 for none.

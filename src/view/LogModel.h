@@ -86,6 +86,10 @@ public:
     {
         if (m_records.empty() || record.seconds < m_records.back().seconds)
             m_pieceStarts.push_back(m_records.size());
+        if (m_records.empty() || record.seconds < m_earliest)
+            m_earliest = record.seconds;
+        if (m_records.empty() || record.seconds > m_latest)
+            m_latest = record.seconds;
         m_records.push_back(record);
         m_byTime.add(record.seconds, record.tenths);
     }
@@ -108,6 +112,10 @@ public:
         return std::size_t(std::upper_bound(m_pieceStarts.begin(), m_pieceStarts.end(), i) - m_pieceStarts.begin()) - 1;
     }
     [[nodiscard]] const TimeIndex &byTime() const { return m_byTime; }
+    // The earliest and the latest time of a record, which a step back of
+    // the clock can put anywhere in the series; only when not empty.
+    [[nodiscard]] std::uint32_t earliest() const { return m_earliest; }
+    [[nodiscard]] std::uint32_t latest() const { return m_latest; }
     // Memory for the records and pieces, and apart for the time index.
     [[nodiscard]] std::size_t bytes() const;
     [[nodiscard]] std::size_t timeIndexBytes() const { return m_byTime.bytes(); }
@@ -116,6 +124,8 @@ private:
     std::vector<ViewRecord> m_records;
     std::vector<std::size_t> m_pieceStarts;
     TimeIndex m_byTime;
+    std::uint32_t m_earliest = 0;
+    std::uint32_t m_latest = 0;
 };
 
 // One log: its valid records, the track and the spikes of the flights rule,

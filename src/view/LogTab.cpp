@@ -8,6 +8,7 @@
 #include "TextFormat.h"
 
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -200,6 +201,8 @@ void LogTab::disconnectPort()
 
 void LogTab::showArrived()
 {
+    QElapsedTimer took;
+    took.start();
     // In place: the rows found since are added, the summary's few rows
     // filled again, and the chart drawn over the same range or, until the
     // user moves it, over all that arrived.
@@ -208,9 +211,11 @@ void LogTab::showArrived()
     m_counts->setText(
         text(textFlightsEnd(m_model->flights().size(), m_model->spikeCount(), withMax, m_model->maxCount()).trimmed()));
     fillSummary();
-    m_chart->modelChanged();
-    if (!m_chart->userMoved())
-        m_chart->fit();
+    m_chart->appended();
+    // At most ten times a second, and never more than half the interface
+    // thread's time: a redraw of a log with steps back everywhere costs
+    // tens of milliseconds.
+    m_arrived->setInterval(std::max(100, int(2 * took.elapsed())));
     emit liveChanged();
     if (m_model->flights().size() != m_flightsShown) {
         m_flightsShown = m_model->flights().size();
