@@ -60,13 +60,13 @@ QVariant CompareTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || std::size_t(index.row()) >= m_rows.size())
         return {};
-    const Row &row = m_rows[std::size_t(index.row())];
+    const Row &shown = m_rows[std::size_t(index.row())];
     const int column = index.column();
     if (column == Checked) {
         if (role == Qt::CheckStateRole)
-            return row.checked ? Qt::Checked : Qt::Unchecked;
+            return shown.checked ? Qt::Checked : Qt::Unchecked;
         if (role == sortRole)
-            return row.checked ? 1 : 0;
+            return shown.checked ? 1 : 0;
         return {};
     }
     if (role == Qt::TextAlignmentRole)
@@ -74,12 +74,12 @@ QVariant CompareTableModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != sortRole)
         return {};
     const bool sorting = role == sortRole;
-    const Flight &flight = row.tab->model().flights()[row.flight];
+    const Flight &flight = shown.tab->model().flights()[shown.flight];
     // The values of altlog -F's table, so that both read the same.
     const auto field = [&flight](std::size_t i) { return QString::fromUtf8(textFlightFields(flight)[i]); };
     switch (column) {
     case Log:
-        return logName(row.tab);
+        return logName(shown.tab);
     case Number:
         return sorting ? QVariant(qulonglong(flight.number)) : field(0);
     case Start:
@@ -96,7 +96,7 @@ QVariant CompareTableModel::data(const QModelIndex &index, int role) const
     case Maxed:
     case HeightAtMax: {
         // Only where the flight's log has a maximum set.
-        if (!hasMax(row.tab))
+        if (!hasMax(shown.tab))
             return sorting ? QVariant(-1) : QVariant(QString());
         if (!sorting)
             return QString::fromUtf8(textMaxFields(flight)[column == Maxed ? 0 : 1]);
@@ -115,10 +115,10 @@ bool CompareTableModel::setData(const QModelIndex &index, const QVariant &value,
         || std::size_t(index.row()) >= m_rows.size())
         return false;
     const bool checked = value.toInt() == Qt::Checked;
-    Row &row = m_rows[std::size_t(index.row())];
-    if (row.checked == checked)
+    Row &changed = m_rows[std::size_t(index.row())];
+    if (changed.checked == checked)
         return true;
-    row.checked = checked;
+    changed.checked = checked;
     emit dataChanged(index, index, {Qt::CheckStateRole, sortRole});
     emit checkToggled(index.row(), checked);
     return true;

@@ -191,6 +191,8 @@ void FlightChart::replot()
     const Plot plot = plotOf(*m_model, range().left(), range().right(), plotColumns());
     while (m_lines.size() < plot.lines.size()) {
         auto *line = new QLineSeries;
+        // A pixel wide: a wider pen takes Qt's general stroker, which made a
+        // redraw of 5 million records 137 ms against 65 ms.
         line->setPen(QPen(trackColour, 1));
         chart()->addSeries(line);
         line->attachAxis(timeAxis());

@@ -14,7 +14,7 @@
 namespace {
 
 // 64 KiB: a second of the fastest line in few reads, with room to spare.
-constexpr qint64 readBlock = 64 * 1024;
+constexpr qint64 readBlock = qint64 {64} * 1024;
 
 } // namespace
 
@@ -169,7 +169,7 @@ void LiveLink::fail(const QString &reason)
     close();
     m_failing = false;
     m_failure = reason;
-    emit failed(reason);
+    emit failed(reason); // cppcheck-suppress shadowFunction
 }
 
 void LiveLink::close()

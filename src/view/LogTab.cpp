@@ -170,10 +170,10 @@ QByteArray LogTab::csvFlights() const
 
 bool LogTab::connectPort(const QString &captureDir, std::uint32_t baud, QString &reason, bool &denied)
 {
-    auto link = std::make_unique<LiveLink>(m_path, baud, *m_model);
-    if (!link->open(captureDir, reason, denied))
+    auto opened = std::make_unique<LiveLink>(m_path, baud, *m_model);
+    if (!opened->open(captureDir, reason, denied))
         return false;
-    m_link = std::move(link);
+    m_link = std::move(opened);
     m_arrived = new QTimer(this);
     m_arrived->setSingleShot(true);
     m_arrived->setInterval(100);
@@ -227,11 +227,11 @@ QString LogTab::liveStatus() const
 {
     if (!m_link)
         return {};
-    const QString counts = tr("%1 at %2 baud: %3 bytes, %4 records received")
-                               .arg(m_link->path())
-                               .arg(m_link->baud())
-                               .arg(m_link->bytes())
-                               .arg(m_model->summary().records);
+    QString counts = tr("%1 at %2 baud: %3 bytes, %4 records received")
+                         .arg(m_link->path())
+                         .arg(m_link->baud())
+                         .arg(m_link->bytes())
+                         .arg(m_model->summary().records);
     if (m_link->isOpen())
         return counts;
     const QString kept = tr("every byte is kept in %1").arg(m_link->capturePath());

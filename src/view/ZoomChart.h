@@ -69,15 +69,10 @@ protected:
     // Fills the series for the range shown.
     virtual void replot() = 0;
     // The pointer moved to viewPoint, no button or the left one held.
-    virtual void hoverAt(const QPoint &viewPoint) { Q_UNUSED(viewPoint) }
+    virtual void hoverAt(const QPoint & /*viewPoint*/) {}
     // A left click that was no drag; focusClick: it brought the chart the
     // keyboard.
-    virtual void clickAt(const QPoint &viewPoint, Qt::KeyboardModifiers modifiers, bool focusClick)
-    {
-        Q_UNUSED(viewPoint)
-        Q_UNUSED(modifiers)
-        Q_UNUSED(focusClick)
-    }
+    virtual void clickAt(const QPoint & /*viewPoint*/, Qt::KeyboardModifiers /*modifiers*/, bool /*focusClick*/) {}
     // A double click, before the chart fits: its first click was a click.
     virtual void doubleClicked() {}
 
