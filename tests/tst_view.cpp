@@ -1068,8 +1068,8 @@ QTEST_MAIN(TestView)
 void TestView::compareMargins_data()
 {
     QTest::addColumn<Points>("points");
-    QTest::addColumn<long>("first"); // seconds from the launch
-    QTest::addColumn<long>("last");
+    QTest::addColumn<long>("firstShown"); // seconds from the launch
+    QTest::addColumn<long>("lastShown");
 
     // A launch at 1000 s from 10 m to 60 m, a glide, the last airborne
     // record at 1099 s and a landing at 1100 s.
@@ -1094,6 +1094,13 @@ void TestView::compareMargins_data()
     const Points after = flight(980, 1200);
     before.insert(before.end(), after.begin(), after.end());
     QTest::newRow("a step back 20 s before the launch stops the margin") << before << -20L << 159L;
+    // No landing: the log ends with the last airborne record, or its clock
+    // steps back while the model is in the air.
+    QTest::newRow("still in the air at the log's end") << flight(900, 1099) << -60L << 99L;
+    Points stepInTheAir = flight(900, 1099);
+    for (long t = 500; t <= 520; ++t)
+        stepInTheAir.push_back({t, 100});
+    QTest::newRow("a step back in the air ends the flight") << stepInTheAir << -60L << 99L;
     Points stepAfter = flight(900, 1110);
     for (long t = 500; t <= 520; ++t)
         stepAfter.push_back({t, 100});
@@ -1105,16 +1112,22 @@ void TestView::compareMargins_data()
 void TestView::compareMargins()
 {
     QFETCH(Points, points);
-    QFETCH(long, first);
-    QFETCH(long, last);
+    QFETCH(long, firstShown);
+    QFETCH(long, lastShown);
     const auto model = modelOf(logOf(points));
     QCOMPARE(model->flights().size(), std::size_t(1));
     const Flight &flight = model->flights().front();
     QCOMPARE(flight.startSeconds, 1000U);
     QCOMPARE(flight.endSeconds, 1099U);
+    // Its airborne records, whatever ended it: a landing, a step back, or
+    // the log's end.
+    const auto [first, end] = model->flightTrack(0);
+    QCOMPARE(model->track().at(first).seconds, 1000U);
+    QCOMPARE(model->track().at(end - 1).seconds, 1099U);
+    QCOMPARE(end - first, std::size_t(flight.records));
     const auto [from, to] = flightWithMargins(*model, 0, CompareChart::marginSeconds);
-    QCOMPARE(long(model->track().at(from).seconds) - 1000, first);
-    QCOMPARE(long(model->track().at(to - 1).seconds) - 1000, last);
+    QCOMPARE(long(model->track().at(from).seconds) - 1000, firstShown);
+    QCOMPARE(long(model->track().at(to - 1).seconds) - 1000, lastShown);
 }
 
 // The Compare tab over two logs: the flights of both with the command
@@ -1352,6 +1365,10 @@ void TestView::liveRecordsArrive()
             ends.push_back(i);
     QCOMPARE(ends.size(), std::size_t(40));
     for (std::size_t at = 0; at < sent.size(); at += 7) {
+        // Other heights while it reads: the record held back for the spike
+        // check must not be lost.
+        if (at == 147)
+            tab->aboveBox()->setValue(20);
         const std::string piece = sent.substr(at, 7);
         QVERIFY(pty.write(piece));
         while (complete < ends.size() && ends[complete] < at + piece.size())
