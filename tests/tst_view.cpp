@@ -1468,6 +1468,8 @@ void TestView::livePortErrors_data()
     QTest::newRow("a file that is no terminal")
         << writeFile(m_dir.filePath(QStringLiteral("plain.log")), "plain") << QString() << false;
     QTest::newRow("a port refused to the user") << QStringLiteral("refused") << QStringLiteral("ermission") << true;
+    // Qt calls a lock held elsewhere a permission error: no dialout advice.
+    QTest::newRow("a port that another program reads") << QStringLiteral("busy") << QStringLiteral("busy") << false;
 }
 
 // A port that cannot be opened is named with the system's reason; only a
@@ -1484,6 +1486,11 @@ void TestView::livePortErrors()
             QSKIP("root may open any port");
         path = pty.slave;
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+    }
+    MainWindow holder;
+    if (path == QLatin1String("busy")) {
+        path = pty.slave;
+        QVERIFY(holder.openPort(path, 9600));
     }
     MainWindow window;
     QVERIFY(!window.openPort(path, 9600));

@@ -9,6 +9,7 @@
 #include <QtSerialPort/QSerialPort>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -59,7 +60,16 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
     m_port->setPortName(m_path);
     if (!m_port->open(QIODevice::ReadOnly)) {
         reason = m_port->errorString();
-        denied = m_port->error() == QSerialPort::PermissionError;
+        // Qt says "permission" both when the system refuses the device and
+        // when another program holds its lock: the device is asked which.
+        if (m_port->error() == QSerialPort::PermissionError) {
+            const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            const int error = fd < 0 ? errno : EBUSY;
+            if (fd >= 0)
+                ::close(fd);
+            denied = error == EACCES || error == EPERM;
+            reason = QString::fromLocal8Bit(std::strerror(error));
+        }
         return false;
     }
     // The frame of a logger on three wires: 8N1, no flow control, at the

@@ -206,7 +206,11 @@ void LogTab::showArrived()
     // In place: the rows found since are added, the summary's few rows
     // filled again, and the chart drawn over the same range or, until the
     // user moves it, over all that arrived.
+    const bool none = m_flightsModel->rowCount() == 0;
     m_flightsModel->grow(m_model->flightInAir());
+    // The columns were sized with no row: once, by the first.
+    if (none && m_flightsModel->rowCount() > 0)
+        m_flights->resizeColumnsToContents();
     const bool withMax = m_model->rules().roundMaxSeconds != 0;
     m_counts->setText(
         text(textFlightsEnd(m_model->flights().size(), m_model->spikeCount(), withMax, m_model->maxCount()).trimmed()));

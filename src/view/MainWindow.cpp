@@ -311,6 +311,17 @@ QString MainWindow::captureFolder()
 
 bool MainWindow::openPort(const QString &path, std::uint32_t baud)
 {
+    // A port is read by one tab at a time.
+    const QString device = QFileInfo(path).canonicalFilePath();
+    for (int i = 0; !device.isEmpty() && i < m_tabs->count(); ++i) {
+        const LogTab *log = tab(i);
+        if (log && log->link() && log->link()->isOpen()
+            && QFileInfo(log->link()->path()).canonicalFilePath() == device) {
+            m_tabs->setCurrentIndex(i);
+            statusBar()->showMessage(tr("%1 is connected in this tab already").arg(path));
+            return false;
+        }
+    }
     auto *opened = new LogTab(path, std::make_unique<LogModel>());
     QString reason;
     bool denied = false;
@@ -326,6 +337,7 @@ bool MainWindow::openPort(const QString &path, std::uint32_t baud)
         return false;
     }
     QSettings().setValue(baudKey, baud);
+    QSettings().setValue(QStringLiteral("port/path"), path);
     connect(opened->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
     connect(opened->chart(), &FlightChart::notice, this,
         [this](const QString &text) { statusBar()->showMessage(text, 10000); });
