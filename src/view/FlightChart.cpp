@@ -334,14 +334,19 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     // filled at once: one blend, however many flights.
     std::vector<std::pair<double, double>> spans;
     const double scale = area.width() / range().width();
-    for (const Flight &flight : m_model->flights()) {
+    const auto shade = [&](const Flight &flight) {
         if (flight.endSeconds < range().left() || flight.startSeconds > range().right())
-            continue;
+            return;
         const double from = area.left() + (flight.startSeconds - range().left()) * scale;
         const double to = area.left() + (flight.endSeconds - range().left()) * scale;
         // At least a pixel, so that a short flight far out still shows.
         spans.emplace_back(std::floor(from), std::max(std::ceil(to), std::floor(from) + 1));
-    }
+    };
+    for (const Flight &flight : m_model->flights())
+        shade(flight);
+    // A log read live shows a flight in the air before it is over.
+    if (const Flight *inAir = m_model->flightInAir())
+        shade(*inAir);
     std::sort(spans.begin(), spans.end());
     QPainterPath shading;
     for (std::size_t i = 0; i < spans.size();) {
