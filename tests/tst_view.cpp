@@ -214,6 +214,7 @@ class TestView : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void decimation_data();
     void decimation();
     void modelHoldsWhatAltlogReports();
@@ -264,8 +265,14 @@ private:
 void TestView::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // Recent files go to a folder of the test's own.
+    // Recent files and captures go to folders of the test's own.
     QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestView::cleanupTestCase()
+{
+    // The captures of the live tests, in the test's own data folder.
+    QDir(MainWindow::captureFolder()).removeRecursively();
 }
 
 void TestView::decimation_data()
@@ -574,6 +581,12 @@ void TestView::commandLine_data()
         << QStringList {QStringLiteral("-x")} << true << 2 << "altlog-view: unknown option '-x'\n" + tryHelp;
     QTest::newRow("an unknown long option") << QStringList {sample, QStringLiteral("--nope")} << true << 2
                                             << "altlog-view: unknown option '--nope'\n" + tryHelp;
+    QTest::newRow("a speed that is no standard rate") << QStringList {QStringLiteral("--baud=9601"), sample} << true
+                                                      << 2 << "altlog-view: unsupported speed '9601'\n" + tryHelp;
+    QTest::newRow("a speed with a sign") << QStringList {QStringLiteral("--baud"), QStringLiteral("+9600")} << true << 2
+                                         << "altlog-view: unsupported speed '+9600'\n" + tryHelp;
+    QTest::newRow("--baud without its value") << QStringList {QStringLiteral("--baud")} << true << 2
+                                              << "altlog-view: option '--baud' requires an argument\n" + tryHelp;
     QTest::newRow("no display: said plainly, not Qt's abort")
         << QStringList {sample} << false << 1
         << QByteArray("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n");

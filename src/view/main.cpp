@@ -35,10 +35,10 @@ const char helpText[] = "usage: altlog-view [--baud=RATE] [LOG]...\n"
                         "every byte is kept in a capture file, and the tab grows as records arrive.\n"
                         "\n"
                         "      --baud=RATE  the speed of a serial port, 50 to 4000000; else the last\n"
-                        "                 used, else 9600\n"
-                        "      --         what follows is a LOG, even if it begins with -\n"
-                        "      --help     show this help and exit\n"
-                        "      --version  show the version and exit\n";
+                        "                   used, else 9600\n"
+                        "      --           what follows is a LOG, even if it begins with -\n"
+                        "      --help       show this help and exit\n"
+                        "      --version    show the version and exit\n";
 
 // Qt's own options, which QApplication takes out of the arguments: those
 // followed by a value, and those without.
@@ -81,7 +81,7 @@ const char *baudValue(int argc, char *argv[], int &i)
         return arg + 7;
     if (std::strcmp(arg, "--baud") != 0)
         return nullptr;
-    return ++i < argc ? argv[i] : "";
+    return ++i < argc ? argv[i] : nullptr;
 }
 
 } // namespace
@@ -98,6 +98,8 @@ int main(int argc, char *argv[])
             return printText(helpText);
         if (std::strcmp(arg, "--version") == 0)
             return printText("altlog-view " ALTLOG_VERSION "\n");
+        if (std::strcmp(arg, "--baud") == 0 && i + 1 == argc)
+            return usageError("option '--baud' requires an argument");
         if (const char *rate = baudValue(argc, argv, i)) {
             const int speed = lineSpeedIndex(rate);
             if (speed < 0)
