@@ -33,6 +33,21 @@ bool makeRecord(const ModelPoint &point, AltData &record)
         && tenthsOf(record) == point.tenths;
 }
 
+// Runs finder over track to its end, into found; false if a point has no
+// valid record.
+bool findFlights(FlightFinder &finder, const Track &track, std::vector<Flight> &found)
+{
+    const auto onFlight = [&found](const Flight &f) { found.push_back(f); };
+    for (const ModelPoint &point : track) {
+        AltData record;
+        if (!makeRecord(point, record))
+            return false;
+        finder.add(record, onFlight);
+    }
+    finder.finish(onFlight);
+    return true;
+}
+
 QByteArray describe(const Flight &flight)
 {
     return QByteArray::fromStdString(modelOf(flight).describe());
@@ -283,13 +298,8 @@ void TestFlights::heightsPastAThousand()
 {
     FlightFinder finder(FlightRules {50, 20000, 1});
     std::vector<Flight> found;
-    const auto onFlight = [&found](const Flight &f) { found.push_back(f); };
-    for (const ModelPoint &point : Track {{0, -8192}, {10, -8192}, {20, 4030}, {21, 4030}, {30, -8192}, {40, -8192}}) {
-        AltData record;
-        QVERIFY(makeRecord(point, record));
-        finder.add(record, onFlight);
-    }
-    finder.finish(onFlight);
+    QVERIFY(
+        findFlights(finder, Track {{0, -8192}, {10, -8192}, {20, 4030}, {21, 4030}, {30, -8192}, {40, -8192}}, found));
     QCOMPARE(found.size(), std::size_t(1));
     QCOMPARE(textFlightFields(found[0])[5], QByteArray("1222.200"));
     QCOMPARE(textMaxFields(found[0])[1], QByteArray("1222.200"));
@@ -328,13 +338,7 @@ void TestFlights::absentMost()
 
     std::vector<Flight> found;
     FlightFinder finder;
-    const auto onFlight = [&found](const Flight &f) { found.push_back(f); };
-    for (const ModelPoint &point : track) {
-        AltData record;
-        QVERIFY(makeRecord(point, record));
-        finder.add(record, onFlight);
-    }
-    finder.finish(onFlight);
+    QVERIFY(findFlights(finder, track, found));
     QVERIFY(std::size_t(flight) < found.size());
     const Flight &f = found[std::size_t(flight)];
     QCOMPARE(f.landed, landed);
@@ -423,13 +427,7 @@ void TestFlights::roundMax()
 
     FlightFinder finder(FlightRules {50, 500, std::uint32_t(max)});
     std::vector<Flight> found;
-    const auto onFlight = [&found](const Flight &f) { found.push_back(f); };
-    for (const ModelPoint &point : track) {
-        AltData record;
-        QVERIFY(makeRecord(point, record));
-        finder.add(record, onFlight);
-    }
-    finder.finish(onFlight);
+    QVERIFY(findFlights(finder, track, found));
     QVERIFY(!found.empty());
     const ModelFlight got = modelOf(found.back());
     QCOMPARE(QByteArray::fromStdString(

@@ -6,11 +6,11 @@
 #include "CsvFormat.h"
 #include "LogModel.h"
 #include "LogTab.h"
+#include "TableModels.h"
 #include "TextFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTableView>
@@ -141,21 +141,14 @@ CompareTab::CompareTab(QWidget *parent)
     : QWidget(parent)
     , m_model(new CompareTableModel(this))
     , m_sorted(new QSortFilterProxyModel(this))
-    , m_table(new QTableView(this))
+    , m_table(tableView(m_sorted, this))
     , m_chart(new CompareChart(this))
 {
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(CompareTableModel::sortRole);
-    m_table->setModel(m_sorted);
     m_table->setSortingEnabled(true);
     // The tabs' order until a header is clicked.
     m_table->sortByColumn(-1, Qt::AscendingOrder);
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Every row as high as the font, so that the view never measures rows.
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
 
     auto *splitter = new QSplitter(this);
     splitter->addWidget(m_chart);
@@ -217,7 +210,6 @@ void CompareTab::setLogs(const std::vector<const LogTab *> &logs)
             kept.emplace(keyOf(row), colour);
     }
     m_checked = std::move(kept);
-    m_logs = logs;
     std::vector<CompareTableModel::Row> rows;
     bool withMax = false;
     for (const LogTab *tab : logs) {

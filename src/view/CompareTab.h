@@ -97,7 +97,6 @@ private:
     QSortFilterProxyModel *m_sorted;
     QTableView *m_table;
     CompareChart *m_chart;
-    std::vector<const LogTab *> m_logs;
     // The flights checked, each with its place in the palette, which it
     // keeps while checked.
     std::map<Key, std::size_t> m_checked;

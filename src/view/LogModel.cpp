@@ -96,6 +96,7 @@ void Series::clear()
     m_records.clear();
     m_pieceStarts.clear();
     m_byTime.clear();
+    m_latestBefore = 0;
 }
 
 std::size_t Series::bytes() const

@@ -84,12 +84,16 @@ class Series
 public:
     void append(const ViewRecord &record)
     {
-        if (m_records.empty() || record.seconds < m_records.back().seconds)
+        if (m_records.empty() || record.seconds < m_records.back().seconds) {
+            // Times rise within a piece: only a piece's first and last
+            // record can be the series' earliest and latest, so they are
+            // looked at once a piece, not once a record.
+            if (m_records.empty() || record.seconds < m_earliest)
+                m_earliest = record.seconds;
+            if (!m_records.empty())
+                m_latestBefore = std::max(m_latestBefore, m_records.back().seconds);
             m_pieceStarts.push_back(m_records.size());
-        if (m_records.empty() || record.seconds < m_earliest)
-            m_earliest = record.seconds;
-        if (m_records.empty() || record.seconds > m_latest)
-            m_latest = record.seconds;
+        }
         m_records.push_back(record);
         m_byTime.add(record.seconds, record.tenths);
     }
@@ -115,7 +119,7 @@ public:
     // The earliest and the latest time of a record, which a step back of
     // the clock can put anywhere in the series; only when not empty.
     [[nodiscard]] std::uint32_t earliest() const { return m_earliest; }
-    [[nodiscard]] std::uint32_t latest() const { return m_latest; }
+    [[nodiscard]] std::uint32_t latest() const { return std::max(m_latestBefore, m_records.back().seconds); }
     // Memory for the records and pieces, and apart for the time index.
     [[nodiscard]] std::size_t bytes() const;
     [[nodiscard]] std::size_t timeIndexBytes() const { return m_byTime.bytes(); }
@@ -125,7 +129,7 @@ private:
     std::vector<std::size_t> m_pieceStarts;
     TimeIndex m_byTime;
     std::uint32_t m_earliest = 0;
-    std::uint32_t m_latest = 0;
+    std::uint32_t m_latestBefore = 0; // the latest before the last piece
 };
 
 // One log: its valid records, the track and the spikes of the flights rule,

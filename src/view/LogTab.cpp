@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFormLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QSettings>
 #include <QSpinBox>
@@ -41,21 +40,6 @@ QDoubleSpinBox *heightBox(int tenths, QWidget *parent)
     return box;
 }
 
-QTableView *table(QAbstractItemModel *model, QWidget *parent)
-{
-    auto *table = new QTableView(parent);
-    table->setModel(model);
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Several flights may be chosen, for their cards.
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Every row as high as the font, so that the view never measures rows.
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
-    return table;
-}
-
 const QString splitterKey = QStringLiteral("tab/splitter");
 
 } // namespace
@@ -71,8 +55,8 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     , m_counts(new QLabel(this))
     , m_flightsModel(new FlightsTableModel(this))
     , m_summaryModel(new SummaryTableModel(this))
-    , m_flights(table(m_flightsModel, this))
-    , m_summary(table(m_summaryModel, this))
+    , m_flights(tableView(m_flightsModel, this))
+    , m_summary(tableView(m_summaryModel, this))
 {
     auto *panel = new QWidget(this);
     auto *heights = new QFormLayout;
@@ -211,9 +195,7 @@ void LogTab::showArrived()
     // The columns were sized with no row: once, by the first.
     if (none && m_flightsModel->rowCount() > 0)
         m_flights->resizeColumnsToContents();
-    const bool withMax = m_model->rules().roundMaxSeconds != 0;
-    m_counts->setText(
-        text(textFlightsEnd(m_model->flights().size(), m_model->spikeCount(), withMax, m_model->maxCount()).trimmed()));
+    showCounts();
     fillSummary();
     m_chart->appended();
     // At most ten times a second, and never more than half the interface
@@ -252,8 +234,15 @@ void LogTab::fillFlights()
     const bool withMax = m_model->rules().roundMaxSeconds != 0;
     m_flightsModel->setFlights(&flights, withMax);
     m_flights->resizeColumnsToContents();
-    m_counts->setText(
-        text(textFlightsEnd(flights.size(), m_model->spikeCount(), withMax, m_model->maxCount()).trimmed()));
+    showCounts();
+}
+
+void LogTab::showCounts()
+{
+    // altlog -F's closing line.
+    m_counts->setText(text(textFlightsEnd(
+        m_model->flights().size(), m_model->spikeCount(), m_model->rules().roundMaxSeconds != 0, m_model->maxCount())
+                               .trimmed()));
 }
 
 void LogTab::fillSummary()

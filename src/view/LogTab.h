@@ -72,6 +72,7 @@ signals:
 
 private:
     void fillFlights();
+    void showCounts();
     void fillSummary();
     void rulesEdited();
     // The tables and the chart after records arrived, at most ten times a

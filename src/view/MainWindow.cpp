@@ -338,10 +338,6 @@ bool MainWindow::openPort(const QString &path, std::uint32_t baud)
     }
     QSettings().setValue(baudKey, baud);
     QSettings().setValue(QStringLiteral("port/path"), path);
-    connect(opened->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
-    connect(opened->chart(), &FlightChart::notice, this,
-        [this](const QString &text) { statusBar()->showMessage(text, 10000); });
-    connect(opened, &LogTab::rulesChanged, this, &MainWindow::logsChanged);
     connect(opened, &LogTab::liveChanged, this, [this, opened] {
         if (currentTab() == opened) {
             statusBar()->showMessage(opened->liveStatus());
@@ -351,13 +347,23 @@ bool MainWindow::openPort(const QString &path, std::uint32_t baud)
     QString name = path;
     if (name.startsWith(QLatin1String("/dev/")))
         name = name.mid(5);
-    const int index = m_tabs->addTab(opened, name);
-    m_tabs->setTabToolTip(index, tr("%1, captured into %2").arg(path, opened->link()->capturePath()));
-    m_tabs->setCurrentIndex(index);
-    opened->chart()->setFocus(Qt::OtherFocusReason);
+    addLogTab(opened, name, tr("%1, captured into %2").arg(path, opened->link()->capturePath()));
     statusBar()->showMessage(opened->liveStatus());
-    logsChanged();
     return true;
+}
+
+void MainWindow::addLogTab(LogTab *opened, const QString &name, const QString &toolTip)
+{
+    connect(opened->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
+    connect(opened->chart(), &FlightChart::notice, this,
+        [this](const QString &text) { statusBar()->showMessage(text, 10000); });
+    connect(opened, &LogTab::rulesChanged, this, &MainWindow::logsChanged);
+    const int index = m_tabs->addTab(opened, name);
+    m_tabs->setTabToolTip(index, toolTip);
+    m_tabs->setCurrentIndex(index);
+    // The arrow keys pan at once.
+    opened->chart()->setFocus(Qt::OtherFocusReason);
+    logsChanged();
 }
 
 void MainWindow::updatePortActions()
@@ -471,23 +477,12 @@ void MainWindow::finishLoad()
         statusBar()->showMessage(tr("Reading %1 was cancelled").arg(job->path));
     } else {
         const QString name = QFileInfo(job->path).fileName();
-        auto *opened = new LogTab(job->path, std::move(job->model));
-        connect(opened->chart(), &FlightChart::hovered, m_hover, &QLabel::setText);
-        connect(opened->chart(), &FlightChart::notice, this,
-            [this](const QString &text) { statusBar()->showMessage(text, 10000); });
-        connect(opened, &LogTab::rulesChanged, this, &MainWindow::logsChanged);
         const bool failed = !job->result.error.isEmpty();
-        const int index = m_tabs->addTab(opened, failed ? tr("%1 (incomplete)").arg(name) : name);
-        m_tabs->setTabToolTip(index, job->path);
-        m_tabs->setCurrentIndex(index);
-        // The arrow keys pan at once.
-        opened->chart()->setFocus(Qt::OtherFocusReason);
-        logsChanged();
+        // What was read stays: a damaged card still has its flights.
+        addLogTab(new LogTab(job->path, std::move(job->model)), failed ? tr("%1 (incomplete)").arg(name) : name,
+            failed ? tr("%1: %2; what was read before it is shown").arg(job->path, job->result.error) : job->path);
         remember(job->path);
         if (failed) {
-            // What was read stays: a damaged card still has its flights.
-            m_tabs->setTabToolTip(
-                index, tr("%1: %2; what was read before it is shown").arg(job->path, job->result.error));
             fail(tr("%1: %2; showing what was read before the error").arg(job->path, job->result.error));
         } else {
             statusBar()->showMessage(tr("Read %1").arg(job->path), 5000);

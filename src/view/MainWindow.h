@@ -92,6 +92,9 @@ private:
     void closeTab(int index);
     void startNext();
     void finishLoad();
+    // A log's tab, read from a file or a port, joined to the window and
+    // made the current one.
+    void addLogTab(LogTab *opened, const QString &name, const QString &toolTip);
     void showProgress();
     void remember(const QString &path);
     void fillRecentMenu();

@@ -8,6 +8,8 @@
 #include "Summary.h"
 #include "TextFormat.h"
 
+#include <QHeaderView>
+#include <QTableView>
 #include <iterator>
 
 namespace {
@@ -19,6 +21,19 @@ enum Column { Number, StartClock, Duration, AtMost, MaxHeight, Landed, Maxed, He
 constexpr int fieldOf[] = {0, -1, 3, 4, 5, 8, -1, -1, 1, 2, 6, 7};
 
 } // namespace
+
+QTableView *tableView(QAbstractItemModel *model, QWidget *parent)
+{
+    auto *table = new QTableView(parent);
+    table->setModel(model);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    return table;
+}
 
 FlightsTableModel::FlightsTableModel(QObject *parent)
     : QAbstractTableModel(parent)

@@ -8,8 +8,14 @@
 #include <utility>
 #include <vector>
 
+class QTableView;
 struct Flight;
 struct LogSummary;
+
+// A read-only view of rows over model: whole rows chosen, several at once
+// (a log's flights for their cards), and every row as high as the font, so
+// that the view never measures rows, however many there are.
+QTableView *tableView(QAbstractItemModel *model, QWidget *parent);
 
 // A log's flights, with the values of altlog -F's table: first what a flier
 // reads (the flight, its start as a clock time, duration, at most, max
