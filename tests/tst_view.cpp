@@ -6,6 +6,7 @@
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "Decimation.h"
+#include "FlightCards.h"
 #include "FlightChart.h"
 #include "LiveLink.h"
 #include "LogGen.h"
@@ -257,6 +258,12 @@ private slots:
     void liveFollows();
     void liveReconnectAndSave();
     void portDialog();
+    void cardMarksAndMax();
+    void cardCommandLine_data();
+    void cardCommandLine();
+    void cardOfAStream();
+    void compareStopsAtNeighbours_data();
+    void compareStopsAtNeighbours();
 
 private:
     QTemporaryDir m_dir;
@@ -1044,7 +1051,7 @@ void TestView::flightCards()
              QStringLiteral("log modified 2026-06-01 12:00:05"), QStringLiteral("start 10:13:56 10.23222222 h"),
              QStringLiteral("end 10:55:52 10.93111111 h"), QStringLiteral("41:56"), QStringLiteral("42:04"),
              QStringLiteral("357.300"), QStringLiteral("395.000"), QStringLiteral("37.700"), QStringLiteral("620"),
-             QStringLiteral("altlog -F --above=5.0 --spike=50.0 '") + log + QLatin1Char('\''),
+             QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- '") + log + QLatin1Char('\''),
              QStringLiteral("altlog-view " ALTLOG_VERSION), QStringLiteral("page 1")})
         QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" not in:\n") + text));
 
@@ -1613,4 +1620,221 @@ void TestView::portDialog()
     // A speed it does not know falls back to 9600.
     const PortDialog other(QString(), 12345);
     QCOMPARE(other.baud(), 9600U);
+}
+
+namespace {
+
+// The text of a PDF's page, or of all its pages with page 0.
+QString pdfText(const QString &pdf, int page = 0)
+{
+    QStringList args {QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    return QString::fromUtf8(poppler(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-")));
+}
+
+// A line of text as a comparison sees it whatever the layout wrapped.
+QString unspaced(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+} // namespace
+
+// Cards a jury can trust: marks only on the card of the flight they lie
+// in, the readout only where both do, the settings line whole, and with a
+// maximum its line on the chart and the height there measured and rounded.
+void TestView::cardMarksAndMax()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed; scripts/test installs it");
+    const QString trims = writeFile(m_dir.filePath(QStringLiteral("cards-trims.log")), loggen::trims());
+    MainWindow window;
+    window.openLogs({trims});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    LogTab *tab = window.currentTab();
+    QCOMPARE(tab->model().flights().size(), std::size_t(3));
+    tab->maxBox()->setValue(120);
+    // A and B on flight 1's first and top records.
+    const LogModel &model = tab->model();
+    FlightChart *chart = tab->chart();
+    chart->setMark(0, long(model.validIndexOfTrack(model.flightTrack(0).first)));
+    chart->setMark(1, long(model.validIndexOfTrack(model.flightTop(0))));
+    const QString readout = chart->readoutLines().last();
+    QVERIFY2(readout.startsWith(QStringLiteral("Δt")), qPrintable(readout));
+
+    const QString pdf = m_dir.filePath(QStringLiteral("trims-cards.pdf"));
+    QVERIFY(window.exportFlightCards(pdf));
+    const QList<QByteArray> rows = altlog(
+        {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=120"), trims})
+                                       .split('\n');
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = pdfText(pdf, page);
+        const QString flat = text.simplified();
+        // The card of another flight would carry flight 1's measurement.
+        QCOMPARE(flat.contains(QStringLiteral("Δt")), page == 1);
+        QCOMPARE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)A\\s+\\d+:\\d\\d:\\d\\d"))), page == 1);
+        QVERIFY2(flat.contains(QStringLiteral("the round's maximum is 120 s")), qPrintable(flat));
+        // The maximum's line, labelled with the height there, and the
+        // height measured and rounded among the numbers.
+        const QList<QByteArray> fields = rows.at(page).split(',');
+        const double heightAtMax = fields.at(fields.size() - 1).toDouble();
+        QVERIFY2(fields.at(fields.size() - 2) == "yes", rows.at(page).constData());
+        const QString label = QStringLiteral("max 2:00: %1 m").arg(QString::number(heightAtMax, 'f', 1));
+        QVERIFY2(flat.contains(label), qPrintable(label + QStringLiteral(" not in:\n") + flat));
+        const QString numbers = QStringLiteral("height at max %1").arg(QString::fromLatin1(fields.last()));
+        QVERIFY2(flat.contains(numbers), qPrintable(numbers + QStringLiteral(" not in:\n") + flat));
+        const QString rounded = QStringLiteral("rounded %1 m").arg(std::lround(heightAtMax));
+        QVERIFY2(flat.contains(rounded), qPrintable(rounded + QStringLiteral(" not in:\n") + flat));
+    }
+
+    // B on flight 2: each card shows its own mark, and neither a readout.
+    chart->setMark(1, long(model.validIndexOfTrack(model.flightTop(1))));
+    QVERIFY(window.exportFlightCards(pdf));
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = pdfText(pdf, page);
+        QVERIFY2(!text.contains(QStringLiteral("Δt")), qPrintable(text));
+        QCOMPARE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)A\\s+\\d+:\\d\\d:\\d\\d"))), page == 1);
+        QCOMPARE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)B\\s+\\d+:\\d\\d:\\d\\d"))), page == 2);
+    }
+}
+
+void TestView::cardCommandLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a name beginning with - is read as an option without --") << QStringLiteral("-trim.log");
+    QTest::newRow("a quote in the name ends a quoted word") << QStringLiteral("Tom's trim.log");
+}
+
+// The card's command line, pasted into a shell in another folder, prints the
+// card's flights with the card's settings.
+void TestView::cardCommandLine()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed; scripts/test installs it");
+    QFETCH(QString, name);
+    const QString log = writeFile(m_dir.filePath(name), loggen::trims());
+    MainWindow window;
+    window.openLogs({log});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    LogTab *tab = window.currentTab();
+    tab->maxBox()->setValue(150);
+    tab->aboveBox()->setValue(6.5);
+    const QString command = altlogCommand(tab->path(), false, tab->model());
+    QVERIFY2(command.contains(QStringLiteral("--max=150")), qPrintable(command));
+    const QString pdf = m_dir.filePath(QStringLiteral("command.pdf"));
+    QVERIFY(window.exportFlightCards(pdf));
+    QVERIFY2(unspaced(pdfText(pdf, 1)).contains(unspaced(command)), qPrintable(command));
+
+    QProcess shell;
+    shell.setWorkingDirectory(QDir::rootPath());
+    QString run = command;
+    run.replace(0, int(std::strlen("altlog")), QStringLiteral(ALTLOG_BINARY));
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), run});
+    QVERIFY(shell.waitForFinished(20000));
+    QCOMPARE(shell.readAllStandardError(), QByteArray());
+    QCOMPARE(shell.exitCode(), 0);
+    const QByteArray expected = altlog(
+        {QStringLiteral("-F"), QStringLiteral("--above=6.5"), QStringLiteral("--max=150"), QStringLiteral("--"), log});
+    QVERIFY(expected.contains("flights"));
+    QCOMPARE(shell.readAllStandardOutput(), expected);
+}
+
+// A log that no path gives again: its card says where it came from, and its
+// command line reads standard input.
+void TestView::cardOfAStream()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed; scripts/test installs it");
+    const QString fifo = m_dir.filePath(QStringLiteral("card.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QProcess writer;
+    writer.start(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("cat \"$1\" > \"$2\""), QStringLiteral("sh"), sample, fifo});
+    MainWindow window;
+    window.openLogs({fifo});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(writer.state(), QProcess::NotRunning, 20000);
+    QVERIFY(window.currentTab()->isStream());
+    const QString pdf = m_dir.filePath(QStringLiteral("fifo.pdf"));
+    QVERIFY(window.exportFlightCards(pdf));
+    QString text = pdfText(pdf).simplified();
+    QVERIFY2(text.contains(QStringLiteral("read from ") + fifo), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- - ")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("log modified")), qPrintable(text));
+
+    // Standard input: "-", as altlog reads it.
+    const QByteArray bytes = fileBytes(sample);
+    int pipeFds[2];
+    QVERIFY(::pipe(pipeFds) == 0);
+    const int savedStdin = ::dup(STDIN_FILENO);
+    QVERIFY(::dup2(pipeFds[0], STDIN_FILENO) == STDIN_FILENO);
+    ::close(pipeFds[0]);
+    window.openLogs({QStringLiteral("-")});
+    // More than a pipe holds, so the reader must be reading as it comes.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(pipeFds[1], bytes.constData() + written, std::size_t(bytes.size() - written));
+        QVERIFY(n > 0);
+        written += n;
+    }
+    ::close(pipeFds[1]);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    QVERIFY(::dup2(savedStdin, STDIN_FILENO) == STDIN_FILENO);
+    ::close(savedStdin);
+    LogTab *tab = window.currentTab();
+    QCOMPARE(tab->path(), QStringLiteral("-"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("standard input — altlog-view"));
+    QCOMPARE(tab->csvFlights(),
+        altlog({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), sample})
+            .replace(QFile::encodeName(sample), "-"));
+    QVERIFY(window.exportFlightCards(pdf));
+    text = pdfText(pdf).simplified();
+    QVERIFY2(text.contains(QStringLiteral("standard input — flight 1 of 1")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("read from standard input")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- - ")), qPrintable(text));
+}
+
+void TestView::compareStopsAtNeighbours_data()
+{
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<long>("firstShown"); // the middle flight's, in seconds
+    QTest::addColumn<long>("lastShown");
+
+    // Three flights of 30 s at 20 m: launched at 1000, 1100 and 1200 s.
+    const auto day = [](long gap) {
+        Points points;
+        for (long launch : {1000L, 1000L + 30 + gap, 1000L + 2 * (30 + gap)}) {
+            for (long t = launch - gap / 2; t < launch; ++t)
+                points.push_back({t, 0});
+            for (long t = launch; t < launch + 30; ++t)
+                points.push_back({t, 200});
+            for (long t = launch + 30; t < launch + 30 + gap - gap / 2; ++t)
+                points.push_back({t, 0});
+        }
+        return points;
+    };
+    // A gap of 40 s: the middle flight runs 1070 to 1099 s; its neighbours'
+    // last airborne record is 1029 s, their next first 1140 s.
+    QTest::newRow("neighbours 40 s off: the margins stop short of them") << day(40) << 1030L << 1139L;
+    QTest::newRow("neighbours 200 s off: a minute each side") << day(200) << 1230L - 60 << 1259L + 60;
+}
+
+// A flight's curve in Compare holds its own records: its margins stop where
+// a neighbouring flight's airborne records begin, as they stop at a step
+// back, so that neither its colour nor a hover names another flight's.
+void TestView::compareStopsAtNeighbours()
+{
+    QFETCH(Points, points);
+    QFETCH(long, firstShown);
+    QFETCH(long, lastShown);
+    const auto model = modelOf(logOf(points));
+    QCOMPARE(model->flights().size(), std::size_t(3));
+    const auto [from, to] = flightWithMargins(*model, 1, CompareChart::marginSeconds);
+    QCOMPARE(long(model->track().at(from).seconds), firstShown);
+    QCOMPARE(long(model->track().at(to - 1).seconds), lastShown);
+    for (std::size_t i = from; i < to; ++i) {
+        const long flight = model->flightOfTrack(i);
+        QVERIFY2(flight == -1 || flight == 1, qPrintable(QString::number(i)));
+    }
 }

@@ -70,6 +70,13 @@ struct Flight
     [[nodiscard]] int heightAtMaxTenths() const { return atRoundMaxTenths - groundTenths; }
 };
 
+// Tenths rounded to whole metres, half away from zero, as an altitude
+// fly-off scores the height at the maximum: 82.5 m is 83, -82.5 m is -83.
+inline constexpr int roundedMetres(int tenths)
+{
+    return tenths >= 0 ? (tenths + 5) / 10 : -((-tenths + 5) / 10);
+}
+
 // "yes", "no" or "unknown", as csv and json write it.
 inline const char *maxedName(Flight::Maxed maxed)
 {

@@ -22,7 +22,7 @@ namespace {
 
 QString logName(const LogTab *tab)
 {
-    return QFileInfo(tab->path()).fileName();
+    return tab->name();
 }
 
 bool hasMax(const LogTab *tab)

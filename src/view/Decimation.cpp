@@ -199,8 +199,14 @@ std::pair<std::size_t, std::size_t> flightWithMargins(const LogModel &model, std
     // Whole seconds: from start - margin, up to and with end + margin.
     const double before = double(f.startSeconds) - margin;
     const double after = double(f.endSeconds) + margin + 1;
-    return {firstAtOrAfter(track, track.pieceStart(piece), first, before),
-        firstAtOrAfter(track, end, track.pieceEnd(piece), after)};
+    // Nor into a neighbouring flight: its airborne records are its own, and
+    // drawn in this flight's colour they would read as this flight's.
+    std::size_t from = track.pieceStart(piece), to = track.pieceEnd(piece);
+    if (flight > 0)
+        from = std::max(from, model.flightTrack(flight - 1).second);
+    if (flight + 1 < model.flights().size())
+        to = std::min(to, model.flightTrack(flight + 1).first);
+    return {firstAtOrAfter(track, from, first, before), firstAtOrAfter(track, end, to, after)};
 }
 
 long nearestInSlice(const Series &track, std::size_t from, std::size_t to, const Shift &shift, double x, double y,

@@ -51,7 +51,8 @@ struct Shift
 
 // Flight flight of model as the track records [from, to): its airborne
 // records, and those within margin seconds before and after them, up to a
-// step back of the clock.
+// step back of the clock and never into the airborne records of the flight
+// before or after it.
 std::pair<std::size_t, std::size_t> flightWithMargins(const LogModel &model, std::size_t flight, std::uint32_t margin);
 
 // The plot of the track records [from, to), all in one piece, drawn with

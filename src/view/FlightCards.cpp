@@ -2,6 +2,7 @@
 
 #include "FlightCards.h"
 
+#include "Decimation.h"
 #include "Digits.h"
 #include "FlightChart.h"
 #include "LogModel.h"
@@ -41,6 +42,21 @@ QString quoted(const QString &path)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// Draws text wrapped within width from y on, and returns the height it took.
+// A word longer than the line, such as a path, breaks anywhere.
+double drawWrapped(QPainter &painter, double y, double width, const QString &text)
+{
+    const QRectF room(0, y, width, 10000);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+    const int wordFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    // At word boundaries where the words fit, else anywhere.
+    const QRectF byWords = painter.boundingRect(room, wordFlags, text);
+    const bool words = byWords.width() <= width;
+    const QRectF used = words ? byWords : painter.boundingRect(room, flags, text);
+    painter.drawText(QRectF(0, y, width, used.height()), words ? wordFlags : flags, text);
+    return used.height();
+}
+
 QString tenthsText(int tenths)
 {
     return QString::number(tenths / 10.0, 'f', 1);
@@ -72,20 +88,36 @@ std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight, bool wi
         rows.emplace_back(QStringLiteral("max"), QString::number(flight.roundMaxSeconds) + QStringLiteral(" s"));
         rows.emplace_back(QStringLiteral("maxed"), text(max[0]));
         rows.emplace_back(QStringLiteral("height at max"), text(max[1]));
+        // As an altitude fly-off scores it.
+        if (flight.maxed() == Flight::Maxed::Yes)
+            rows.emplace_back(QStringLiteral("rounded"),
+                QString::number(roundedMetres(flight.heightAtMaxTenths())) + QStringLiteral(" m"));
     }
     return rows;
 }
 
 } // namespace
 
-QString altlogCommand(const QString &path, const LogModel &model)
+QString altlogCommand(const QString &path, bool stream, const LogModel &model)
 {
     const FlightRules rules = model.rules();
     QString command = QStringLiteral("altlog -F --above=%1 --spike=%2")
                           .arg(tenthsText(rules.aboveTenths), tenthsText(rules.spikeTenths));
     if (rules.roundMaxSeconds != 0)
         command += QStringLiteral(" --max=%1").arg(rules.roundMaxSeconds);
-    return command + QLatin1Char(' ') + quoted(path);
+    // "--": a name that begins with "-" is a log, not an option.
+    const QString log
+        = stream || path == QLatin1String("-") ? QStringLiteral("-") : quoted(QFileInfo(path).absoluteFilePath());
+    return command + QStringLiteral(" -- ") + log;
+}
+
+QString streamOrigin(const QString &path, bool stream)
+{
+    if (path == QLatin1String("-"))
+        return QStringLiteral("read from standard input");
+    if (!stream)
+        return {};
+    return QStringLiteral("read from %1, whose bytes are gone once read").arg(QFileInfo(path).absoluteFilePath());
 }
 
 QByteArray flightCardsPdf(const CardRequest &request)
@@ -94,16 +126,21 @@ QByteArray flightCardsPdf(const CardRequest &request)
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
+    const bool stdinLog = request.path == QLatin1String("-");
+    const QString name = stdinLog ? QStringLiteral("standard input") : QFileInfo(request.path).fileName();
     writer.setCreator(QStringLiteral("altlog-view " ALTLOG_VERSION));
-    writer.setTitle(QFileInfo(request.path).fileName());
+    writer.setTitle(name);
     writer.setResolution(pointsPerInch);
     writer.setPageLayout(QPageLayout(
         QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
 
     const LogModel &model = *request.model;
     const bool withMax = model.rules().roundMaxSeconds != 0;
-    const QString name = QFileInfo(request.path).fileName();
-    const QString modified = QFileInfo(request.path).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString origin = streamOrigin(request.path, request.stream);
+    const QString dated = origin.isEmpty()
+        ? QStringLiteral("log modified %1   (the log itself carries no date)")
+              .arg(QFileInfo(request.path).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+        : QStringLiteral("log %1; the command below reads the same bytes from its standard input").arg(origin);
     const std::size_t total = model.flights().size();
 
     // One chart, laid out once, moved from flight to flight.
@@ -113,8 +150,10 @@ QByteArray flightCardsPdf(const CardRequest &request)
     chart.resize(chartPixels);
     chart.show();
     chart.setModel(&model);
-    chart.setMark(0, request.marks[0]);
-    chart.setMark(1, request.marks[1]);
+    // The marks' places in the track, to tell which card they belong on.
+    long markTrack[2];
+    for (int which = 0; which < 2; ++which)
+        markTrack[which] = request.marks[which] < 0 ? -1 : model.trackIndexOfValid(std::size_t(request.marks[which]));
 
     QPainter painter(&writer);
     const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
@@ -135,22 +174,35 @@ QByteArray flightCardsPdf(const CardRequest &request)
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(0, y, page.width(), 22), Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("%1 — flight %2 of %3").arg(name).arg(quint64(flight.number)).arg(quint64(total)));
-        y += 24;
+        y += drawWrapped(painter, y, page.width(),
+                 QStringLiteral("%1 — flight %2 of %3").arg(name).arg(quint64(flight.number)).arg(quint64(total)))
+            + 2;
         font.setPointSizeF(9.5);
         font.setBold(false);
         painter.setFont(font);
-        painter.drawText(QRectF(0, y, page.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("log modified %1   (the log itself carries no date)").arg(modified));
-        y += 22;
+        y += drawWrapped(painter, y, page.width(), dated) + 8;
+
+        // A mark belongs on the card of the flight whose records, margins
+        // included, hold it: on another card it would read as that flight's
+        // measurement. The readout needs both.
+        const auto [from, to] = flightWithMargins(model, index, std::uint32_t(marginSeconds));
+        for (int which = 0; which < 2; ++which) {
+            const bool here
+                = markTrack[which] >= 0 && std::size_t(markTrack[which]) >= from && std::size_t(markTrack[which]) < to;
+            chart.setMark(which, here ? request.marks[which] : -1);
+        }
+        chart.setMaxLine(withMax ? long(index) : -1);
 
         // The chart: a minute before the first airborne record to a minute
-        // after the last, the ground and the top with room around them.
+        // after the last, or past where the maximum ran out, the ground and
+        // the top with room around them.
         const double y0 = std::min(flight.groundTenths, flight.maxTenths) / 10.0;
         const double y1 = flight.maxTenths / 10.0;
         const double dy = std::max((y1 - y0) * 0.08, 5.0);
-        chart.setRange(flight.startSeconds - marginSeconds, flight.endSeconds + marginSeconds, y0 - dy, y1 + dy);
+        double x1 = flight.endSeconds + marginSeconds;
+        if (withMax)
+            x1 = std::max(x1, double(flight.startSeconds) + flight.roundMaxSeconds + 10);
+        chart.setRange(flight.startSeconds - marginSeconds, x1, y0 - dy, y1 + dy);
         chart.chart()->layout()->activate();
         const double chartHeight = page.width() * chartPixels.height() / chartPixels.width();
         chart.render(&painter, QRectF(0, y, page.width(), chartHeight), QRect(QPoint(0, 0), chartPixels));
@@ -180,15 +232,13 @@ QByteArray flightCardsPdf(const CardRequest &request)
                   .arg(tenthsText(rules.aboveTenths), tenthsText(rules.spikeTenths));
         if (withMax)
             settings += QStringLiteral("; the round's maximum is %1 s").arg(rules.roundMaxSeconds);
-        painter.drawText(QRectF(0, y, page.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, settings);
-        y += 18;
+        y += drawWrapped(painter, y, page.width(), settings) + 4;
         QFont mono(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
         mono.setPointSizeF(9.5);
         mono.setStyleStrategy(QFont::PreferNoShaping);
         painter.setFont(mono);
-        painter.drawText(
-            QRectF(0, y, page.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, altlogCommand(request.path, model));
+        drawWrapped(painter, y, page.width(), altlogCommand(request.path, request.stream, model));
 
         font.setPointSizeF(8.5);
         painter.setFont(font);

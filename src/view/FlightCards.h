@@ -15,7 +15,11 @@ class LogModel;
 // places among the valid records (-1 for none).
 struct CardRequest
 {
+    // "-" for standard input.
     QString path;
+    // Read from a FIFO or a device, whose bytes are gone once read: no
+    // path reproduces it.
+    bool stream = false;
     const LogModel *model = nullptr;
     std::vector<std::size_t> flights;
     long marks[2] = {-1, -1};
@@ -28,8 +32,14 @@ struct CardRequest
 // real text; the page reads in black and white. Returns the PDF's bytes.
 QByteArray flightCardsPdf(const CardRequest &request);
 
-// The command line of altlog -F with the model's settings, LOG quoted as a
-// POSIX shell needs it.
-QString altlogCommand(const QString &path, const LogModel &model);
+// The command line of altlog -F with the model's settings, then -- and the
+// log's absolute path quoted as a POSIX shell needs it, so that it works
+// from any folder whatever the name; "-" (standard input) for a stream.
+QString altlogCommand(const QString &path, bool stream, const LogModel &model);
+
+// Where a log that no path reproduces came from, as a card says it:
+// "read from standard input", or from the FIFO or device at path; empty
+// for a file.
+QString streamOrigin(const QString &path, bool stream);
 
 #endif

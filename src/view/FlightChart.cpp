@@ -215,6 +215,12 @@ void FlightChart::setPrintStyle(bool print)
     viewport()->update();
 }
 
+void FlightChart::setMaxLine(long flight)
+{
+    m_maxLineFlight = flight;
+    viewport()->update();
+}
+
 long FlightChart::nearestRecord(const QPoint &viewPoint) const
 {
     const long i = nearestTrackIndex(viewPoint);
@@ -435,6 +441,34 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
         painter->setFont(font);
         painter->drawText(QPointF(at.x() + 6, area.top() + 14), which == 0 ? QStringLiteral("A") : QStringLiteral("B"));
     }
+    drawMaxLine(painter, area);
     drawReadout(painter, area);
     painter->restore();
+}
+
+void FlightChart::drawMaxLine(QPainter *painter, const QRectF &area) const
+{
+    if (m_maxLineFlight < 0 || std::size_t(m_maxLineFlight) >= m_model->flights().size()
+        || m_model->rules().roundMaxSeconds == 0)
+        return;
+    const Flight &flight = m_model->flights()[std::size_t(m_maxLineFlight)];
+    const double seconds = double(flight.startSeconds) + flight.roundMaxSeconds;
+    const double x = chart()->mapToScene(chart()->mapToPosition(QPointF(seconds, 0))).x();
+    if (x < area.left() || x > area.right())
+        return;
+    painter->setPen(QPen(Qt::black, 1.2, Qt::DashDotLine));
+    painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    QString label = tr("max %1").arg(QString::fromLatin1(textDuration(flight.roundMaxSeconds)));
+    if (flight.maxed() == Flight::Maxed::Yes)
+        label += tr(": %1 m").arg(QString::number(flight.heightAtMaxTenths() / 10.0, 'f', 1));
+    QFont font = painter->font();
+    font.setBold(true);
+    painter->setFont(font);
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(label);
+    // Left of the line when the right has no room.
+    const double left = x + 4 + width <= area.right() ? x + 4 : x - 4 - width;
+    const QRectF box(left - 2, area.bottom() - metrics.height() - 8, width + 4, metrics.height());
+    painter->fillRect(box, Qt::white);
+    painter->drawText(box, Qt::AlignCenter, label);
 }

@@ -57,6 +57,10 @@ public:
     // For paper: the flights hatched rather than tinted and the spikes as
     // squares, so that a page in black and white tells them apart.
     void setPrintStyle(bool print);
+    // Draws where the round's maximum ran out for flight (an index; -1 for
+    // none): a line at its start plus the maximum, labelled with its height
+    // there, for a jury to see. Only while the model has a maximum set.
+    void setMaxLine(long flight);
 
 signals:
     void hovered(const QString &text);
@@ -75,6 +79,7 @@ protected:
 
 private:
     void drawReadout(QPainter *painter, const QRectF &area) const;
+    void drawMaxLine(QPainter *painter, const QRectF &area) const;
     // The nearest track record: its place in the track, or among the valid
     // records; -1 for none.
     [[nodiscard]] long nearestTrackIndex(const QPoint &viewPoint) const;
@@ -88,6 +93,7 @@ private:
     std::vector<QLineSeries *> m_lines; // a pool, grown as needed
     QScatterSeries *m_spikes;
     bool m_printStyle = false;
+    long m_maxLineFlight = -1;
     long m_marks[2] = {-1, -1};
     long m_markTrack[2] = {-1, -1}; // their places in the track, -1 for none
     // What the last click changed, so that a double click can undo it.

@@ -98,7 +98,11 @@ LoadResult loadPath(const QString &path, LogModel &model, const LoadCanceller &c
     // port without waiting for a carrier; the wait moves into poll, where
     // Cancel reaches it. O_NOCTTY: a terminal never becomes ours.
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Standard input is read through a copy of its descriptor, left as it
+    // is: a wait in poll serves it as well as O_NONBLOCK would, and its
+    // flags are shared with whoever else holds it.
+    const int fd = path == QLatin1String("-") ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                              : ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         openError = systemReason(errno);
         return {};
@@ -141,5 +145,6 @@ LoadResult loadPath(const QString &path, LogModel &model, const LoadCanceller &c
             }
         });
     ::close(fd);
+    result.stream = !regular;
     return result;
 }

@@ -16,6 +16,9 @@ struct LoadResult
     qint64 bytes = 0; // read from the device
     QString error;    // the device's reason, when a read failed; what was read before it is kept
     bool cancelled = false;
+    // Read from a FIFO, a device or a pipe, whose bytes are gone once read:
+    // no path gives them again.
+    bool stream = false;
 };
 
 // Reads device to its end into model, block by block through the core's
@@ -47,8 +50,8 @@ private:
     int m_wakeFd = -1;
 };
 
-// Opens the log at path and reads it to its end into model, as loadLog
-// does. Nothing here waits where cancel cannot reach: the open does not wait
+// Opens the log at path ("-" for standard input, as altlog reads it) and
+// reads it to its end into model, as loadLog does. Nothing here waits where cancel cannot reach: the open does not wait
 // for a FIFO's writer, and every read waits in poll beside cancel's wake-up.
 // When the log cannot be opened, openError holds the system's reason and
 // nothing is read. (A read of a regular file is not waited for; it is quick.)

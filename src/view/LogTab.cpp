@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QSettings>
@@ -135,6 +136,11 @@ void LogTab::setRules(FlightRules rules)
     m_chart->modelChanged();
     fillFlights();
     emit rulesChanged();
+}
+
+QString LogTab::name() const
+{
+    return m_path == QLatin1String("-") ? tr("standard input") : QFileInfo(m_path).fileName();
 }
 
 std::vector<std::size_t> LogTab::selectedFlights() const

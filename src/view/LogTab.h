@@ -30,6 +30,12 @@ public:
     ~LogTab() override;
 
     [[nodiscard]] const QString &path() const { return m_path; }
+    // The log's name as a flier reads it: its file's name, or "standard
+    // input" for "-".
+    [[nodiscard]] QString name() const;
+    // Read from a FIFO, a device or a pipe: no path gives its bytes again.
+    [[nodiscard]] bool isStream() const { return m_stream; }
+    void setStream(bool stream) { m_stream = stream; }
     [[nodiscard]] FlightChart *chart() const { return m_chart; }
     [[nodiscard]] const LogModel &model() const { return *m_model; }
     [[nodiscard]] QTableView *flightsTable() const { return m_flights; }
@@ -80,6 +86,7 @@ private:
     void showArrived();
 
     QString m_path;
+    bool m_stream = false;
     std::unique_ptr<LogModel> m_model;
     FlightChart *m_chart;
     QDoubleSpinBox *m_above;

@@ -442,7 +442,7 @@ void MainWindow::startNext()
     m_job = std::make_shared<LoadJob>();
     m_job->path = m_queue.takeFirst();
     const QFileInfo info(m_job->path);
-    m_job->size = info.isFile() ? info.size() : 0;
+    m_job->size = info.isFile() && m_job->path != QLatin1String("-") ? info.size() : 0;
     std::shared_ptr<LoadJob> job = m_job;
     // The open too happens off this thread: a FIFO waits in it for its writer.
     m_thread = QThread::create([job] {
@@ -476,12 +476,17 @@ void MainWindow::finishLoad()
     } else if (job->result.cancelled) {
         statusBar()->showMessage(tr("Reading %1 was cancelled").arg(job->path));
     } else {
-        const QString name = QFileInfo(job->path).fileName();
         const bool failed = !job->result.error.isEmpty();
+        auto *opened = new LogTab(job->path, std::move(job->model));
+        opened->setStream(job->result.stream);
+        const QString name = opened->name();
+        const QString where = job->path == QLatin1String("-") ? name : job->path;
         // What was read stays: a damaged card still has its flights.
-        addLogTab(new LogTab(job->path, std::move(job->model)), failed ? tr("%1 (incomplete)").arg(name) : name,
-            failed ? tr("%1: %2; what was read before it is shown").arg(job->path, job->result.error) : job->path);
-        remember(job->path);
+        addLogTab(opened, failed ? tr("%1 (incomplete)").arg(name) : name,
+            failed ? tr("%1: %2; what was read before it is shown").arg(where, job->result.error) : where);
+        // Only a file can be opened again.
+        if (!job->result.stream)
+            remember(job->path);
         if (failed) {
             fail(tr("%1: %2; showing what was read before the error").arg(job->path, job->result.error));
         } else {
@@ -533,7 +538,7 @@ void MainWindow::currentChanged()
         statusBar()->showMessage(current->liveStatus());
     updatePortActions();
     if (current)
-        setWindowTitle(tr("%1 — altlog-view").arg(QFileInfo(current->path()).fileName()));
+        setWindowTitle(tr("%1 — altlog-view").arg(current->name()));
     else
         setWindowTitle(
             m_compare && m_tabs->currentWidget() == m_compare ? tr("Compare — altlog-view") : tr("altlog-view"));
@@ -613,6 +618,12 @@ bool MainWindow::exportFlightCards(const QString &path)
         return false;
     CardRequest request;
     request.path = current->path();
+    request.stream = current->isStream();
+    // A port's bytes are in its capture, which altlog reads again.
+    if (current->link()) {
+        request.path = current->link()->capturePath();
+        request.stream = false;
+    }
     request.model = &current->model();
     request.flights = current->selectedFlights();
     if (request.flights.empty())
