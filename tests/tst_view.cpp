@@ -15,6 +15,8 @@
 #include "LogTab.h"
 #include "MainWindow.h"
 #include "PortDialog.h"
+#include "TableModels.h"
+#include "ViewArguments.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -264,6 +266,12 @@ private slots:
     void cardOfAStream();
     void compareStopsAtNeighbours_data();
     void compareStopsAtNeighbours();
+    void zoomOutStops();
+    void readoutAcrossAStepBack_data();
+    void readoutAcrossAStepBack();
+    void logOperands_data();
+    void logOperands();
+    void columnsFitAt1024();
 
 private:
     QTemporaryDir m_dir;
@@ -583,22 +591,38 @@ void TestView::commandLine_data()
     QTest::addColumn<bool>("display");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QString>("x11"); // DISPLAY, when set
     const QByteArray tryHelp = "Try 'altlog-view --help' for more information.\n";
     QTest::newRow("an unknown option is a usage error, not a log")
-        << QStringList {QStringLiteral("-x")} << true << 2 << "altlog-view: unknown option '-x'\n" + tryHelp;
+        << QStringList {QStringLiteral("-x")} << true << 2 << "altlog-view: unknown option '-x'\n" + tryHelp
+        << QString();
     QTest::newRow("an unknown long option") << QStringList {sample, QStringLiteral("--nope")} << true << 2
-                                            << "altlog-view: unknown option '--nope'\n" + tryHelp;
-    QTest::newRow("a speed that is no standard rate") << QStringList {QStringLiteral("--baud=9601"), sample} << true
-                                                      << 2 << "altlog-view: unsupported speed '9601'\n" + tryHelp;
+                                            << "altlog-view: unknown option '--nope'\n" + tryHelp << QString();
+    QTest::newRow("a speed that is no standard rate")
+        << QStringList {QStringLiteral("--baud=9601"), sample} << true << 2
+        << "altlog-view: unsupported speed '9601'\n" + tryHelp << QString();
     QTest::newRow("a speed with a sign") << QStringList {QStringLiteral("--baud"), QStringLiteral("+9600")} << true << 2
-                                         << "altlog-view: unsupported speed '+9600'\n" + tryHelp;
-    QTest::newRow("--baud without its value") << QStringList {QStringLiteral("--baud")} << true << 2
-                                              << "altlog-view: option '--baud' requires an argument\n" + tryHelp;
+                                         << "altlog-view: unsupported speed '+9600'\n" + tryHelp << QString();
+    QTest::newRow("--baud without its value")
+        << QStringList {QStringLiteral("--baud")} << true << 2
+        << "altlog-view: option '--baud' requires an argument\n" + tryHelp << QString();
     QTest::newRow("no display: said plainly, not Qt's abort")
         << QStringList {sample} << false << 1
-        << QByteArray("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+        << QByteArray("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n") << QString();
     QTest::newRow("--version needs no display")
-        << QStringList {QStringLiteral("--version")} << false << 0 << QByteArray();
+        << QStringList {QStringLiteral("--version")} << false << 0 << QByteArray() << QString();
+    QTest::newRow("a display that cannot be reached: one line, not Qt's abort")
+        << QStringList {sample} << false << 1 << QByteArray("altlog-view: cannot open the display ':987'\n")
+        << QStringLiteral(":987");
+    QTest::newRow("-platform without its value: the same, not an abort")
+        << QStringList {QStringLiteral("-platform")} << false << 1
+        << QByteArray("altlog-view: cannot open the display ':987'\n") << QStringLiteral(":987");
+    QTest::newRow("a name beginning with - is an option")
+        << QStringList {QStringLiteral("-trim.log")} << true << 2
+        << "altlog-view: unknown option '-trim.log'\n" + tryHelp << QString();
+    QTest::newRow("after --, a name beginning with - is a log: no usage error")
+        << QStringList {QStringLiteral("--"), QStringLiteral("-trim.log")} << false << 1
+        << QByteArray("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n") << QString();
 }
 
 void TestView::commandLine()
@@ -607,12 +631,15 @@ void TestView::commandLine()
     QFETCH(bool, display);
     QFETCH(int, status);
     QFETCH(QByteArray, err);
+    QFETCH(QString, x11);
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
     if (display)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!x11.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), x11);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(ALTLOG_VIEW_BINARY), args);
     QVERIFY(process.waitForFinished(20000));
@@ -643,21 +670,29 @@ void TestView::panels()
     LogTab *tab = window.currentTab();
     QVERIFY(tab);
 
-    const QList<QByteArray> names = altlog({QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("csv"), sample})
-                                        .split('\n')
-                                        .at(0)
-                                        .split(',');
+    // What altlog --summary counts, in a flier's words and clock times.
     const QList<QByteArray> values = altlog({QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("csv"), sample})
                                          .split('\n')
                                          .at(1)
                                          .split(',');
+    const auto clock = [](const QByteArray &hours) { return clockTime(double(secondsOfHours(hours))); };
+    const auto metres = [](const QByteArray &altitude) {
+        return QString::number(altitude.toDouble(), 'f', 1) + QStringLiteral(" m");
+    };
+    const QStringList want[] = {{QStringLiteral("records"), QString::fromUtf8(values.at(1))},
+        {QStringLiteral("left out (out of range)"), QString::fromUtf8(values.at(2))},
+        {QStringLiteral("bytes skipped"), QString::fromUtf8(values.at(4))},
+        {QStringLiteral("cut short at the end"), values.at(3) == "0" ? QStringLiteral("no") : QStringLiteral("yes")},
+        {QStringLiteral("clock steps back"), QString::fromUtf8(values.at(7))},
+        {QStringLiteral("first record"), clock(values.at(5)) + QStringLiteral("   ") + metres(values.at(8))},
+        {QStringLiteral("last record"), clock(values.at(6))},
+        {QStringLiteral("lowest record"), metres(values.at(9)) + QStringLiteral(" at ") + clock(values.at(10))},
+        {QStringLiteral("highest record"), metres(values.at(11)) + QStringLiteral(" at ") + clock(values.at(12))},
+        {QStringLiteral("spikes among them"), QStringLiteral("1")}};
     QTableView *summary = tab->summaryTable();
-    QCOMPARE(summary->model()->rowCount(), int(names.size()) - 1);
-    for (int i = 1; i < names.size(); ++i) {
-        QCOMPARE(row(summary, i - 1),
-            QStringList({QString::fromUtf8(names.at(i)).replace(QLatin1Char('_'), QLatin1Char(' ')),
-                QString::fromUtf8(values.at(i))}));
-    }
+    QCOMPARE(summary->model()->rowCount(), int(std::size(want)));
+    for (int r = 0; r < int(std::size(want)); ++r)
+        QCOMPARE(row(summary, r), want[r]);
 
     // The sample's one flight, as a flier reads it, then the hours.
     QCOMPARE(tab->flightsTable()->model()->rowCount(), 1);
@@ -692,8 +727,9 @@ void TestView::heightsChangeTheFlights()
     // altlog -F -f csv --max writes.
     tab->spikeBox()->setValue(50);
     tab->maxBox()->setValue(2400);
+    // Beside the heights, where a flier reads them first.
     QCOMPARE(row(tab->flightsTable(), 0).mid(5, 3),
-        QStringList({QStringLiteral("yes"), QStringLiteral("yes"), QStringLiteral("82.600")}));
+        QStringList({QStringLiteral("yes"), QStringLiteral("82.600"), QStringLiteral("yes")}));
     QCOMPARE(tab->csvFlights(),
         altlog(
             {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=2400"), sample}));
@@ -961,17 +997,16 @@ void TestView::summaryOfACommaPath()
     window.openLogs({comma});
     QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
     QTableView *summary = window.currentTab()->summaryTable();
-    const QStringList want[]
-        = {{QStringLiteral("records"), QStringLiteral("681")}, {QStringLiteral("dropped"), QStringLiteral("9")},
-            {QStringLiteral("cut"), QStringLiteral("0")}, {QStringLiteral("skipped bytes"), QStringLiteral("126")},
-            {QStringLiteral("first hours"), QStringLiteral("10.20000000")},
-            {QStringLiteral("last hours"), QStringLiteral("10.96666667")},
-            {QStringLiteral("steps back"), QStringLiteral("1")},
-            {QStringLiteral("first altitude"), QStringLiteral("37.800")},
-            {QStringLiteral("min altitude"), QStringLiteral("-800.000")},
-            {QStringLiteral("min altitude hours"), QStringLiteral("16.20000000")},
-            {QStringLiteral("max altitude"), QStringLiteral("395.000")},
-            {QStringLiteral("max altitude hours"), QStringLiteral("10.57555556")}};
+    const QStringList want[] = {{QStringLiteral("records"), QStringLiteral("681")},
+        {QStringLiteral("left out (out of range)"), QStringLiteral("9")},
+        {QStringLiteral("bytes skipped"), QStringLiteral("126")},
+        {QStringLiteral("cut short at the end"), QStringLiteral("no")},
+        {QStringLiteral("clock steps back"), QStringLiteral("1")},
+        {QStringLiteral("first record"), QStringLiteral("10:12:00   37.8 m")},
+        {QStringLiteral("last record"), QStringLiteral("10:58:00")},
+        {QStringLiteral("lowest record"), QStringLiteral("-800.0 m at 16:12:00")},
+        {QStringLiteral("highest record"), QStringLiteral("395.0 m at 10:34:32")},
+        {QStringLiteral("spikes among them"), QStringLiteral("1")}};
     QCOMPARE(summary->model()->rowCount(), int(std::size(want)));
     for (int r = 0; r < int(std::size(want)); ++r)
         QCOMPARE(row(summary, r), want[r]);
@@ -990,8 +1025,8 @@ void TestView::nearerRecordBeyondTheEdge()
     const QPoint edge = viewPoint(chart, 36999, 10.0);
     QTest::mouseMove(chart.viewport(), edge);
     QTRY_VERIFY(!hovers.isEmpty());
-    QVERIFY2(hovers.last().at(0).toString().startsWith(QStringLiteral("10:16:48")),
-        qPrintable(hovers.last().at(0).toString()));
+    // A clock time and metres, as the readout says them.
+    QCOMPARE(hovers.last().at(0).toString(), QStringLiteral("10:16:48  10.0 m"));
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, edge);
     QCOMPARE(chart.markA(), 2L);
     // Over empty space, far from every record, the hover says nothing.
@@ -1837,4 +1872,147 @@ void TestView::compareStopsAtNeighbours()
         const long flight = model->flightOfTrack(i);
         QVERIFY2(flight == -1 || flight == 1, qPrintable(QString::number(i)));
     }
+}
+
+// Zooming out stops where Show Everything frames the log, in the log's chart
+// and in Compare's, and no range lays out more time labels than the axis has
+// room for: each notch past that once cost seconds more.
+void TestView::zoomOutStops()
+{
+    const auto model = modelOf(fileBytes(sample).toStdString());
+    FlightChart chart;
+    QVERIFY(shown(chart, model.get()));
+    const QRectF widest = chart.widestRange();
+    QVERIFY(!widest.isNull());
+    const QPoint middle = chart.viewport()->rect().center();
+    const auto notchesOut = [](ZoomChart &zoomed, const QPoint &at, int notches, Qt::KeyboardModifiers modifiers) {
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent wheel(at, zoomed.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(zoomed.viewport(), &wheel);
+        }
+    };
+    notchesOut(chart, middle, 80, Qt::NoModifier);
+    QCOMPARE(chart.range().left(), widest.left());
+    QCOMPARE(chart.range().right(), widest.right());
+    notchesOut(chart, middle, 80, Qt::ControlModifier);
+    QCOMPARE(chart.range().top(), widest.top());
+    QCOMPARE(chart.range().bottom(), widest.bottom());
+    // A range set however wide: a label every 45 pixels at most.
+    chart.setRange(0, 1e9, 0, 400);
+    const int most = chart.plotColumns() / 45 + 2;
+    QVERIFY2(chart.timeLabels().size() <= most, qPrintable(chart.timeLabels().join(QLatin1Char(' '))));
+    QVERIFY(chart.timeLabels().size() >= 3);
+
+    // Compare's chart stops where it frames its curves.
+    CompareChart compare;
+    compare.resize(800, 500);
+    compare.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&compare));
+    compare.setCurves({{model.get(), 0, QStringLiteral("flight"), comparePen(0)}}, true);
+    const QRectF framed = compare.range();
+    notchesOut(compare, compare.viewport()->rect().center(), 80, Qt::NoModifier);
+    QCOMPARE(compare.range().left(), framed.left());
+    QCOMPARE(compare.range().right(), framed.right());
+    compare.setCurves({}, false);
+}
+
+void TestView::readoutAcrossAStepBack_data()
+{
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<long>("markA"); // among the valid records
+    QTest::addColumn<long>("markB");
+    QTest::addColumn<QString>("measured");
+
+    // Midnight: 23:59:59 at 6.0 m, then 0:00:03 on.
+    const Points midnight = {{86380, 380}, {86385, 380}, {86390, 380}, {86395, 380}, {86399, 600}, {3, 630}, {8, 680},
+        {13, 730}, {18, 780}, {23, 830}};
+    const QString overMidnight = QStringLiteral("Δt 0:19   Δh +18.0 m   0.95 m/s");
+    QTest::newRow("midnight: the logger's day begins again, not a day back") << midnight << 4L << 8L << overMidnight;
+    QTest::newRow("B set on the earlier record: the log's order, not the clock's")
+        << midnight << 8L << 4L << overMidnight;
+    Points sixty = midnight, sixtyOne = midnight;
+    for (std::size_t i = 5; i < midnight.size(); ++i) {
+        sixty[i].seconds += 56;
+        sixtyOne[i].seconds += 57;
+    }
+    QTest::newRow("60 s across midnight is still midnight")
+        << sixty << 4L << 5L << QStringLiteral("Δt 1:00   Δh +3.0 m   0.05 m/s");
+    QTest::newRow("61 s across midnight is a reset")
+        << sixtyOne << 4L << 5L << QStringLiteral("Δh +3.0 m   the clock was reset between the marks");
+    const Points reset = {{43200, 100}, {43210, 110}, {5, 120}, {15, 130}};
+    QTest::newRow("a step back at noon: the clock was reset")
+        << reset << 0L << 3L << QStringLiteral("Δh +3.0 m   the clock was reset between the marks");
+    QTest::newRow("no step back between the marks: as ever")
+        << reset << 2L << 3L << QStringLiteral("Δt 0:10   Δh +1.0 m   0.10 m/s");
+}
+
+// The readout measures in the log's order, across midnight, and says so
+// when the clock was reset between the marks rather than give a wrong time.
+void TestView::readoutAcrossAStepBack()
+{
+    QFETCH(Points, points);
+    QFETCH(long, markA);
+    QFETCH(long, markB);
+    QFETCH(QString, measured);
+    const auto model = modelOf(logOf(points));
+    QCOMPARE(model->spikeCount(), std::uint64_t(0));
+    FlightChart chart;
+    chart.setModel(model.get());
+    chart.setMark(0, markA);
+    chart.setMark(1, markB);
+    QCOMPARE(chart.readoutLines().size(), 3);
+    QCOMPARE(chart.readoutLines().last(), measured);
+}
+
+void TestView::logOperands_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("logs");
+    const QString a = QStringLiteral("a.log");
+    QTest::newRow("after --, a name beginning with - is a log")
+        << QStringList {QStringLiteral("--"), QStringLiteral("-trim.log")} << QStringList {QStringLiteral("-trim.log")};
+    QTest::newRow("- is standard input, a log")
+        << QStringList {QStringLiteral("-")} << QStringList {QStringLiteral("-")};
+    QTest::newRow("--baud's value apart is no log")
+        << QStringList {QStringLiteral("--baud"), QStringLiteral("9600"), a} << QStringList {a};
+    QTest::newRow("--baud=RATE is no log") << QStringList {QStringLiteral("--baud=9600"), a} << QStringList {a};
+    QTest::newRow("-- after -- is a log")
+        << QStringList {QStringLiteral("--"), QStringLiteral("--")} << QStringList {QStringLiteral("--")};
+}
+
+void TestView::logOperands()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, logs);
+    QCOMPARE(::logOperands(QStringList {QStringLiteral("altlog-view")} + args), logs);
+}
+
+// At 1024 by 700, with a maximum set, what a flier reads first is in view:
+// in the flights table flight to height at max, in Compare the log to the
+// height at max.
+void TestView::columnsFitAt1024()
+{
+    MainWindow window;
+    window.resize(1024, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openLogs({sample});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    window.currentTab()->maxBox()->setValue(2400);
+    const auto inView = [](QTableView *table, int lastColumn) {
+        const int right = table->columnViewportPosition(lastColumn) + table->columnWidth(lastColumn);
+        return QStringLiteral("%1 of %2").arg(right).arg(table->viewport()->width());
+    };
+    const auto fits = [](QTableView *table, int lastColumn) {
+        return table->columnViewportPosition(lastColumn) >= 0
+            && table->columnViewportPosition(lastColumn) + table->columnWidth(lastColumn) <= table->viewport()->width();
+    };
+    QTableView *flights = window.currentTab()->flightsTable();
+    QCOMPARE(flights->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("height at max"));
+    QTRY_VERIFY2(fits(flights, 6), qPrintable(inView(flights, 6)));
+    CompareTab *compare = window.showCompare();
+    QTableView *table = compare->table();
+    QTRY_VERIFY2(
+        fits(table, CompareTableModel::HeightAtMax), qPrintable(inView(table, CompareTableModel::HeightAtMax)));
 }

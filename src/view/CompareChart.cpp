@@ -78,10 +78,14 @@ std::vector<QPointF> CompareChart::points(std::size_t i) const
 
 void CompareChart::fit()
 {
-    if (m_curves.empty()) {
-        setRange(-double(marginSeconds), 300, 0, 100);
-        return;
-    }
+    const QRectF all = widestRange();
+    setRange(all.left(), all.right(), all.top(), all.bottom());
+}
+
+QRectF CompareChart::widestRange() const
+{
+    if (m_curves.empty())
+        return {QPointF(-double(marginSeconds), 0), QPointF(300, 100)};
     double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
     double y0 = x0, y1 = x1;
     for (const Drawn &drawn : m_curves) {
@@ -104,7 +108,7 @@ void CompareChart::fit()
     }
     const double dx = std::max((x1 - x0) * 0.02, 5.0);
     const double dy = std::max((y1 - y0) * 0.05, 2.0);
-    setRange(x0 - dx, x1 + dx, y0 - dy, y1 + dy);
+    return {QPointF(x0 - dx, y0 - dy), QPointF(x1 + dx, y1 + dy)};
 }
 
 void CompareChart::replot()

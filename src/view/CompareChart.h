@@ -51,6 +51,8 @@ public:
     [[nodiscard]] std::vector<QPointF> points(std::size_t i) const;
 
     void fit() override;
+    // What fit frames: every curve; zooming out stops there.
+    [[nodiscard]] QRectF widestRange() const override;
 
 signals:
     void hovered(const QString &text);

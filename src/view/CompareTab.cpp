@@ -150,12 +150,14 @@ CompareTab::CompareTab(QWidget *parent)
     // The tabs' order until a header is clicked.
     m_table->sortByColumn(-1, Qt::AscendingOrder);
 
-    auto *splitter = new QSplitter(this);
+    // The table under the chart, the window's whole width: a row holds the
+    // log's name and nine columns, which beside the chart would not fit.
+    auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(m_chart);
     splitter->addWidget(m_table);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
-    splitter->setSizes({680, 420});
+    splitter->setSizes({420, 280});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);

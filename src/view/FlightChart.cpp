@@ -37,16 +37,6 @@ const QColor spikeColour(0xc0, 0x39, 0x2b);
 const QColor flightColour(0xf2, 0xc1, 0x4e, 0x60);
 const QColor markColour(0x2e, 0x7d, 0x32);
 
-QString hoursText(std::uint32_t seconds)
-{
-    return QString::fromLatin1(digitsOf(Hours(seconds)));
-}
-
-QString altitudeText(int tenths)
-{
-    return QString::fromLatin1(digitsOf(Altitude(tenths)));
-}
-
 // A signed difference: "+25.0", "-10.0", "0.0".
 QString signedTenths(int tenths)
 {
@@ -65,7 +55,7 @@ FlightChart::FlightChart(QWidget *parent)
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
     timeAxis()->setTitleText(tr("time (h:mm:ss)"));
-    altitudeAxis()->setTitleText(tr("altitude"));
+    altitudeAxis()->setTitleText(tr("altitude (m)"));
     m_spikes->setMarkerSize(6);
     m_spikes->setColor(spikeColour);
     m_spikes->setBorderColor(spikeColour);
@@ -91,6 +81,14 @@ void FlightChart::showEverything()
         fit();
         return;
     }
+    const QRectF everything = widestRange();
+    setRange(everything.left(), everything.right(), everything.top(), everything.bottom());
+}
+
+QRectF FlightChart::widestRange() const
+{
+    if (!m_model || m_model->recordCount() == 0)
+        return {QPointF(0, -10), QPointF(3600, 10)};
     double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
     double y0 = x0, y1 = x1;
     for (const Series *series : {&m_model->track(), &m_model->spikes()}) {
@@ -106,7 +104,7 @@ void FlightChart::showEverything()
     }
     const double dx = std::max((x1 - x0) * 0.02, 30.0);
     const double dy = std::max((y1 - y0) * 0.05, 5.0);
-    setRange(x0 - dx, x1 + dx, y0 - dy, y1 + dy);
+    return {QPointF(x0 - dx, y0 - dy), QPointF(x1 + dx, y1 + dy)};
 }
 
 void FlightChart::fit()
@@ -173,6 +171,7 @@ void FlightChart::findMarks()
     for (int which = 0; which < 2; ++which)
         m_markTrack[which]
             = m_model && m_marks[which] >= 0 ? m_model->trackIndexOfValid(std::size_t(m_marks[which])) : -1;
+    m_readout = measure();
 }
 
 const ViewRecord *FlightChart::markRecord(int which) const
@@ -250,8 +249,7 @@ void FlightChart::hoverAt(const QPoint &viewPoint)
     const long i = nearestTrackIndex(viewPoint);
     if (i >= 0) {
         const ViewRecord &r = m_model->track().at(std::size_t(i));
-        emit hovered(
-            tr("%1 (%2 h)   altitude %3").arg(clockTime(r.seconds), hoursText(r.seconds), altitudeText(r.tenths)));
+        emit hovered(tr("%1  %2 m").arg(clockTime(r.seconds), QString::number(r.tenths / 10.0, 'f', 1)));
     } else {
         // Over empty space the last record's text would mislead.
         emit hovered(QString());
@@ -300,6 +298,28 @@ void FlightChart::clearMarks()
 
 QStringList FlightChart::readoutLines() const
 {
+    return m_readout;
+}
+
+long long FlightChart::daysBetweenMarks(int first) const
+{
+    const Series &track = m_model->track();
+    const std::size_t from = track.pieceOf(std::size_t(m_markTrack[first]));
+    const std::size_t to = track.pieceOf(std::size_t(m_markTrack[1 - first]));
+    long long days = 0;
+    for (std::size_t piece = from + 1; piece <= to; ++piece) {
+        const long long before = track.at(track.pieceStart(piece) - 1).seconds;
+        const long long after = track.at(track.pieceStart(piece)).seconds;
+        const long long gap = after + 86400 - before;
+        if (!(before >= 23 * 3600 && after < 3600 && gap >= 0 && gap <= 60))
+            return -1;
+        ++days;
+    }
+    return days;
+}
+
+QStringList FlightChart::measure() const
+{
     QStringList lines;
     const ViewRecord *marks[2] = {markRecord(0), markRecord(1)};
     for (int which = 0; which < 2; ++which)
@@ -307,14 +327,21 @@ QStringList FlightChart::readoutLines() const
             lines << tr("%1  %2  %3 m")
                          .arg(which == 0 ? QStringLiteral("A") : QStringLiteral("B"), clockTime(marks[which]->seconds),
                              QString::number(marks[which]->tenths / 10.0, 'f', 1));
-    const ViewRecord *a = marks[0], *b = marks[1];
-    if (!a || !b)
+    if (!marks[0] || !marks[1])
         return lines;
-    // Earlier to later, whichever mark is which: a climb is positive.
-    if (b->seconds < a->seconds)
-        std::swap(a, b);
-    const std::uint32_t seconds = b->seconds - a->seconds;
+    // Earlier to later in the log, whichever mark is which: a climb is
+    // positive. The clock may step back between them: past midnight, the
+    // logger's day begins again; anywhere else it was reset, and no time
+    // between them can be known.
+    const int first = m_markTrack[0] <= m_markTrack[1] ? 0 : 1;
+    const ViewRecord *a = marks[first], *b = marks[1 - first];
+    const long long days = daysBetweenMarks(first);
     const int tenths = b->tenths - a->tenths;
+    if (days < 0) {
+        lines << tr("Δh %1 m   the clock was reset between the marks").arg(signedTenths(tenths));
+        return lines;
+    }
+    const auto seconds = std::uint32_t(b->seconds + days * 86400 - a->seconds);
     QString rate = QStringLiteral("-");
     if (seconds != 0) {
         // Never "-0.00": a rate that rounds to nothing has no sign.

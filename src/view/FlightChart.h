@@ -32,6 +32,8 @@ public:
     void fit() override;
     // Frames every record, spikes included.
     void showEverything();
+    // What showEverything frames: zooming out stops there.
+    [[nodiscard]] QRectF widestRange() const override;
     // Shows one flight of the model with a margin around it.
     void showFlight(std::size_t flight);
     // The model changed (its heights): draw it again, range kept. A mark
@@ -84,8 +86,13 @@ private:
     // records; -1 for none.
     [[nodiscard]] long nearestTrackIndex(const QPoint &viewPoint) const;
     [[nodiscard]] long nearestRecord(const QPoint &viewPoint) const;
-    // Places the marks in the track anew.
+    // Places the marks in the track anew, and measures between them.
     void findMarks();
+    [[nodiscard]] QStringList measure() const;
+    // Midnights passed from the mark first to the other in the log: each
+    // step back of the clock between them is one; -1 when one is not (the
+    // clock was reset).
+    [[nodiscard]] long long daysBetweenMarks(int first) const;
     // The record a mark names, if it is on the track.
     [[nodiscard]] const ViewRecord *markRecord(int which) const;
 
@@ -96,6 +103,7 @@ private:
     long m_maxLineFlight = -1;
     long m_marks[2] = {-1, -1};
     long m_markTrack[2] = {-1, -1}; // their places in the track, -1 for none
+    QStringList m_readout;
     // What the last click changed, so that a double click can undo it.
     int m_lastClickMark = -1;
     long m_lastClickWas = -1;

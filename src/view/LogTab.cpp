@@ -78,6 +78,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     side->addWidget(m_summary, 3);
 
     auto *splitter = new QSplitter(this);
+    m_splitter = splitter;
     splitter->addWidget(m_chart);
     splitter->addWidget(panel);
     splitter->setStretchFactor(0, 3);
@@ -240,7 +241,23 @@ void LogTab::fillFlights()
     const bool withMax = m_model->rules().roundMaxSeconds != 0;
     m_flightsModel->setFlights(&flights, withMax);
     m_flights->resizeColumnsToContents();
+    fitPanel();
     showCounts();
+}
+
+void LogTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once laid out at its size.
+    QTimer::singleShot(0, this, &LogTab::fitPanel);
+}
+
+void LogTab::fitPanel()
+{
+    // What a flier reads first: the flight to its height, and with a
+    // maximum whether it was flown and the height there; the chart keeps
+    // half the width.
+    widenToShow(m_splitter, 1, m_flights, m_model->rules().roundMaxSeconds != 0 ? 6 : 4, 0.5);
 }
 
 void LogTab::showCounts()
@@ -253,6 +270,6 @@ void LogTab::showCounts()
 
 void LogTab::fillSummary()
 {
-    m_summaryModel->setSummary(QFile::encodeName(m_path), m_model->summary());
+    m_summaryModel->setSummary(m_model->summary(), m_model->spikeCount());
     m_summary->resizeColumnsToContents();
 }

@@ -14,6 +14,7 @@ class QTimer;
 class QDoubleSpinBox;
 class QLabel;
 class QSpinBox;
+class QSplitter;
 class QTableView;
 class FlightsTableModel;
 class SummaryTableModel;
@@ -76,7 +77,12 @@ signals:
     // has news.
     void liveChanged();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The panel widened, if it must be, to show the flights' first columns.
+    void fitPanel();
     void fillFlights();
     void showCounts();
     void fillSummary();
@@ -89,6 +95,7 @@ private:
     bool m_stream = false;
     std::unique_ptr<LogModel> m_model;
     FlightChart *m_chart;
+    QSplitter *m_splitter = nullptr;
     QDoubleSpinBox *m_above;
     QDoubleSpinBox *m_spike;
     QSpinBox *m_max;

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -106,7 +107,11 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_progressTimer, &QTimer::timeout, this, &MainWindow::showProgress);
 
     createMenus();
-    resize(1200, 700);
+    // 1200 by 700, or the screen's room where it is smaller.
+    QSize size(1200, 700);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 MainWindow::~MainWindow()
@@ -456,14 +461,24 @@ void MainWindow::startNext()
     m_progress->show();
     m_cancel->show();
     m_progressTimer->start();
-    statusBar()->showMessage(tr("Reading %1...").arg(m_job->path));
+    statusBar()->showMessage(tr("Reading %1…").arg(m_job->path));
     m_thread->start();
 }
 
 void MainWindow::showProgress()
 {
-    if (m_job && m_job->size > 0)
+    if (!m_job)
+        return;
+    if (m_job->size > 0) {
         m_progress->setValue(int(m_job->bytes * 1000 / m_job->size));
+        return;
+    }
+    // A FIFO or a pipe may wait long for its writer: say it waits, not only
+    // that it reads.
+    const QString name = m_job->path == QLatin1String("-") ? tr("standard input") : m_job->path;
+    const qint64 bytes = m_job->bytes;
+    statusBar()->showMessage(
+        bytes == 0 ? tr("Waiting for data on %1…").arg(name) : tr("Reading %1: %2 bytes so far…").arg(name).arg(bytes));
 }
 
 void MainWindow::finishLoad()
@@ -488,7 +503,10 @@ void MainWindow::finishLoad()
         if (!job->result.stream)
             remember(job->path);
         if (failed) {
-            fail(tr("%1: %2; showing what was read before the error").arg(job->path, job->result.error));
+            fail(tr("%1: %2; showing what was read before the error").arg(where, job->result.error));
+        } else if (job->result.bytes == 0) {
+            statusBar()->showMessage(job->result.stream ? tr("%1: nothing arrived before its end").arg(where)
+                                                        : tr("%1: the file is empty").arg(where));
         } else {
             statusBar()->showMessage(tr("Read %1").arg(job->path), 5000);
         }

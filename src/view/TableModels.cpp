@@ -9,16 +9,18 @@
 #include "TextFormat.h"
 
 #include <QHeaderView>
+#include <QSplitter>
 #include <QTableView>
 #include <iterator>
+#include <numeric>
 
 namespace {
 
 // What a flier reads first, then the round's maximum, then the hours and
 // the rest. Each is a field of altlog -F's table, by its place there, or
 // the start as a clock time.
-enum Column { Number, StartClock, Duration, AtMost, MaxHeight, Landed, Maxed, HeightAtMax, Start, End, At, Ground };
-constexpr int fieldOf[] = {0, -1, 3, 4, 5, 8, -1, -1, 1, 2, 6, 7};
+enum Column { Number, StartClock, Duration, AtMost, MaxHeight, Maxed, HeightAtMax, Landed, Start, End, At, Ground };
+constexpr int fieldOf[] = {0, -1, 3, 4, 5, -1, -1, 8, 1, 2, 6, 7};
 
 } // namespace
 
@@ -35,10 +37,34 @@ QTableView *tableView(QAbstractItemModel *model, QWidget *parent)
     return table;
 }
 
+void widenToShow(QSplitter *splitter, int pane, const QTableView *table, int lastColumn, double share)
+{
+    if (!splitter->isVisible() || lastColumn >= table->model()->columnCount())
+        return;
+    const int right
+        = table->horizontalHeader()->sectionPosition(lastColumn) + table->horizontalHeader()->sectionSize(lastColumn);
+    const int missing = right - table->viewport()->width();
+    if (missing <= 0)
+        return;
+    QList<int> sizes = splitter->sizes();
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    const int wanted = std::min(sizes[pane] + missing, int(total * share));
+    if (wanted <= sizes[pane])
+        return;
+    // The other panes give the room, in proportion.
+    const int others = total - sizes[pane];
+    const int give = wanted - sizes[pane];
+    for (int i = 0; i < sizes.size(); ++i)
+        if (i != pane && others > 0)
+            sizes[i] -= give * sizes[i] / others;
+    sizes[pane] = wanted;
+    splitter->setSizes(sizes);
+}
+
 FlightsTableModel::FlightsTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_headers {tr("flight"), tr("start"), tr("duration"), tr("at most"), tr("max height"), tr("landed"), tr("maxed"),
-          tr("height at max"), tr("start (h)"), tr("end (h)"), tr("top at (h)"), tr("ground")}
+    , m_headers {tr("flight"), tr("start"), tr("duration"), tr("at most"), tr("max height"), tr("maxed"),
+          tr("height at max"), tr("landed"), tr("start (h)"), tr("end (h)"), tr("top at (h)"), tr("ground")}
 {}
 
 int FlightsTableModel::columnOf(int column) const
@@ -128,21 +154,30 @@ SummaryTableModel::SummaryTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {}
 
-void SummaryTableModel::setSummary(const QByteArray &log, const LogSummary &summary)
+void SummaryTableModel::setSummary(const LogSummary &summary, std::uint64_t spikes)
 {
     beginResetModel();
     m_rows.clear();
-    // The fields and values of altlog --summary -f csv, so that both read
-    // the same.
-    const QList<QByteArray> names = QByteArray(csvSummaryHeader).trimmed().split(',');
-    const QList<QByteArray> values = csvSummaryRow(log, summary).chopped(1).split(',');
-    // The log's name may hold commas: take the values from the right.
-    const int skip = int(values.size() - names.size());
-    for (int i = 1; i < names.size(); ++i) {
-        const QString value = QString::fromUtf8(values.at(i + skip));
-        m_rows.emplace_back(QString::fromUtf8(names.at(i)).replace(QLatin1Char('_'), QLatin1Char(' ')),
-            value.isEmpty() ? QStringLiteral("-") : value);
-    }
+    const auto metres = [](int tenths) { return tr("%1 m").arg(QString::number(tenths / 10.0, 'f', 1)); };
+    const auto count = [](std::uint64_t n) { return QString::number(quint64(n)); };
+    // What altlog --summary counts, in a flier's words and clock times.
+    m_rows.emplace_back(tr("records"), count(summary.records));
+    m_rows.emplace_back(tr("left out (out of range)"), count(summary.dropped));
+    m_rows.emplace_back(tr("bytes skipped"), count(summary.skippedBytes));
+    m_rows.emplace_back(tr("cut short at the end"), summary.cut ? tr("yes") : tr("no"));
+    m_rows.emplace_back(tr("clock steps back"), count(summary.stepsBack));
+    const bool any = summary.records > 0;
+    const QString none = QStringLiteral("-");
+    m_rows.emplace_back(tr("first record"),
+        any ? tr("%1   %2").arg(clockTime(summary.firstSeconds), metres(summary.firstTenths)) : none);
+    m_rows.emplace_back(tr("last record"), any ? clockTime(summary.lastSeconds) : none);
+    // The extremes are of every record: a spike far off is one of them, so
+    // the spikes stand beside them.
+    m_rows.emplace_back(
+        tr("lowest record"), any ? tr("%1 at %2").arg(metres(summary.minTenths), clockTime(summary.minSeconds)) : none);
+    m_rows.emplace_back(tr("highest record"),
+        any ? tr("%1 at %2").arg(metres(summary.maxTenths), clockTime(summary.maxSeconds)) : none);
+    m_rows.emplace_back(tr("spikes among them"), count(spikes));
     endResetModel();
 }
 
@@ -171,6 +206,6 @@ QVariant SummaryTableModel::data(const QModelIndex &index, int role) const
 QVariant SummaryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return section == 0 ? tr("field") : tr("value");
+        return section == 0 ? tr("what") : tr("value");
     return QAbstractTableModel::headerData(section, orientation, role);
 }

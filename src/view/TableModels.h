@@ -5,9 +5,11 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
+class QSplitter;
 class QTableView;
 struct Flight;
 struct LogSummary;
@@ -16,6 +18,11 @@ struct LogSummary;
 // (a log's flights for their cards), and every row as high as the font, so
 // that the view never measures rows, however many there are.
 QTableView *tableView(QAbstractItemModel *model, QWidget *parent);
+
+// Widens pane of splitter, which holds table, until table's columns up to
+// lastColumn are in view, the pane taking at most share of the splitter's
+// width; never narrows it. For a splitter on screen.
+void widenToShow(QSplitter *splitter, int pane, const QTableView *table, int lastColumn, double share);
 
 // A log's flights, with the values of altlog -F's table: first what a flier
 // reads (the flight, its start as a clock time, duration, at most, max
@@ -53,8 +60,8 @@ private:
     QStringList m_headers;
 };
 
-// A log's summary as field and value, with the names and values of altlog
-// --summary -f csv.
+// A log's summary, what altlog --summary counts, in a flier's words: clock
+// times and metres, and the spikes beside the lowest and highest record.
 class SummaryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -62,7 +69,7 @@ class SummaryTableModel : public QAbstractTableModel
 public:
     explicit SummaryTableModel(QObject *parent = nullptr);
 
-    void setSummary(const QByteArray &log, const LogSummary &summary);
+    void setSummary(const LogSummary &summary, std::uint64_t spikes);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;

@@ -29,7 +29,17 @@ double niceStep(double minimumSeconds)
         = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 432000};
     const auto *step
         = std::find_if(std::begin(steps), std::end(steps), [minimumSeconds](double s) { return s >= minimumSeconds; });
-    return step != std::end(steps) ? *step : steps[std::size(steps) - 1];
+    if (step != std::end(steps))
+        return *step;
+    // Past five days: whole days, 1, 2 or 5 times a power of ten, so that
+    // however wide the range the labels stay as few as the axis has room
+    // for.
+    const double days = minimumSeconds / 86400;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(days)));
+    for (const double multiple : {1.0, 2.0, 5.0, 10.0})
+        if (multiple * magnitude >= days)
+            return multiple * magnitude * 86400;
+    return 10 * magnitude * 86400;
 }
 
 // The decimals a label needs at this spacing of ticks: 0 for whole
@@ -150,6 +160,11 @@ QStringList ZoomChart::altitudeLabels() const
     return labels;
 }
 
+QStringList ZoomChart::timeLabels() const
+{
+    return m_axisX->categoriesLabels();
+}
+
 void ZoomChart::updateTicks()
 {
     const int width = plotColumns();
@@ -157,7 +172,11 @@ void ZoomChart::updateTicks()
     for (const QString &label : m_axisX->categoriesLabels())
         m_axisX->remove(label);
     m_axisX->setStartValue(m_range.left());
-    for (double t = std::ceil(m_range.left() / step) * step; t <= m_range.right(); t += step)
+    // A label about every 90 pixels; never more than the axis has room for,
+    // whatever the step came to.
+    const int most = width / 45 + 2;
+    int labels = 0;
+    for (double t = std::ceil(m_range.left() / step) * step; t <= m_range.right() && labels < most; t += step, ++labels)
         m_axisX->append(timeLabel(t), t);
     const int height = std::max(1, int(chart()->plotArea().height()));
     const double altitudeStep = niceAltitudeStep(m_range.height() * 40.0 / height);
@@ -206,15 +225,33 @@ void ZoomChart::wheelEvent(QWheelEvent *event)
     } else if (event->modifiers() & Qt::ControlModifier) {
         // Zooms the altitudes alone, around the one under the pointer.
         const double y = at.y();
-        setRange(
-            m_range.left(), m_range.right(), y - (y - m_range.top()) * factor, y + (m_range.bottom() - y) * factor);
+        double y0 = y - (y - m_range.top()) * factor, y1 = y + (m_range.bottom() - y) * factor;
+        limitZoomOut(y0, y1, m_range.top(), m_range.bottom(), widestRange().top(), widestRange().bottom());
+        setRange(m_range.left(), m_range.right(), y0, y1);
     } else {
         // The time under the pointer stays under it.
         const double x = at.x();
-        setRange(
-            x - (x - m_range.left()) * factor, x + (m_range.right() - x) * factor, m_range.top(), m_range.bottom());
+        double x0 = x - (x - m_range.left()) * factor, x1 = x + (m_range.right() - x) * factor;
+        limitZoomOut(x0, x1, m_range.left(), m_range.right(), widestRange().left(), widestRange().right());
+        setRange(x0, x1, m_range.top(), m_range.bottom());
     }
     event->accept();
+}
+
+void ZoomChart::limitZoomOut(
+    double &from, double &to, double shownFrom, double shownTo, double widestFrom, double widestTo) const
+{
+    // Zooming out stops at the widest range, or where the view is already
+    // when it is wider: a range without end would cost without end.
+    if (widestRange().isNull() || to - from <= widestTo - widestFrom || to - from <= shownTo - shownFrom)
+        return;
+    if (shownTo - shownFrom >= widestTo - widestFrom) {
+        from = shownFrom;
+        to = shownTo;
+    } else {
+        from = widestFrom;
+        to = widestTo;
+    }
 }
 
 void ZoomChart::mousePressEvent(QMouseEvent *event)

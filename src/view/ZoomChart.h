@@ -53,13 +53,17 @@ public:
     [[nodiscard]] QRectF range() const { return m_range; }
     // Frames what the chart shows.
     virtual void fit() = 0;
+    // The widest range that zooming out reaches: all there is to see, with
+    // room around it; null for no limit.
+    [[nodiscard]] virtual QRectF widestRange() const { return {}; }
     // Whether the user zoomed or panned since the chart was made or told
     // to follow: a chart fed live then stays where the user put it.
     [[nodiscard]] bool userMoved() const { return m_userMoved; }
     void follow() { m_userMoved = false; }
 
-    // The labels of the altitude axis as drawn.
+    // The labels of the altitude axis as drawn, and of the time axis.
     [[nodiscard]] QStringList altitudeLabels() const;
+    [[nodiscard]] QStringList timeLabels() const;
     // Pixel columns of the plot area: the points drawn per curve.
     [[nodiscard]] int plotColumns() const;
 
@@ -94,6 +98,10 @@ protected:
 
 private:
     void updateTicks();
+    // A zoom out of [shownFrom, shownTo] to [from, to], held within
+    // [widestFrom, widestTo].
+    void limitZoomOut(
+        double &from, double &to, double shownFrom, double shownTo, double widestFrom, double widestTo) const;
 
     QRectF m_range {0, 0, 1, 1};
     QCategoryAxis *m_axisX;

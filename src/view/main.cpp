@@ -4,9 +4,11 @@
 
 #include "LineSpeeds.h"
 #include "MainWindow.h"
+#include "ViewArguments.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QList>
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,6 +33,9 @@ const char helpText[] = "usage: altlog-view [--baud=RATE] [LOG]...\n"
                         "\n"
                         "View > Show Everything (Ctrl+0) frames every record, spikes included;\n"
                         "Ctrl+wheel zooms the altitudes alone and Shift+wheel pans them.\n"
+                        "\n"
+                        "A LOG of - is standard input, read to its end as altlog reads it, so that\n"
+                        "'cat flight.log | altlog-view -' shows what a pipe brings.\n"
                         "\n"
                         "A LOG that is a terminal (a serial port) is read live as the logger sends:\n"
                         "every byte is kept in a capture file, and the tab grows as records arrive.\n"
@@ -84,6 +90,28 @@ const char *baudValue(int argc, char *argv[], int &i)
     return ++i < argc ? argv[i] : nullptr;
 }
 
+// Until the application stands, Qt's messages wait here: a display that
+// cannot be reached ends in a fatal message and an abort, with advice to
+// reinstall, which is no help when an ssh session left DISPLAY stale.
+QtMessageHandler qtHandler = nullptr;
+QList<std::pair<QtMsgType, QString>> *startupMessages = nullptr;
+const char *displayName = nullptr;
+
+void startupHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        startupMessages->append({type, message});
+        return;
+    }
+    (void)context;
+    if (displayName && *displayName)
+        std::fprintf(stderr, "altlog-view: cannot open the display '%s'\n", displayName);
+    else
+        std::fputs("altlog-view: no display could be opened\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -126,7 +154,17 @@ int main(int argc, char *argv[])
         std::fputs("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
         return 1;
     }
+    displayName = std::getenv("DISPLAY");
+    QList<std::pair<QtMsgType, QString>> held;
+    startupMessages = &held;
+    qtHandler = qInstallMessageHandler(startupHandler);
     QApplication app(argc, argv);
+    // The display is open: what Qt said meanwhile goes out as it would have.
+    qInstallMessageHandler(qtHandler);
+    for (const auto &[type, message] : std::as_const(held))
+        qtHandler ? qtHandler(type, QMessageLogContext(), message)
+                  : (void)std::fprintf(stderr, "%s\n", qPrintable(message));
+    startupMessages = nullptr;
     QApplication::setOrganizationName(QStringLiteral("altlog"));
     QApplication::setApplicationName(QStringLiteral("altlog-view"));
     QApplication::setApplicationVersion(QStringLiteral(ALTLOG_VERSION));
@@ -137,26 +175,10 @@ int main(int argc, char *argv[])
     icon.addFile(QStringLiteral(":/icons/256.png"));
     QApplication::setWindowIcon(icon);
 
-    QStringList logs;
-    bool operands = false;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (!operands && arg == QLatin1String("--")) {
-            operands = true;
-            continue;
-        }
-        // Checked above.
-        if (!operands && arg.startsWith(QLatin1String("--baud"))) {
-            i += arg == QLatin1String("--baud") ? 1 : 0;
-            continue;
-        }
-        logs << arg;
-    }
     MainWindow window;
     if (baud != 0)
         window.setBaud(baud);
     window.show();
-    window.openLogs(logs);
+    window.openLogs(logOperands(QApplication::arguments()));
     return QApplication::exec();
 }
