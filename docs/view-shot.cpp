@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPixmap>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <cstdio>
@@ -86,9 +87,12 @@ int main(int argc, char *argv[])
         tab->flightsTable()->selectRow(0);
     }
     QApplication::processEvents();
-    // A .pdf is the flight cards, with the same marks.
-    if (out.endsWith(QLatin1String(".pdf")))
+    // A .pdf is the flight cards, with the same marks, and a round's
+    // maximum of 40 minutes, whose line the card draws.
+    if (out.endsWith(QLatin1String(".pdf"))) {
+        tab->maxBox()->setValue(2400);
         return window.exportFlightCards(out) ? 0 : 1;
+    }
     if (!window.grab().save(out, "PNG")) {
         std::fprintf(stderr, "altlog-view-shot: cannot write %s\n", argv[2]);
         return 1;

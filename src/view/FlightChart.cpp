@@ -185,9 +185,11 @@ void FlightChart::replot()
         for (QLineSeries *line : m_lines)
             line->clear();
         m_spikes->clear();
+        m_plot = {};
         return;
     }
-    const Plot plot = plotOf(*m_model, range().left(), range().right(), plotColumns());
+    m_plot = plotOf(*m_model, range().left(), range().right(), plotColumns());
+    const Plot &plot = m_plot;
     while (m_lines.size() < plot.lines.size()) {
         auto *line = new QLineSeries;
         // A pixel wide: a wider pen takes Qt's general stroker, which made a
@@ -417,19 +419,56 @@ void FlightChart::drawReadout(QPainter *painter, const QRectF &area) const
     const double pad = 6, lineHeight = metrics.lineSpacing();
     QRectF box(area.right() - width - 2 * pad - 8, area.top() + 8, width + 2 * pad,
         lineHeight * double(lines.size()) + 2 * pad);
-    // Into the left corner when a mark stands under the right one and none
-    // under the left: the box must not hide what it measures.
-    const auto covers = [this](double left, double right) {
-        for (int which = 0; which < 2; ++which)
-            if (const ViewRecord *mark = markRecord(which)) {
-                const double x = chart()->mapToScene(chart()->mapToPosition(QPointF(mark->seconds, 0))).x();
-                if (x >= left - 12 && x <= right + 12)
-                    return true;
-            }
+    // The box must not hide what it measures, nor the curve: it goes where
+    // no mark stands and no point is drawn, along the top and then the
+    // bottom, from the right; else in the right corner, or the left one
+    // when a mark stands under the right one and none under the left.
+    std::vector<double> lineTimes;
+    for (int which = 0; which < 2; ++which)
+        if (const ViewRecord *mark = markRecord(which))
+            lineTimes.push_back(mark->seconds);
+    QRectF maxLabelAt;
+    if (const Flight *flight = maxLineFlight()) {
+        const double seconds = double(flight->startSeconds) + flight->roundMaxSeconds;
+        lineTimes.push_back(seconds);
+        QFont bold = font;
+        bold.setBold(true);
+        maxLabelAt = maxLabelBox(area, chart()->mapToScene(chart()->mapToPosition(QPointF(seconds, 0))).x(), bold);
+    }
+    // The marks' lines and the maximum's, with its label beside it.
+    const auto covers = [this, &lineTimes](double left, double right) {
+        for (const double seconds : lineTimes) {
+            const double x = chart()->mapToScene(chart()->mapToPosition(QPointF(seconds, 0))).x();
+            if (x >= left - 12 && x <= right + 12)
+                return true;
+        }
         return false;
     };
+    const auto hides = [this](const QRectF &place) {
+        // In the chart's values: a pass over the points drawn, as many as
+        // the plot has columns, for each place tried.
+        const QPointF a = chart()->mapToValue(chart()->mapFromScene(place.topLeft()));
+        const QPointF b = chart()->mapToValue(chart()->mapFromScene(place.bottomRight()));
+        const QRectF values = QRectF(a, b).normalized();
+        const auto inside = [&values](const QPointF &p) { return values.contains(p); };
+        for (const auto &line : m_plot.lines)
+            if (std::any_of(line.begin(), line.end(), inside))
+                return true;
+        return std::any_of(m_plot.spikes.begin(), m_plot.spikes.end(), inside);
+    };
+    const double step = std::max(box.width() / 2, 20.0);
+    bool placed = false;
+    for (const double top : {area.top() + 8, area.bottom() - box.height() - 8}) {
+        for (double left = area.right() - box.width() - 8; !placed && left >= area.left() + 8; left -= step) {
+            const QRectF place(QPointF(left, top), box.size());
+            if (!covers(place.left(), place.right()) && !hides(place) && !place.intersects(maxLabelAt)) {
+                box = place;
+                placed = true;
+            }
+        }
+    }
     const double leftX = area.left() + 8;
-    if (covers(box.left(), box.right()) && !covers(leftX, leftX + box.width()))
+    if (!placed && covers(box.left(), box.right()) && !covers(leftX, leftX + box.width()))
         box.moveLeft(leftX);
     painter->setPen(QPen(markColour, 1));
     painter->setBrush(QColor(255, 255, 255, 230));
@@ -473,29 +512,47 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
     painter->restore();
 }
 
-void FlightChart::drawMaxLine(QPainter *painter, const QRectF &area) const
+const Flight *FlightChart::maxLineFlight() const
 {
     if (m_maxLineFlight < 0 || std::size_t(m_maxLineFlight) >= m_model->flights().size()
         || m_model->rules().roundMaxSeconds == 0)
+        return nullptr;
+    return &m_model->flights()[std::size_t(m_maxLineFlight)];
+}
+
+void FlightChart::drawMaxLine(QPainter *painter, const QRectF &area) const
+{
+    const Flight *maxed = maxLineFlight();
+    if (!maxed)
         return;
-    const Flight &flight = m_model->flights()[std::size_t(m_maxLineFlight)];
+    const Flight &flight = *maxed;
     const double seconds = double(flight.startSeconds) + flight.roundMaxSeconds;
     const double x = chart()->mapToScene(chart()->mapToPosition(QPointF(seconds, 0))).x();
     if (x < area.left() || x > area.right())
         return;
     painter->setPen(QPen(Qt::black, 1.2, Qt::DashDotLine));
     painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-    QString label = tr("max %1").arg(QString::fromLatin1(textDuration(flight.roundMaxSeconds)));
-    if (flight.maxed() == Flight::Maxed::Yes)
-        label += tr(": %1 m").arg(QString::number(flight.heightAtMaxTenths() / 10.0, 'f', 1));
     QFont font = painter->font();
     font.setBold(true);
     painter->setFont(font);
+    const QRectF box = maxLabelBox(area, x, font);
+    painter->fillRect(box, Qt::white);
+    painter->drawText(box, Qt::AlignCenter, maxLabel(flight));
+}
+
+QString FlightChart::maxLabel(const Flight &flight) const
+{
+    QString label = tr("max %1").arg(QString::fromLatin1(textDuration(flight.roundMaxSeconds)));
+    if (flight.maxed() == Flight::Maxed::Yes)
+        label += tr(": %1 m").arg(QString::number(flight.heightAtMaxTenths() / 10.0, 'f', 1));
+    return label;
+}
+
+QRectF FlightChart::maxLabelBox(const QRectF &area, double x, const QFont &font) const
+{
     const QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(label);
+    const double width = metrics.horizontalAdvance(maxLabel(*maxLineFlight()));
     // Left of the line when the right has no room.
     const double left = x + 4 + width <= area.right() ? x + 4 : x - 4 - width;
-    const QRectF box(left - 2, area.bottom() - metrics.height() - 8, width + 4, metrics.height());
-    painter->fillRect(box, Qt::white);
-    painter->drawText(box, Qt::AlignCenter, label);
+    return {left - 2, area.bottom() - metrics.height() - 8, width + 4, metrics.height()};
 }

@@ -3,11 +3,13 @@
 #ifndef FLIGHTCHART_H
 #define FLIGHTCHART_H
 
+#include "Decimation.h"
 #include "ZoomChart.h"
 
 #include <vector>
 
 class LogModel;
+struct Flight;
 struct ViewRecord;
 
 // The altitude of a log over time. Every point that altlog reports stays
@@ -82,6 +84,11 @@ protected:
 private:
     void drawReadout(QPainter *painter, const QRectF &area) const;
     void drawMaxLine(QPainter *painter, const QRectF &area) const;
+    // The flight whose maximum's line is drawn, if one is.
+    [[nodiscard]] const Flight *maxLineFlight() const;
+    // Its label, and where the label goes for a line at x.
+    [[nodiscard]] QString maxLabel(const Flight &flight) const;
+    [[nodiscard]] QRectF maxLabelBox(const QRectF &area, double x, const QFont &font) const;
     // The nearest track record: its place in the track, or among the valid
     // records; -1 for none.
     [[nodiscard]] long nearestTrackIndex(const QPoint &viewPoint) const;
@@ -98,6 +105,7 @@ private:
 
     const LogModel *m_model = nullptr;
     std::vector<QLineSeries *> m_lines; // a pool, grown as needed
+    Plot m_plot;                        // what the series hold
     QScatterSeries *m_spikes;
     bool m_printStyle = false;
     long m_maxLineFlight = -1;
