@@ -2009,7 +2009,7 @@ void TestView::columnsFitAt1024()
             && table->columnViewportPosition(lastColumn) + table->columnWidth(lastColumn) <= table->viewport()->width();
     };
     QTableView *flights = window.currentTab()->flightsTable();
-    QCOMPARE(flights->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("height at max"));
+    QCOMPARE(flights->model()->headerData(6, Qt::Horizontal).toString().simplified(), QStringLiteral("height at max"));
     QTRY_VERIFY2(fits(flights, 6), qPrintable(inView(flights, 6)));
     CompareTab *compare = window.showCompare();
     QTableView *table = compare->table();

@@ -256,8 +256,8 @@ void LogTab::fitPanel()
 {
     // What a flier reads first: the flight to its height, and with a
     // maximum whether it was flown and the height there; the chart keeps
-    // half the width.
-    widenToShow(m_splitter, 1, m_flights, m_model->rules().roundMaxSeconds != 0 ? 6 : 4, 0.5);
+    // 45 % of the width.
+    widenToShow(m_splitter, 1, m_flights, m_model->rules().roundMaxSeconds != 0 ? 6 : 4, 0.55);
 }
 
 void LogTab::showCounts()

@@ -63,8 +63,10 @@ void widenToShow(QSplitter *splitter, int pane, const QTableView *table, int las
 
 FlightsTableModel::FlightsTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_headers {tr("flight"), tr("start"), tr("duration"), tr("at most"), tr("max height"), tr("maxed"),
-          tr("height at max"), tr("landed"), tr("start (h)"), tr("end (h)"), tr("top at (h)"), tr("ground")}
+    // The long headings in two lines: a column as wide as its heading in
+    // one would push the maximum's columns out of a 1024-wide window.
+    , m_headers {tr("flight"), tr("start"), tr("duration"), tr("at\nmost"), tr("max\nheight"), tr("maxed"),
+          tr("height\nat max"), tr("landed"), tr("start (h)"), tr("end (h)"), tr("top at (h)"), tr("ground")}
 {}
 
 int FlightsTableModel::columnOf(int column) const
