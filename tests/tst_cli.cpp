@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -390,6 +392,8 @@ private slots:
     void flightsAreReportedAsTheyLand();
     void decimalCommaLocale();
     void pastFourGiB();
+    void portIsClaimedForOneReader();
+    void refusedPortNamesItsGroup();
 
 private:
     QTemporaryDir m_dir;
@@ -1077,6 +1081,7 @@ void TestCli::usersOwnTerminalIsLeftAlone_data()
     QTest::addColumn<bool>("controlling");
     QTest::newRow("/dev/tty, the controlling terminal") << QByteArray("/dev/tty") << true;
     QTest::newRow("/dev/stdin, the device of standard input") << QByteArray("/dev/stdin") << false;
+    QTest::newRow("-, standard input") << QByteArray("-") << false;
 }
 
 // The keyboard named as a LOG keeps its settings, so that Ctrl-C and Ctrl-D
@@ -1108,6 +1113,13 @@ void TestCli::usersOwnTerminalIsLeftAlone()
     std::memset(&now, 0, sizeof now);
     QVERIFY(::tcgetattr(pty.slave, &now) == 0);
     QVERIFY(std::memcmp(&before, &now, sizeof before) == 0);
+    // Nor claimed: another program may still open it and lock it, which a
+    // claim on the user's own terminal would refuse (exclusive mode refuses
+    // every open but root's).
+    const int other = ::open(pty.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    QVERIFY2(other >= 0, std::strerror(errno));
+    QVERIFY2(::flock(other, LOCK_EX | LOCK_NB) == 0, std::strerror(errno));
+    ::close(other);
     QVERIFY(::kill(p.pid(), SIGTERM) == 0);
     QVERIFY(p.endsWithin(10000));
     const Finished f = p.finish();
@@ -1849,3 +1861,55 @@ void TestCli::pastFourGiB()
 
 QTEST_APPLESS_MAIN(TestCli)
 #include "tst_cli.moc"
+
+// A port is read by one altlog at a time: a second is refused and leaves the
+// first's line as it is, and the claim ends with the first, by a signal too.
+void TestCli::portIsClaimedForOneReader()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    Process first({pty.name});
+    QVERIFY(pty.becomesRaw(10000));
+    termios raw;
+    QVERIFY(::tcgetattr(pty.slave, &raw) == 0);
+    const Finished second = run({"--baud=1200", pty.name});
+    QCOMPARE(second.err, "altlog: " + pty.name + ": in use by another program\n");
+    QCOMPARE(second.status, 1);
+    termios now;
+    QVERIFY(::tcgetattr(pty.slave, &now) == 0);
+    QCOMPARE(::cfgetispeed(&now), ::cfgetispeed(&raw));
+    QCOMPARE(now.c_lflag, raw.c_lflag);
+
+    QVERIFY(::kill(first.pid(), SIGTERM) == 0);
+    QVERIFY(first.endsWithin(10000));
+    QCOMPARE(first.finish().signal, SIGTERM);
+    // Released: the next reader takes the line and reads it.
+    Process third({pty.name});
+    QVERIFY(pty.becomesRaw(10000));
+    const std::string record = loggen::entry(12, 30, 15, 129, 10);
+    QCOMPARE(::write(pty.master, record.data(), record.size()), ssize_t(record.size()));
+    QCOMPARE(third.readLine(10000), referenceLine(12, 30, 15, 129, 10));
+    QVERIFY(::kill(third.pid(), SIGTERM) == 0);
+    QVERIFY(third.endsWithin(10000));
+}
+
+// A port the user may not open: the reason, and the device's own group to
+// join, not a name taken for granted.
+void TestCli::refusedPortNamesItsGroup()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may open any port: run as a user to see the refusal");
+    Pty pty;
+    QVERIFY(pty.open());
+    QVERIFY(::chmod(pty.name.constData(), 0) == 0);
+    struct stat st;
+    QVERIFY(::stat(pty.name.constData(), &st) == 0);
+    const group *owner = ::getgrgid(st.st_gid);
+    QVERIFY(owner);
+    const Finished f = run({pty.name});
+    QCOMPARE(f.err,
+        "altlog: " + pty.name + ": Permission denied; serial ports such as " + pty.name + " belong to the group "
+            + owner->gr_name + ": join it with 'sudo adduser $USER " + owner->gr_name
+            + "', then log out and in again\n");
+    QCOMPARE(f.status, 1);
+}

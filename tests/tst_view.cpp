@@ -14,6 +14,7 @@
 #include "LogModel.h"
 #include "LogTab.h"
 #include "MainWindow.h"
+#include "PortClaim.h"
 #include "PortDialog.h"
 #include "TableModels.h"
 #include "ViewArguments.h"
@@ -36,6 +37,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
+#include <QtSerialPort/QSerialPort>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -44,6 +46,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
@@ -272,6 +275,8 @@ private slots:
     void logOperands_data();
     void logOperands();
     void columnsFitAt1024();
+    void portClaimedBetweenPrograms();
+    void liveEmptyReadIsNoHangUp();
 
 private:
     QTemporaryDir m_dir;
@@ -1516,15 +1521,16 @@ void TestView::livePortErrors_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<bool>("dialout"); // the message tells of the dialout group
+    QTest::addColumn<bool>("advice"); // the message names the device's group to join
 
     QTest::newRow("a port that is not there")
         << QStringLiteral("/dev/ttyNOSUCHPORT") << QStringLiteral("No such file") << false;
     QTest::newRow("a file that is no terminal")
         << writeFile(m_dir.filePath(QStringLiteral("plain.log")), "plain") << QString() << false;
     QTest::newRow("a port refused to the user") << QStringLiteral("refused") << QStringLiteral("ermission") << true;
-    // Qt calls a lock held elsewhere a permission error: no dialout advice.
-    QTest::newRow("a port that another program reads") << QStringLiteral("busy") << QStringLiteral("busy") << false;
+    // Qt calls a lock held elsewhere a permission error: no group advice.
+    QTest::newRow("a port that another program reads")
+        << QStringLiteral("busy") << QStringLiteral("in use by another program") << false;
 }
 
 // A port that cannot be opened is named with the system's reason; only a
@@ -1533,7 +1539,7 @@ void TestView::livePortErrors()
 {
     QFETCH(QString, path);
     QFETCH(QString, reason);
-    QFETCH(bool, dialout);
+    QFETCH(bool, advice);
     Pty pty;
     if (path == QLatin1String("refused")) {
         // root opens anything.
@@ -1553,7 +1559,18 @@ void TestView::livePortErrors()
     const QString message = window.statusBar()->currentMessage();
     QVERIFY2(message.startsWith(path + QStringLiteral(": ")) && message.size() > path.size() + 2, qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
-    QCOMPARE(message.contains(QStringLiteral("dialout")), dialout);
+    const QString group = QStringLiteral("belong to the group %1.")
+                              .arg(QString::fromStdString(deviceGroup(QFile::encodeName(path).toStdString())));
+    QCOMPARE(message.contains(group), advice);
+    // Named on the command line, a refused port is a port too, with the
+    // same advice, not a file that cannot be read.
+    if (advice) {
+        window.openLogs({path});
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 10000);
+        QCOMPARE(window.tabCount(), 0);
+        QVERIFY2(
+            window.statusBar()->currentMessage().contains(group), qPrintable(window.statusBar()->currentMessage()));
+    }
 }
 
 // A live tab's view follows the newest record until the user zooms; then
@@ -2015,4 +2032,82 @@ void TestView::columnsFitAt1024()
     QTableView *table = compare->table();
     QTRY_VERIFY2(
         fits(table, CompareTableModel::HeightAtMax), qPrintable(inView(table, CompareTableModel::HeightAtMax)));
+}
+
+namespace {
+
+// Whether the line of the pseudo-terminal has been made raw by its reader.
+bool lineIsRaw(int master)
+{
+    termios now;
+    return ::tcgetattr(master, &now) == 0 && !(now.c_lflag & ICANON);
+}
+
+} // namespace
+
+// One reader a port: altlog refuses a port the viewer holds and the viewer
+// one that altlog holds, whichever came first, with no group advice, and
+// either way in (Connect and the command line).
+void TestView::portClaimedBetweenPrograms()
+{
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    QProcess first;
+    first.start(QStringLiteral(ALTLOG_BINARY), {pty.slave});
+    QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master), 10000);
+    MainWindow window;
+    QVERIFY(!window.openPort(pty.slave, 9600));
+    QString message = window.statusBar()->currentMessage();
+    QCOMPARE(message, pty.slave + QStringLiteral(": in use by another program"));
+    window.openLogs({pty.slave});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 10000);
+    QCOMPARE(window.tabCount(), 0);
+    QCOMPARE(window.statusBar()->currentMessage(), message);
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+
+    // The viewer first: altlog names it, by the process id of Qt's lock
+    // file where Qt could write one.
+    QVERIFY(window.openPort(pty.slave, 9600));
+    QProcess second;
+    second.start(QStringLiteral(ALTLOG_BINARY), {pty.slave});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(second.readAllStandardError());
+    const QString busy = QStringLiteral("altlog: %1: in use by another program").arg(pty.slave);
+    QVERIFY2(err == busy + QLatin1Char('\n')
+            || err == busy + QStringLiteral(" (process %1)\n").arg(QCoreApplication::applicationPid()),
+        qPrintable(err));
+    // Ended, the viewer lets the port go.
+    window.disconnectPort();
+    QProcess third;
+    third.start(QStringLiteral(ALTLOG_BINARY), {pty.slave});
+    QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master) && third.state() == QProcess::Running, 10000);
+    QVERIFY(pty.write(loggen::entry(12, 30, 15, 129, 10)));
+    QVERIFY(third.waitForReadyRead(10000));
+    third.terminate();
+    QVERIFY(third.waitForFinished(10000));
+}
+
+// A read of no bytes is not a hang-up: Qt reports one as a read error when
+// another reader of the line took the bytes first. The link reads on; only
+// the line's own hang-up ends it.
+void TestView::liveEmptyReadIsNoHangUp()
+{
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    MainWindow window;
+    QVERIFY(window.openPort(pty.slave, 9600));
+    const LiveLink *link = window.currentTab()->link();
+    auto *port = link->findChild<QSerialPort *>();
+    QVERIFY(port);
+    // What Qt says when its read found nothing, the line still up.
+    emit port->errorOccurred(QSerialPort::ReadError);
+    QVERIFY2(link->isOpen(), qPrintable(link->failure()));
+    QVERIFY(pty.write(loggen::entry(12, 31, 0, 129, 10)));
+    QTRY_COMPARE_WITH_TIMEOUT(link->bytes(), qint64(10), 5000);
+    // The line's own hang-up, said as such.
+    pty.closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!link->isOpen(), 5000);
+    QCOMPARE(link->failure(), QStringLiteral("the line hung up"));
 }

@@ -3,6 +3,7 @@
 #include "LogRun.h"
 
 #include "OutputBuffer.h"
+#include "PortClaim.h"
 #include "Summary.h"
 #include "Terminal.h"
 
@@ -73,20 +74,31 @@ LogOutcome LogRun::read(const char *log)
     const bool isStdin = std::strcmp(log, "-") == 0;
     const int fd = isStdin ? STDIN_FILENO : openLog(log);
     if (fd < 0) {
-        outcome.error = errno;
+        const int error = errno;
+        outcome.error = error;
+        // A serial port refused to the user: the group that may read it.
+        if (const std::string advice = refusedPortAdvice(log, error); !advice.empty())
+            outcome.reason = std::string(std::strerror(error)) + "; " + advice;
         return outcome;
     }
-    // A terminal named as a LOG is a logger on a serial line: read it raw.
-    // Standard input, and any other terminal of the user's own, stays as it
-    // is: making the keyboard raw would take Ctrl-C and Ctrl-D away.
+    // A terminal named as a LOG is a logger on a serial line: claimed for
+    // this reader alone, and read raw. Standard input, and any other
+    // terminal of the user's own, stays as it is: making the keyboard raw
+    // would take Ctrl-C and Ctrl-D away, and claiming it would lock the user
+    // out of it.
     RawTerminal terminal;
-    if (!isStdin && ::isatty(fd) && !isUsersTerminal(fd))
-        outcome.reason = terminal.enter(fd, m_options.baud ? &*m_options.baud : nullptr);
+    PortClaim claim;
+    if (!isStdin && ::isatty(fd) && !isUsersTerminal(fd)) {
+        outcome.reason = claim.claim(fd, log, true);
+        if (outcome.reason.empty())
+            outcome.reason = terminal.enter(fd, m_options.baud ? &*m_options.baud : nullptr);
+    }
     // Opened without blocking (see openLog): from here on, reads wait.
     if (outcome.reason.empty() && !isStdin && !setBlocking(fd))
         outcome.error = errno;
     if (outcome.failed()) {
         terminal.leave();
+        claim.release();
         ::close(fd);
         return outcome;
     }
@@ -109,6 +121,7 @@ LogOutcome LogRun::read(const char *log)
         result = m_reader.report(fd, m_out, format, &interrupt);
     }
     terminal.leave();
+    claim.release();
     if (!isStdin)
         ::close(fd);
     outcome.error = result.readError;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +44,12 @@ extern "C" void restoreAndDie(int signal)
     }
     // Async-signal-safe calls only.
     const int fd = g_terminalFd.load();
-    if (fd >= 0)
+    if (fd >= 0) {
         tcsetattr(fd, TCSANOW, &g_saved);
+        // The port's exclusive mode goes with us; its flock goes with the
+        // process by itself.
+        ioctl(fd, TIOCNXCL);
+    }
     std::signal(signal, SIG_DFL);
     // Blocked until the handler returns, then fatal: the exit status tells
     // of the signal, as if it had never been caught.

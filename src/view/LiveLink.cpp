@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -38,8 +39,14 @@ LiveLink::LiveLink(QString path, std::uint32_t baud, LogModel &model, QObject *p
     connect(m_port, &QSerialPort::readyRead, this, &LiveLink::readAvailable);
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // A timeout is no fault of the line; the rest end the connection.
-        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && m_port->isOpen())
-            fail(systemReason());
+        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !m_port->isOpen())
+            return;
+        // A read that found nothing, the line still up: read on.
+        const QString reason = systemReason();
+        if (reason.isEmpty())
+            m_port->clearError();
+        else
+            fail(reason);
     });
 }
 
@@ -58,18 +65,31 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
     denied = false;
     // A path: Qt takes a name that begins with / as the device itself.
     m_port->setPortName(m_path);
+    const std::string device = QFile::encodeName(m_path).toStdString();
     if (!m_port->open(QIODevice::ReadOnly)) {
         reason = m_port->errorString();
         // Qt says "permission" both when the system refuses the device and
-        // when another program holds its lock: the device is asked which.
+        // when another program holds it, by its lock file or its exclusive
+        // mode: the lock and the device are asked which.
         if (m_port->error() == QSerialPort::PermissionError) {
-            const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (const pid_t holder = lockFileHolder(device)) {
+                reason = tr("in use by another program (process %1)").arg(holder);
+                return false;
+            }
+            const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             const int error = fd < 0 ? errno : EBUSY;
             if (fd >= 0)
                 ::close(fd);
             denied = error == EACCES || error == EPERM;
-            reason = QString::fromLocal8Bit(std::strerror(error));
+            reason = error == EBUSY ? tr("in use by another program") : QString::fromLocal8Bit(std::strerror(error));
         }
+        return false;
+    }
+    // Qt's lock file and exclusive mode keep out its own kind; the flock
+    // keeps out altlog, which reads a port raw, and root.
+    if (const std::string why = m_claim.claim(int(m_port->handle()), device, false); !why.empty()) {
+        reason = QString::fromStdString(why);
+        m_port->close();
         return false;
     }
     // The frame of a logger on three wires: 8N1, no flow control, at the
@@ -78,6 +98,7 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
         || !m_port->setParity(QSerialPort::NoParity) || !m_port->setStopBits(QSerialPort::OneStop)
         || !m_port->setFlowControl(QSerialPort::NoFlowControl)) {
         reason = m_port->errorString();
+        m_claim.release();
         m_port->close();
         return false;
     }
@@ -87,6 +108,7 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
 
     if (!QDir().mkpath(captureDir)) {
         reason = tr("cannot make %1: %2").arg(captureDir, QString::fromLocal8Bit(std::strerror(errno)));
+        m_claim.release();
         m_port->close();
         return false;
     }
@@ -102,6 +124,7 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
             break;
         if (!m_capture.exists() || n == 1000) {
             reason = tr("%1: %2").arg(m_capturePath, m_capture.errorString());
+            m_claim.release();
             m_port->close();
             return false;
         }
@@ -149,6 +172,12 @@ QString LiveLink::systemReason()
     // is asked again, and whatever it still holds is taken in on the way.
     drain();
     const int fd = int(m_port->handle());
+    // A read of no bytes is no hang-up by itself: Qt meets one when another
+    // reader of the line took the bytes first. The line says whether it hung
+    // up (a logger unplugged, a pseudo-terminal's master closed): POLLHUP,
+    // or EIO at read.
+    pollfd line {fd, POLLIN, 0};
+    const bool hungUp = fd >= 0 && ::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP) != 0;
     char block[4096];
     for (int reads = 0; fd >= 0 && reads < 256 && m_capture.isOpen(); ++reads) {
         const ssize_t got = ::read(fd, block, sizeof block);
@@ -156,17 +185,17 @@ QString LiveLink::systemReason()
             take(block, got);
             continue;
         }
-        // A line hung up (a logger unplugged, a pseudo-terminal's master
-        // closed) reads as its end.
         if (got == 0)
-            return tr("the line hung up");
+            return hungUp ? tr("the line hung up") : QString();
         if (errno == EINTR)
             continue;
+        if (errno == EIO)
+            return tr("the line hung up");
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return QString::fromLocal8Bit(std::strerror(errno));
         break;
     }
-    return m_port->errorString();
+    return hungUp ? tr("the line hung up") : m_port->errorString();
 }
 
 void LiveLink::fail(const QString &reason)
@@ -184,6 +213,7 @@ void LiveLink::fail(const QString &reason)
 
 void LiveLink::close()
 {
+    m_claim.release();
     if (m_port->isOpen())
         m_port->close();
     if (m_capture.isOpen()) {

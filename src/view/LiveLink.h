@@ -4,6 +4,7 @@
 #define LIVELINK_H
 
 #include "LogScanner.h"
+#include "PortClaim.h"
 
 #include <QFile>
 #include <QObject>
@@ -58,7 +59,8 @@ private:
     // Into the capture and the model; false, the link failed, if the
     // capture could not take them.
     bool take(const char *data, qint64 size);
-    // Why the port failed, in the system's words.
+    // Why the port failed, in the system's words; empty when it did not:
+    // a read found nothing, but the line is up.
     QString systemReason();
     void fail(const QString &reason);
 
@@ -66,6 +68,7 @@ private:
     std::uint32_t m_baud;
     LogModel &m_model;
     QSerialPort *m_port;
+    PortClaim m_claim;
     QFile m_capture;
     QString m_capturePath;
     LogScanner m_scanner;

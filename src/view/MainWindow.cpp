@@ -9,6 +9,7 @@
 #include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogTab.h"
+#include "PortClaim.h"
 #include "PortDialog.h"
 
 #include <QAction>
@@ -39,8 +40,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 // One log being read: filled by the reading thread, taken over by the
@@ -62,17 +63,9 @@ constexpr int recentCount = 8;
 const QString recentKey = QStringLiteral("recentFiles");
 const QString baudKey = QStringLiteral("port/baud");
 
-// Whether path is a terminal: a serial port or a pseudo-terminal. Opened
-// without waiting and without becoming the controlling terminal; a path
-// that cannot be opened is no terminal, and its read will say why.
-bool isTerminal(const QString &path)
+bool isPort(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool terminal = ::isatty(fd) == 1;
-    ::close(fd);
-    return terminal;
+    return isSerialPort(QFile::encodeName(path).toStdString());
 }
 
 } // namespace
@@ -333,11 +326,15 @@ bool MainWindow::openPort(const QString &path, std::uint32_t baud)
     if (!opened->connectPort(captureFolder(), baud, reason, denied)) {
         delete opened;
         QString message = tr("%1: %2").arg(path, reason);
-        // How Debian gives a user the serial ports.
-        if (denied)
-            message += tr("\n\nOn Debian, serial ports belong to the group dialout. To read them, join it with\n"
-                          "    sudo adduser $USER dialout\n"
-                          "then log out and in again.");
+        // How a user gets the serial ports: the device's own group, dialout
+        // on Debian for USB serial adapters.
+        if (denied) {
+            const QString group = QString::fromStdString(deviceGroup(QFile::encodeName(path).toStdString()));
+            message += tr("\n\nSerial ports such as %1 belong to the group %2. To read them, join it with\n"
+                          "    sudo adduser $USER %2\n"
+                          "then log out and in again.")
+                           .arg(path, group);
+        }
         fail(message);
         return false;
     }
@@ -389,6 +386,12 @@ void MainWindow::choosePort()
     settings.setValue(QStringLiteral("port/path"), dialog.path());
     // The speed chosen is the one to use from now on.
     m_baud = dialog.baud();
+    if (!isPort(dialog.path())) {
+        const QFileInfo info(dialog.path());
+        fail(info.exists() ? tr("%1: not a serial port; open it with File ▸ Open").arg(dialog.path())
+                           : tr("%1: %2").arg(dialog.path(), QString::fromLocal8Bit(std::strerror(ENOENT))));
+        return;
+    }
     openPort(dialog.path(), dialog.baud());
 }
 
@@ -439,7 +442,7 @@ void MainWindow::startNext()
     }
     // A terminal is a logger's line: read live, not to an end it may never
     // have.
-    if (isTerminal(m_queue.first())) {
+    if (isPort(m_queue.first())) {
         openPort(m_queue.takeFirst(), baud());
         startNext();
         return;

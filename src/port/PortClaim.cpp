@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "PortClaim.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Where QSerialPort and uucp's tools put their lock files.
+const char *const lockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
+    "/var/lock/lockdev", "/run/lock"};
+
+// The port's name in a lock file's: /dev/ttyUSB0 is ttyUSB0, and a slash
+// further in becomes _, /dev/pts/3 pts_3, as QSerialPort names them.
+std::string lockName(const std::string &path)
+{
+    std::string name = path.compare(0, 5, "/dev/") == 0 ? path.substr(5) : path;
+    for (char &c : name)
+        if (c == '/')
+            c = '_';
+    return "LCK.." + name;
+}
+
+} // namespace
+
+pid_t lockFileHolder(const std::string &path)
+{
+    const std::string name = lockName(path);
+    for (const char *folder : lockFolders) {
+        std::ifstream file(std::string(folder) + '/' + name);
+        if (!file)
+            continue;
+        // The process id first, in text (Qt's and uucp's ASCII lock files).
+        long pid = 0;
+        if (!(file >> pid) || pid <= 0 || pid == long(::getpid()))
+            continue;
+        // A lock whose process is gone is stale: no one holds the port.
+        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
+            return pid_t(pid);
+    }
+    return 0;
+}
+
+std::string PortClaim::claim(int fd, const std::string &path, bool exclusive)
+{
+    release();
+    const pid_t holder = lockFileHolder(path);
+    if (holder != 0)
+        return "in use by another program (process " + std::to_string(holder) + ")";
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return "in use by another program";
+        return std::strerror(errno);
+    }
+    if (exclusive && ::ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
+        ::flock(fd, LOCK_UN);
+        return std::strerror(error);
+    }
+    m_fd = fd;
+    m_exclusive = exclusive;
+    return {};
+}
+
+void PortClaim::release()
+{
+    if (m_fd < 0)
+        return;
+    if (m_exclusive)
+        ::ioctl(m_fd, TIOCNXCL);
+    ::flock(m_fd, LOCK_UN);
+    m_fd = -1;
+    m_exclusive = false;
+}
+
+std::string deviceGroup(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    const group *owner = ::getgrgid(st.st_gid);
+    return owner ? owner->gr_name : std::to_string(st.st_gid);
+}
+
+bool isSerialPort(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    // Without waiting for a carrier, and never as our terminal.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES || errno == EPERM || errno == EBUSY;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
+}
+
+std::string refusedPortAdvice(const std::string &path, int error)
+{
+    struct stat st;
+    if ((error != EACCES && error != EPERM) || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return {};
+    const std::string name = deviceGroup(path);
+    return "serial ports such as " + path + " belong to the group " + name + ": join it with 'sudo adduser $USER "
+        + name + "', then log out and in again";
+}

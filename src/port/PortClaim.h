@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef PORTCLAIM_H
+#define PORTCLAIM_H
+
+#include <string>
+#include <sys/types.h>
+
+// A serial port read by one program at a time. Two readers of one line
+// each get some of its bytes, and neither a whole log. Both altlog and
+// altlog-view claim a port they read in the same three ways, so that
+// either refuses a port that the other, or a program of the same habits
+// (Qt's QSerialPort, uucp's tools), holds:
+// - an advisory flock on the device, which holds for root as well;
+// - the terminal's exclusive mode (TIOCEXCL), which refuses other opens
+//   but root's;
+// - the lock file LCK..NAME in the lock folders, which names the holder's
+//   process, honoured where another program wrote it.
+// A claim goes with the descriptor: it ends with release(), with close(),
+// or with the process.
+class PortClaim
+{
+public:
+    PortClaim() = default;
+    PortClaim(const PortClaim &) = delete;
+    PortClaim &operator=(const PortClaim &) = delete;
+    ~PortClaim() { release(); }
+
+    // Claims the terminal open at fd, the device at path. exclusive: set the
+    // terminal's exclusive mode too (QSerialPort sets it itself). Returns an
+    // empty string, or why not: "in use by another program", with the
+    // holder's process id where a lock file names it; fd is then as found.
+    std::string claim(int fd, const std::string &path, bool exclusive);
+    // Ends the claim; nothing if there is none.
+    void release();
+
+private:
+    int m_fd = -1;
+    bool m_exclusive = false;
+};
+
+// The live process, other than this one, that a lock file LCK..NAME names
+// for the port at path; 0 for none.
+pid_t lockFileHolder(const std::string &path);
+
+// The group that owns the device at path, by name where it has one; empty
+// if path cannot be looked at.
+std::string deviceGroup(const std::string &path);
+
+// Whether path is a serial port, by what it is rather than by whether it
+// opens: a character device that is a terminal, or one whose open is
+// refused to the user (EACCES, EPERM), who can then be told how to get
+// it. Any other character device (/dev/null, /dev/zero) is read as a file.
+bool isSerialPort(const std::string &path);
+
+// Why a character device could not be opened, as its user reads it: the
+// system's reason, and for a device refused with EACCES or EPERM the group
+// that may read it (dialout on Debian for USB serial adapters) and how to
+// join it. Empty unless path is such a device and error such a refusal.
+std::string refusedPortAdvice(const std::string &path, int error);
+
+#endif
