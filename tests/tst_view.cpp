@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -277,6 +278,11 @@ private slots:
     void columnsFitAt1024();
     void portClaimedBetweenPrograms();
     void liveEmptyReadIsNoHangUp();
+    void liveCaptureOnAFullDisk();
+    void liveWithoutACapture();
+    void liveChoosingAFlightStopsFollowing();
+    void captureNames_data();
+    void captureNames();
 
 private:
     QTemporaryDir m_dir;
@@ -2110,4 +2116,157 @@ void TestView::liveEmptyReadIsNoHangUp()
     pty.closeMaster();
     QTRY_VERIFY_WITH_TIMEOUT(!link->isOpen(), 5000);
     QCOMPARE(link->failure(), QStringLiteral("the line hung up"));
+}
+
+namespace {
+
+// Sends bytes to the pseudo-terminal in pieces that its buffer takes, each
+// once the link has read the one before.
+bool sendAll(const Pty &pty, const LiveLink &link, const std::string &bytes)
+{
+    const qint64 before = link.bytes();
+    for (std::size_t at = 0; at < bytes.size(); at += 2048) {
+        if (!pty.write(bytes.substr(at, 2048)))
+            return false;
+        const qint64 want = before + qint64(std::min(bytes.size(), at + 2048));
+        QElapsedTimer waited;
+        waited.start();
+        while (link.bytes() < want && waited.elapsed() < 10000)
+            QTest::qWait(5);
+        if (link.bytes() < want)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A capture on a full disk: the port is read on and shown, the capture
+// stops with the system's reason, the tab says so and keeps saying it, and
+// nothing claims that every byte is kept. Save received log writes every
+// byte, and altlog reads the capture to the bytes it holds.
+void TestView::liveCaptureOnAFullDisk()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a 64 KiB tmpfs for a full disk needs root");
+    const QString full = m_dir.filePath(QStringLiteral("full"));
+    QVERIFY(QDir().mkpath(full));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+            QStringLiteral("tmpfs"), full});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        QSKIP("this system does not let the test mount a tmpfs");
+    const auto unmount = qScopeGuard([&full] { QProcess::execute(QStringLiteral("umount"), {full}); });
+
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    LogTab tab(pty.slave, std::make_unique<LogModel>());
+    QString reason;
+    bool denied = false;
+    QVERIFY2(tab.connectPort(full, 9600, reason, denied), qPrintable(reason));
+    const LiveLink &link = *tab.link();
+    QVERIFY(link.captureWhole());
+    // More than the disk holds: 20,000 records, 200 kB.
+    const std::string sent = awkwardRecords(20000, 0);
+    QVERIFY(sendAll(pty, link, sent));
+    QVERIFY2(link.isOpen(), qPrintable(link.failure()));
+    QVERIFY(!link.captureWhole());
+    const qint64 captured = link.capturedBytes();
+    QVERIFY(captured > 0 && captured < qint64(sent.size()));
+    QCOMPARE(QFileInfo(link.capturePath()).size(), captured);
+    const QString stopped
+        = QStringLiteral("the capture stopped at %1 bytes: No space left on device").arg(QLocale().toString(captured));
+    QCOMPARE(link.captureFailure(), stopped);
+    QVERIFY2(tab.liveNote().contains(stopped), qPrintable(tab.liveNote()));
+    QVERIFY2(tab.liveNote().contains(QStringLiteral("kept in memory")), qPrintable(tab.liveNote()));
+    QVERIFY2(!tab.liveStatus().contains(QStringLiteral("every byte is kept")), qPrintable(tab.liveStatus()));
+    // Every byte received, and the capture its first bytes.
+    QByteArray received;
+    QVERIFY2(link.receivedBytes(received, reason), qPrintable(reason));
+    QCOMPARE(received, QByteArray::fromStdString(sent));
+    QCOMPARE(fileBytes(link.capturePath()), received.left(int(captured)));
+    // The tab shows every record, as altlog reads all the bytes; and the
+    // capture is a log of the bytes it holds.
+    tab.disconnectPort();
+    const QString saved = writeFile(m_dir.filePath(QStringLiteral("received.log")), sent);
+    QCOMPARE(tab.csvRecords(), altlog({QStringLiteral("-f"), QStringLiteral("csv"), saved}));
+    QVERIFY2(tab.liveNote().contains(stopped), qPrintable(tab.liveNote()));
+    const QString held = writeFile(m_dir.filePath(QStringLiteral("held.log")), sent.substr(0, std::size_t(captured)));
+    QCOMPARE(altlog({QStringLiteral("-f"), QStringLiteral("csv"), link.capturePath()}),
+        altlog({QStringLiteral("-f"), QStringLiteral("csv"), held}));
+}
+
+// A capture folder that cannot be made does not refuse the port: the tab
+// reads and shows, says why no capture was made, and keeps the bytes.
+void TestView::liveWithoutACapture()
+{
+    const QString notAFolder = writeFile(m_dir.filePath(QStringLiteral("not-a-folder")), "x");
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    LogTab tab(pty.slave, std::make_unique<LogModel>());
+    QString reason;
+    bool denied = false;
+    QVERIFY2(tab.connectPort(notAFolder + QStringLiteral("/captures"), 9600, reason, denied), qPrintable(reason));
+    const LiveLink &link = *tab.link();
+    QVERIFY(!link.captureWhole());
+    QVERIFY2(link.captureFailure().startsWith(QStringLiteral("no capture could be made")),
+        qPrintable(link.captureFailure()));
+    QVERIFY2(link.captureFailure().endsWith(QStringLiteral(": Not a directory")), qPrintable(link.captureFailure()));
+    const std::string sent = awkwardRecords(50, 0);
+    QVERIFY(sendAll(pty, link, sent));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.model().summary().records, std::uint64_t(50), 5000);
+    QByteArray received;
+    QVERIFY(link.receivedBytes(received, reason));
+    QCOMPARE(received, QByteArray::fromStdString(sent));
+    QVERIFY2(!tab.liveStatus().contains(QStringLiteral("every byte is kept")), qPrintable(tab.liveStatus()));
+}
+
+// Choosing a flight during a download frames it and stays there, as a zoom
+// does, until Follow.
+void TestView::liveChoosingAFlightStopsFollowing()
+{
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    MainWindow window;
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.openPort(pty.slave, 9600));
+    LogTab *tab = window.currentTab();
+    const std::string day = loggen::days(3);
+    QVERIFY(sendAll(pty, *tab->link(), day.substr(0, day.size() * 2 / 3)));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->flightsTable()->model()->rowCount() >= 2, 5000);
+    tab->flightsTable()->selectRow(0);
+    const QRectF chosen = tab->chart()->range();
+    const Flight first = tab->model().flights().front();
+    QVERIFY(chosen.left() < first.startSeconds && chosen.right() > first.endSeconds);
+    QVERIFY(sendAll(pty, *tab->link(), day.substr(day.size() * 2 / 3)));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->flightsTable()->model()->rowCount() == 3, 5000);
+    // Shown, and the range left where the flier put it.
+    QTest::qWait(300);
+    QCOMPARE(tab->chart()->range(), chosen);
+    QTest::keyClick(&window, Qt::Key_F);
+    QVERIFY(tab->chart()->range().right() > tab->model().flights().back().endSeconds);
+}
+
+void TestView::captureNames_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("name");
+    const QString stamp = QStringLiteral("20261214-041300");
+    QTest::newRow("a port under /dev") << QStringLiteral("/dev/ttyUSB0")
+                                       << QStringLiteral("ttyUSB0-20261214-041300.log");
+    QTest::newRow("a pseudo-terminal") << QStringLiteral("/dev/pts/3") << QStringLiteral("pts-3-20261214-041300.log");
+    QTest::newRow("a path outside /dev would begin with -, an option to altlog")
+        << QStringLiteral("/run/user/1000/logger") << QStringLiteral("run-user-1000-logger-20261214-041300.log");
+    QTest::newRow("a relative name beginning with -")
+        << QStringLiteral("-port") << QStringLiteral("port-20261214-041300.log");
+}
+
+void TestView::captureNames()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, name);
+    QCOMPARE(captureName(port, QStringLiteral("20261214-041300")), name);
 }

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QtSerialPort/QSerialPort>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +28,11 @@ QString captureName(const QString &path, const QString &stamp)
     if (port.startsWith(QLatin1String("/dev/")))
         port = port.mid(5);
     port.replace(QLatin1Char('/'), QLatin1Char('-'));
+    // A path outside /dev (/run/user/1000/logger) begins with a slash.
+    while (!port.isEmpty() && !port.at(0).isLetterOrNumber())
+        port.remove(0, 1);
+    if (port.isEmpty())
+        port = QStringLiteral("port");
     return port + QLatin1Char('-') + stamp + QStringLiteral(".log");
 }
 
@@ -57,7 +64,7 @@ LiveLink::~LiveLink()
 
 bool LiveLink::isOpen() const
 {
-    return m_port->isOpen();
+    return m_open;
 }
 
 bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
@@ -106,11 +113,13 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
     // settings: the command line drops it too.
     m_port->clear(QSerialPort::Input);
 
+    m_open = true;
+    // No capture is no reason to refuse the port: its bytes stay in memory
+    // until they are saved.
     if (!QDir().mkpath(captureDir)) {
-        reason = tr("cannot make %1: %2").arg(captureDir, QString::fromLocal8Bit(std::strerror(errno)));
-        m_claim.release();
-        m_port->close();
-        return false;
+        m_captureFailure = tr("no capture could be made in %1: %2")
+                               .arg(captureDir, QString::fromLocal8Bit(std::strerror(errno)));
+        return true;
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString name = captureName(m_path, stamp);
@@ -118,17 +127,40 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
     // get -2, -3, ...
     for (int n = 1;; ++n) {
         m_capturePath = QDir(captureDir).filePath(n == 1 ? name : name.chopped(4) + QStringLiteral("-%1.log").arg(n));
-        m_capture.setFileName(m_capturePath);
-        // Unbuffered: every byte is in the file as soon as it arrived.
-        if (m_capture.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        // Written straight through: every byte is in the file as soon as it
+        // arrived.
+        m_captureFd = ::open(QFile::encodeName(m_capturePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (m_captureFd >= 0)
             break;
-        if (!m_capture.exists() || n == 1000) {
-            reason = tr("%1: %2").arg(m_capturePath, m_capture.errorString());
-            m_claim.release();
-            m_port->close();
+        if (errno != EEXIST || n == 1000) {
+            m_captureFailure = tr("no capture could be made: %1: %2")
+                                   .arg(m_capturePath, QString::fromLocal8Bit(std::strerror(errno)));
+            m_capturePath.clear();
+            return true;
+        }
+    }
+    return true;
+}
+
+bool LiveLink::receivedBytes(QByteArray &bytes, QString &reason) const
+{
+    bytes.clear();
+    if (m_captured > 0) {
+        QFile file(m_capturePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = tr("%1: %2").arg(m_capturePath, file.errorString());
+            return false;
+        }
+        // What the capture holds of this connection: no more than was
+        // written, whatever else may since have been added to the file.
+        bytes = file.read(m_captured);
+        if (bytes.size() != m_captured) {
+            reason = tr("%1: %2").arg(m_capturePath,
+                file.error() != QFileDevice::NoError ? file.errorString() : tr("shorter than what was written"));
             return false;
         }
     }
+    bytes += m_held;
     return true;
 }
 
@@ -138,28 +170,60 @@ void LiveLink::readAvailable()
         emit received();
 }
 
-bool LiveLink::take(const char *data, qint64 size)
+bool LiveLink::capture(const char *data, qint64 size)
 {
-    // The capture first: a byte the model took is a byte on disk.
-    if (m_capture.write(data, size) != size) {
-        fail(tr("%1: %2").arg(m_capturePath, m_capture.errorString()));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t wrote = ::write(m_captureFd, data + done, std::size_t(size - done));
+        if (wrote > 0) {
+            done += wrote;
+            m_captured += wrote;
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        // A short write has no reason of its own: the write of the rest
+        // gives it ("No space left on device"). One that wrote nothing and
+        // gave no reason is said so.
+        const QString why = wrote < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : tr("nothing more was written");
+        m_captureFailure = tr("the capture stopped at %1 bytes: %2").arg(QLocale().toString(m_captured), why);
+        closeCapture();
+        m_held.append(data + done, int(size - done));
         return false;
     }
+    return true;
+}
+
+void LiveLink::take(const char *data, qint64 size)
+{
+    // The capture first: a byte the model took is a byte on disk, or in
+    // memory once the capture stopped.
+    if (m_captureFd >= 0)
+        capture(data, size);
+    else
+        m_held.append(data, int(size));
     m_bytes += size;
     m_scanner.feed(reinterpret_cast<const unsigned char *>(data), std::size_t(size),
         [this](const AltData &record) { m_model.append(record); });
     m_model.noteScan(m_scanner.skippedBytes(), m_scanner.insideRecord());
-    return true;
+}
+
+void LiveLink::closeCapture()
+{
+    if (m_captureFd >= 0)
+        ::close(m_captureFd);
+    m_captureFd = -1;
 }
 
 bool LiveLink::drain()
 {
     bool any = false;
     // Everything there is, in blocks, so that a burst costs a few calls.
-    while (m_port->isOpen() && m_capture.isOpen() && m_port->bytesAvailable() > 0) {
+    while (m_open && m_port->isOpen() && m_port->bytesAvailable() > 0) {
         const QByteArray data = m_port->read(readBlock);
-        if (data.isEmpty() || !take(data.constData(), data.size()))
+        if (data.isEmpty())
             break;
+        take(data.constData(), data.size());
         any = true;
     }
     return any;
@@ -179,7 +243,7 @@ QString LiveLink::systemReason()
     pollfd line {fd, POLLIN, 0};
     const bool hungUp = fd >= 0 && ::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP) != 0;
     char block[4096];
-    for (int reads = 0; fd >= 0 && reads < 256 && m_capture.isOpen(); ++reads) {
+    for (int reads = 0; fd >= 0 && reads < 256 && m_open; ++reads) {
         const ssize_t got = ::read(fd, block, sizeof block);
         if (got > 0) {
             take(block, got);
@@ -200,7 +264,7 @@ QString LiveLink::systemReason()
 
 void LiveLink::fail(const QString &reason)
 {
-    if (m_failing || (!m_port->isOpen() && !m_capture.isOpen()))
+    if (m_failing || !m_open)
         return;
     m_failing = true;
     // What the port had taken in before the fault is kept too.
@@ -216,8 +280,9 @@ void LiveLink::close()
     m_claim.release();
     if (m_port->isOpen())
         m_port->close();
-    if (m_capture.isOpen()) {
-        m_capture.close();
+    closeCapture();
+    if (m_open) {
+        m_open = false;
         // The log's end: a record held back for the spike check is placed,
         // and a flight in the air ends, as altlog ends the capture.
         m_model.finish(m_scanner.skippedBytes(), m_scanner.insideRecord());

@@ -53,6 +53,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     , m_above(heightBox(m_model->rules().aboveTenths, this))
     , m_spike(heightBox(m_model->rules().spikeTenths, this))
     , m_max(new QSpinBox(this))
+    , m_note(new QLabel(this))
     , m_counts(new QLabel(this))
     , m_flightsModel(new FlightsTableModel(this))
     , m_summaryModel(new SummaryTableModel(this))
@@ -60,6 +61,11 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     , m_summary(tableView(m_summaryModel, this))
 {
     auto *panel = new QWidget(this);
+    // A live tab's own word on how it ended and where its bytes are: it
+    // stays, where the status bar's is wiped by the next hover.
+    m_note->setWordWrap(true);
+    m_note->setStyleSheet(QStringLiteral("QLabel { color: #8a1c1c; font-weight: bold; }"));
+    m_note->hide();
     auto *heights = new QFormLayout;
     heights->addRow(tr("In the air from (above the ground)"), m_above);
     heights->addRow(tr("Spike (a lone jump of more than)"), m_spike);
@@ -71,6 +77,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     heights->addRow(tr("Max (s)"), m_max);
     auto *side = new QVBoxLayout(panel);
     side->addLayout(heights);
+    side->addWidget(m_note);
     side->addWidget(m_counts);
     side->addWidget(new QLabel(tr("Flights"), panel));
     side->addWidget(m_flights, 2);
@@ -97,14 +104,20 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     connect(m_above, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_spike, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_max, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
+    // A flight chosen, like a zoom or a pan, stops a live tab following the
+    // newest record until View ▸ Follow.
     connect(m_flights->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const auto rows = m_flights->selectionModel()->selectedRows();
-        if (!rows.isEmpty())
+        if (!rows.isEmpty()) {
+            m_chart->stopFollowing();
             m_chart->showFlight(std::size_t(rows.first().row()));
+        }
     });
     // A click on the row already chosen zooms back to its flight.
-    connect(m_flights, &QTableView::clicked, this,
-        [this](const QModelIndex &index) { m_chart->showFlight(std::size_t(index.row())); });
+    connect(m_flights, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        m_chart->stopFollowing();
+        m_chart->showFlight(std::size_t(index.row()));
+    });
 
     m_chart->setModel(m_model.get());
     fillFlights();
@@ -205,6 +218,12 @@ void LogTab::showArrived()
     showCounts();
     fillSummary();
     m_chart->appended();
+    // Following, the newest flight's row stays in view.
+    if (!m_chart->userMoved() && m_flightsModel->rowCount() > 0)
+        m_flights->scrollToBottom();
+    const QString note = liveNote();
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
     // At most ten times a second, and never more than half the interface
     // thread's time: a redraw of a log with steps back everywhere costs
     // tens of milliseconds.
@@ -225,12 +244,35 @@ QString LogTab::liveStatus() const
                          .arg(m_link->baud())
                          .arg(m_link->bytes())
                          .arg(m_model->summary().records);
+    const QString kept = keptNote();
     if (m_link->isOpen())
-        return counts;
-    const QString kept = tr("every byte is kept in %1").arg(m_link->capturePath());
+        return m_link->captureWhole() ? counts : tr("%1; %2").arg(counts, kept);
     if (!m_link->failure().isEmpty())
         return tr("%1: %2; %3, and the tab keeps what arrived").arg(m_link->path(), m_link->failure(), kept);
     return tr("%1; disconnected, %2").arg(counts, kept);
+}
+
+QString LogTab::keptNote() const
+{
+    if (!m_link)
+        return {};
+    // Never that every byte is kept unless the capture holds them all.
+    if (m_link->captureWhole())
+        return tr("every byte is kept in %1").arg(m_link->capturePath());
+    return tr("%1; what it does not hold is kept in memory until you save it (File ▸ Save received log)")
+        .arg(m_link->captureFailure());
+}
+
+QString LogTab::liveNote() const
+{
+    if (!m_link)
+        return {};
+    QStringList lines;
+    if (!m_link->isOpen())
+        lines << (m_link->failure().isEmpty() ? tr("Disconnected.") : tr("Ended: %1.").arg(m_link->failure()));
+    if (!m_link->captureWhole())
+        lines << keptNote();
+    return lines.join(QLatin1Char('\n'));
 }
 
 void LogTab::fillFlights()
@@ -262,10 +304,16 @@ void LogTab::fitPanel()
 
 void LogTab::showCounts()
 {
-    // altlog -F's closing line.
-    m_counts->setText(text(textFlightsEnd(
-        m_model->flights().size(), m_model->spikeCount(), m_model->rules().roundMaxSeconds != 0, m_model->maxCount())
-                               .trimmed()));
+    // altlog -F's closing line, and a flight not over yet beside the
+    // flights: "8 flights and one in the air, 2 spikes".
+    QString counts = text(textFlightsEnd(m_model->flights().size(), m_model->spikeCount(),
+        m_model->rules().roundMaxSeconds != 0, m_model->maxCount())
+                              .trimmed());
+    if (m_model->flightInAir()) {
+        const int comma = counts.indexOf(QLatin1Char(','));
+        counts.insert(comma < 0 ? counts.size() : comma, tr(" and one in the air"));
+    }
+    m_counts->setText(counts);
 }
 
 void LogTab::fillSummary()

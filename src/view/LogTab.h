@@ -61,6 +61,12 @@ public:
     [[nodiscard]] QString liveStatus() const;
     // Ends the connection: the tab keeps what arrived, as a log.
     void disconnectPort();
+    // Where the received bytes are kept, as the user reads it: the capture,
+    // or why it stopped and that the rest is in memory.
+    [[nodiscard]] QString keptNote() const;
+    // What the tab itself says of its connection, and keeps saying: how it
+    // ended, and a capture that stopped; empty when there is nothing to say.
+    [[nodiscard]] QString liveNote() const;
 
     // The flights chosen in the table, in the table's order; empty for none.
     [[nodiscard]] std::vector<std::size_t> selectedFlights() const;
@@ -99,6 +105,7 @@ private:
     QDoubleSpinBox *m_above;
     QDoubleSpinBox *m_spike;
     QSpinBox *m_max;
+    QLabel *m_note; // a live tab's end and its capture
     QLabel *m_counts;
     FlightsTableModel *m_flightsModel;
     SummaryTableModel *m_summaryModel;

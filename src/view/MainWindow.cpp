@@ -340,16 +340,22 @@ bool MainWindow::openPort(const QString &path, std::uint32_t baud)
     }
     QSettings().setValue(baudKey, baud);
     QSettings().setValue(QStringLiteral("port/path"), path);
-    connect(opened, &LogTab::liveChanged, this, [this, opened] {
+    QString name = path;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    // The tab says that it is live, and once it ended, that it did.
+    connect(opened, &LogTab::liveChanged, this, [this, opened, name] {
+        const int index = m_tabs->indexOf(opened);
+        if (index >= 0)
+            m_tabs->setTabText(index, opened->link()->isOpen() ? tr("%1 ●").arg(name) : tr("%1, ended").arg(name));
         if (currentTab() == opened) {
             statusBar()->showMessage(opened->liveStatus());
             updatePortActions();
         }
     });
-    QString name = path;
-    if (name.startsWith(QLatin1String("/dev/")))
-        name = name.mid(5);
-    addLogTab(opened, name, tr("%1, captured into %2").arg(path, opened->link()->capturePath()));
+    addLogTab(opened, tr("%1 ●").arg(name),
+        opened->link()->captureWhole() ? tr("%1, captured into %2").arg(path, opened->link()->capturePath())
+                                       : tr("%1: %2").arg(path, opened->link()->captureFailure()));
     statusBar()->showMessage(opened->liveStatus());
     return true;
 }
@@ -418,14 +424,12 @@ bool MainWindow::saveReceivedLog(const QString &path)
     LogTab *current = currentTab();
     if (!current || !current->link())
         return false;
-    QFile capture(current->link()->capturePath());
-    if (!capture.open(QIODevice::ReadOnly)) {
-        fail(tr("%1: %2").arg(capture.fileName(), capture.errorString()));
-        return false;
-    }
-    const QByteArray bytes = capture.readAll();
-    if (capture.error() != QFileDevice::NoError) {
-        fail(tr("%1: %2").arg(capture.fileName(), capture.errorString()));
+    // Every byte received: the capture's, and those kept in memory since it
+    // stopped.
+    QByteArray bytes;
+    QString reason;
+    if (!current->link()->receivedBytes(bytes, reason)) {
+        fail(reason);
         return false;
     }
     return save(path, bytes);
@@ -532,10 +536,13 @@ void MainWindow::closeTab(int index)
         // The capture outlives the tab, and the user hears where it is.
         const bool wasOpen = log->link()->isOpen();
         log->disconnectPort();
-        const QString message = wasOpen
-            ? tr("%1: disconnected; every byte it sent is kept in %2")
-                  .arg(log->link()->path(), log->link()->capturePath())
-            : tr("%1: every byte it sent is kept in %2").arg(log->link()->path(), log->link()->capturePath());
+        // Bytes only in memory go with the tab: the user is told, and may
+        // save them first.
+        const QString kept = log->link()->captureWhole()
+            ? log->keptNote()
+            : tr("%1; the bytes kept in memory are lost with the tab").arg(log->link()->captureFailure());
+        const QString message = wasOpen ? tr("%1: disconnected; %2").arg(log->link()->path(), kept)
+                                        : tr("%1: %2").arg(log->link()->path(), kept);
         statusBar()->showMessage(message);
         auto *box = new QMessageBox(QMessageBox::Information, tr("altlog-view"), message, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -640,10 +647,12 @@ bool MainWindow::exportFlightCards(const QString &path)
     CardRequest request;
     request.path = current->path();
     request.stream = current->isStream();
-    // A port's bytes are in its capture, which altlog reads again.
+    // A port's bytes are in its capture, which altlog reads again, when it
+    // holds them all.
     if (current->link()) {
-        request.path = current->link()->capturePath();
-        request.stream = false;
+        const bool whole = current->link()->captureWhole();
+        request.path = whole ? current->link()->capturePath() : current->link()->path();
+        request.stream = !whole;
     }
     request.model = &current->model();
     request.flights = current->selectedFlights();
@@ -701,11 +710,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QStringList open;
     for (int i = 0; i < m_tabs->count(); ++i)
         if (LogTab *log = tab(i); log && log->link() && log->link()->isOpen())
-            open << tr("%1, kept in %2").arg(log->link()->path(), log->link()->capturePath());
+            open << tr("%1: %2").arg(log->link()->path(),
+                log->link()->captureWhole() ? log->keptNote()
+                                            : tr("%1; the bytes kept in memory are lost unless you save them")
+                                                  .arg(log->link()->captureFailure()));
     if (!open.isEmpty()
         && QMessageBox::question(this, tr("altlog-view"),
-               tr("Quit and stop reading these ports? Every byte they sent is kept:\n\n%1")
-                   .arg(open.join(QLatin1Char('\n'))),
+               tr("Quit and stop reading these ports?\n\n%1").arg(open.join(QLatin1Char('\n'))),
                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
             != QMessageBox::Yes) {
         event->ignore();

@@ -60,6 +60,9 @@ public:
     // to follow: a chart fed live then stays where the user put it.
     [[nodiscard]] bool userMoved() const { return m_userMoved; }
     void follow() { m_userMoved = false; }
+    // The user chose what to see (a flight): as after a zoom, a chart fed
+    // live stays there.
+    void stopFollowing() { m_userMoved = true; }
 
     // The labels of the altitude axis as drawn, and of the time axis.
     [[nodiscard]] QStringList altitudeLabels() const;
