@@ -281,6 +281,7 @@ private slots:
     void liveCaptureOnAFullDisk();
     void liveWithoutACapture();
     void liveChoosingAFlightStopsFollowing();
+    void liveQuietLineShowsTheHeldRecord();
     void captureNames_data();
     void captureNames();
 
@@ -2269,4 +2270,44 @@ void TestView::captureNames()
     QFETCH(QString, port);
     QFETCH(QString, name);
     QCOMPARE(captureName(port, QStringLiteral("20261214-041300")), name);
+}
+
+// Two seconds without a byte: the record held back for the spike check is
+// shown provisionally, and with it the landing it makes; the next record
+// decides, as ever, and exports hold only decided records meanwhile.
+void TestView::liveQuietLineShowsTheHeldRecord()
+{
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    LogTab tab(pty.slave, std::make_unique<LogModel>());
+    QString reason;
+    bool denied = false;
+    QVERIFY2(tab.connectPort(m_dir.filePath(QStringLiteral("quiet")), 9600, reason, denied), qPrintable(reason));
+    // The ground, a launch, and the landing as the last record sent.
+    Points flight;
+    for (long t = 0; t < 10; ++t)
+        flight.push_back({t, 100});
+    for (long t = 10; t < 40; ++t)
+        flight.push_back({t, 400});
+    flight.push_back({40, 100});
+    QVERIFY(sendAll(pty, *tab.link(), logOf(flight)));
+    const QAbstractItemModel *rows = tab.flightsTable()->model();
+    int landed = -1;
+    for (int c = 0; c < rows->columnCount(); ++c)
+        if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("landed"))
+            landed = c;
+    QVERIFY(landed >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->index(0, landed).data().toString(), QStringLiteral("in the air"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.model().provisional() != nullptr, 2 * LogTab::quietMilliseconds + 2000);
+    QCOMPARE(tab.model().provisional()->record.seconds, 40U);
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->index(0, landed).data().toString(), QStringLiteral("yes, provisional"));
+    // Decided records only: the flight is not a flight yet.
+    QVERIFY(tab.model().flights().empty());
+    QCOMPARE(tab.csvFlights().count('\n'), 1);
+
+    QVERIFY(sendAll(pty, *tab.link(), logOf({{41, 100}})));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.model().flights().size(), std::size_t(1), 5000);
+    QCOMPARE(tab.model().provisional(), nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->index(0, landed).data().toString(), QStringLiteral("yes"), 5000);
 }

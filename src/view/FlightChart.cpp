@@ -380,7 +380,8 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     for (const Flight &flight : m_model->flights())
         shade(flight);
     // A log read live shows a flight in the air before it is over.
-    if (const Flight *inAir = m_model->flightInAir())
+    bool provisional = false;
+    if (const Flight *inAir = m_model->lastFlightShown(provisional))
         shade(*inAir);
     std::sort(spans.begin(), spans.end());
     QPainterPath shading;
@@ -506,6 +507,17 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
         font.setBold(true);
         painter->setFont(font);
         painter->drawText(QPointF(at.x() + 6, area.top() + 14), which == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+    }
+    // The record a quiet line holds back, drawn hollow with a word, until
+    // a record decides whether it is a spike.
+    if (const LogModel::Provisional *held = m_model->provisional()) {
+        const QPointF at
+            = chart()->mapToScene(chart()->mapToPosition(QPointF(held->record.seconds, held->record.tenths / 10.0)));
+        painter->setPen(QPen(trackColour, 1.5, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(at, 5, 5);
+        painter->setPen(Qt::darkGray);
+        painter->drawText(at + QPointF(8, -8), tr("provisional"));
     }
     drawMaxLine(painter, area);
     drawReadout(painter, area);

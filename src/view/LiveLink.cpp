@@ -117,8 +117,8 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
     // No capture is no reason to refuse the port: its bytes stay in memory
     // until they are saved.
     if (!QDir().mkpath(captureDir)) {
-        m_captureFailure = tr("no capture could be made in %1: %2")
-                               .arg(captureDir, QString::fromLocal8Bit(std::strerror(errno)));
+        m_captureFailure
+            = tr("no capture could be made in %1: %2").arg(captureDir, QString::fromLocal8Bit(std::strerror(errno)));
         return true;
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -129,7 +129,8 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
         m_capturePath = QDir(captureDir).filePath(n == 1 ? name : name.chopped(4) + QStringLiteral("-%1.log").arg(n));
         // Written straight through: every byte is in the file as soon as it
         // arrived.
-        m_captureFd = ::open(QFile::encodeName(m_capturePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        m_captureFd
+            = ::open(QFile::encodeName(m_capturePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (m_captureFd >= 0)
             break;
         if (errno != EEXIST || n == 1000) {

@@ -114,6 +114,8 @@ void LogModel::append(const AltData &record)
     m_summary.add(record);
     if (!isValidRecord(record))
         return;
+    // A record decides what the provisional reading only guessed.
+    m_provisional.any = false;
     m_finder.add(
         record, [this](const Flight &flight) { addFlight(flight); },
         [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
@@ -127,8 +129,31 @@ void LogModel::reserve(std::size_t records)
     m_spikeBits.reserve(records / 64 + 1);
 }
 
+void LogModel::settle()
+{
+    m_provisional = {};
+    if (m_finished)
+        return;
+    // On a copy of the rule: the held record is placed there as the log's
+    // end would place it, and the model's own rule goes on as if nothing
+    // happened. A copy is the ground window's 128 KiB, once per quiet line.
+    FlightFinder ended = m_finder;
+    ended.finish(
+        [this](const Flight &flight) {
+            m_provisional.hasFlight = true;
+            m_provisional.flight = flight;
+        },
+        [this](const FlightFinder::Point &point, bool spike) {
+            m_provisional.any = true;
+            m_provisional.record = ViewRecord {point.seconds, std::int16_t(point.tenths), spike, 0};
+        });
+    if (!m_provisional.any)
+        m_provisional = {};
+}
+
 void LogModel::finish(std::uint64_t skippedBytes, bool cut)
 {
+    m_provisional = {};
     m_summary.skippedBytes = skippedBytes;
     m_summary.cut = cut;
     m_finder.finish([this](const Flight &flight) { addFlight(flight); },

@@ -156,6 +156,29 @@ public:
     // A flight in the air that the log has not yet shown over; nullptr when
     // none, and always once the log is finished.
     [[nodiscard]] const Flight *flightInAir() const { return m_finished ? nullptr : m_finder.inAir(); }
+    // The flight of the last row shown while the log is read: the one in
+    // the air, or as the provisional reading ends it; nullptr for none.
+    // provisional tells which.
+    [[nodiscard]] const Flight *lastFlightShown(bool &provisional) const
+    {
+        provisional = m_provisional.any && m_provisional.hasFlight;
+        return provisional ? &m_provisional.flight : flightInAir();
+    }
+
+    // What a log still being read would hold if it ended now: the record
+    // held back for the spike check, placed, and the flight in the air as
+    // that record ends it (landed, if it is below the ground's height).
+    // Nothing in the model changes: the next record decides as ever.
+    struct Provisional
+    {
+        bool any = false;
+        ViewRecord record {};
+        bool hasFlight = false;
+        Flight flight;
+    };
+    // The line went quiet: the provisional reading, until the next record.
+    void settle();
+    [[nodiscard]] const Provisional *provisional() const { return m_provisional.any ? &m_provisional : nullptr; }
 
     // The flights rule anew, with other heights, over the records kept.
     void setRules(FlightRules rules);
@@ -214,6 +237,7 @@ private:
     std::vector<std::size_t> m_flightTracks; // each flight's first airborne record
     LogSummary m_summary;
     bool m_finished = false;
+    Provisional m_provisional;
 };
 
 #endif

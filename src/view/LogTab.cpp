@@ -182,12 +182,24 @@ bool LogTab::connectPort(const QString &captureDir, std::uint32_t baud, QString 
     m_arrived->setSingleShot(true);
     m_arrived->setInterval(100);
     connect(m_arrived, &QTimer::timeout, this, &LogTab::showArrived);
+    // Two seconds without a byte: the record held back for the spike check
+    // is shown provisionally, so that a finished download shows its last
+    // record and its landing without a disconnect.
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    m_quiet->setInterval(quietMilliseconds);
+    connect(m_quiet, &QTimer::timeout, this, [this] {
+        m_model->settle();
+        showArrived();
+    });
     connect(m_link.get(), &LiveLink::received, this, [this] {
         if (!m_arrived->isActive())
             m_arrived->start();
+        m_quiet->start();
     });
     connect(m_link.get(), &LiveLink::failed, this, [this] {
         m_arrived->stop();
+        m_quiet->stop();
         showArrived();
     });
     emit liveChanged();
@@ -200,6 +212,7 @@ void LogTab::disconnectPort()
         return;
     m_link->close();
     m_arrived->stop();
+    m_quiet->stop();
     showArrived();
 }
 
@@ -211,7 +224,9 @@ void LogTab::showArrived()
     // filled again, and the chart drawn over the same range or, until the
     // user moves it, over all that arrived.
     const bool none = m_flightsModel->rowCount() == 0;
-    m_flightsModel->grow(m_model->flightInAir());
+    bool provisional = false;
+    const Flight *last = m_model->lastFlightShown(provisional);
+    m_flightsModel->grow(last, provisional);
     // The columns were sized with no row: once, by the first.
     if (none && m_flightsModel->rowCount() > 0)
         m_flights->resizeColumnsToContents();
@@ -306,12 +321,16 @@ void LogTab::showCounts()
 {
     // altlog -F's closing line, and a flight not over yet beside the
     // flights: "8 flights and one in the air, 2 spikes".
-    QString counts = text(textFlightsEnd(m_model->flights().size(), m_model->spikeCount(),
-        m_model->rules().roundMaxSeconds != 0, m_model->maxCount())
+    QString counts = text(textFlightsEnd(
+        m_model->flights().size(), m_model->spikeCount(), m_model->rules().roundMaxSeconds != 0, m_model->maxCount())
                               .trimmed());
-    if (m_model->flightInAir()) {
+    bool provisional = false;
+    if (const Flight *last = m_model->lastFlightShown(provisional)) {
         const int comma = counts.indexOf(QLatin1Char(','));
-        counts.insert(comma < 0 ? counts.size() : comma, tr(" and one in the air"));
+        counts.insert(comma < 0 ? counts.size() : comma,
+            !provisional       ? tr(" and one in the air")
+                : last->landed ? tr(" and one landed, provisionally")
+                               : tr(" and one in the air, provisionally"));
     }
     m_counts->setText(counts);
 }

@@ -26,6 +26,10 @@ class LogTab : public QWidget
     Q_OBJECT
 
 public:
+    // A live line this long without a byte is quiet: its held record is
+    // shown provisionally.
+    static constexpr int quietMilliseconds = 2000;
+
     // path is the log's name as it was opened: exports carry it.
     LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent = nullptr);
     ~LogTab() override;
@@ -114,6 +118,7 @@ private:
     std::unique_ptr<LiveLink> m_link;
     std::size_t m_flightsShown = 0; // for a live log: flights the others heard of
     QTimer *m_arrived = nullptr;
+    QTimer *m_quiet = nullptr;
 };
 
 #endif

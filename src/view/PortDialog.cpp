@@ -51,8 +51,8 @@ PortDialog::PortDialog(const QString &path, std::uint32_t baud, QWidget *parent)
     auto *form = new QFormLayout(this);
     form->addRow(tr("&Port"), m_port);
     form->addRow(tr("&Speed (baud)"), m_speed);
-    auto *note = new QLabel(tr("8 data bits, no parity, 1 stop bit, no flow control. Every byte received is kept "
-                               "in a capture file of its own."),
+    auto *note = new QLabel(tr("8 data bits, no parity, 1 stop bit, no flow control. Every byte received goes to "
+                               "a capture file of its own, or, if it cannot be written, stays in memory until saved."),
         this);
     note->setWordWrap(true);
     form->addRow(note);

@@ -85,8 +85,9 @@ void FlightsTableModel::setFlights(const std::vector<Flight> *flights, bool with
     endResetModel();
 }
 
-void FlightsTableModel::grow(const Flight *inAir)
+void FlightsTableModel::grow(const Flight *inAir, bool provisional)
 {
+    m_provisional = provisional;
     if (!m_flights)
         return;
     const int rows = int(m_flights->size()) + (inAir ? 1 : 0);
@@ -136,8 +137,12 @@ QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
     if (column < 0 || column >= int(std::size(fieldOf)))
         return {};
     // A flight not over yet: what it has flown so far.
-    if (inAir && column == Landed)
-        return tr("in the air");
+    if (inAir && column == Landed) {
+        if (!m_provisional)
+            return tr("in the air");
+        // The quiet line's reading, until a record decides it.
+        return flight.landed ? tr("yes, provisional") : tr("in the air, provisional");
+    }
     if (column == StartClock)
         return clockTime(flight.startSeconds);
     if (column == Maxed || column == HeightAtMax)

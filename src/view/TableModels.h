@@ -41,8 +41,9 @@ public:
     void setFlights(const std::vector<Flight> *flights, bool withMax = false);
     // A log still being read: the flights found since, and a last row for
     // a flight in the air (nullptr for none), which must stay valid until
-    // the next call. Rows are added, not the table made anew.
-    void grow(const Flight *inAir);
+    // the next call; provisional: that flight is how the log would end if
+    // the line stayed quiet. Rows are added, not the table made anew.
+    void grow(const Flight *inAir, bool provisional = false);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
@@ -55,6 +56,7 @@ private:
 
     const std::vector<Flight> *m_flights = nullptr;
     const Flight *m_inAir = nullptr;
+    bool m_provisional = false;
     int m_rows = 0;
     bool m_withMax = false;
     QStringList m_headers;
