@@ -5,6 +5,8 @@
 #include "LogGen.h"
 #include "Reference.h"
 
+#include <QCryptographicHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -393,6 +395,8 @@ private slots:
     void decimalCommaLocale();
     void pastFourGiB();
     void portIsClaimedForOneReader();
+    void outputsAsRecorded_data();
+    void outputsAsRecorded();
     void refusedPortNamesItsGroup();
 
 private:
@@ -1912,4 +1916,60 @@ void TestCli::refusedPortNamesItsGroup()
             + owner->gr_name + ": join it with 'sudo adduser $USER " + owner->gr_name
             + "', then log out and in again\n");
     QCOMPARE(f.status, 1);
+}
+
+void TestCli::outputsAsRecorded_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("digest");
+    QFile table(QStringLiteral(ALTLOG_SOURCE_DIR "/tests/outputs/digests.tsv"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().trimmed().split('\t');
+        if (fields.size() != 3)
+            continue;
+        const QByteArrayList args = fields.at(1).split(' ') + fields.at(0).split(' ');
+        QTest::newRow((fields.at(0) + ' ' + fields.at(1)).constData()) << args << fields.at(2);
+    }
+}
+
+// Every byte altlog writes, in every format and with each set of options,
+// for the generator's logs, as tests/outputs/make-digests recorded it: a
+// change inside (the table of a flight's fields, the format records) must
+// change no byte that a caller or a stored file relies on.
+void TestCli::outputsAsRecorded()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, digest);
+    static QTemporaryDir logs;
+    static bool made = false;
+    if (!made) {
+        QVERIFY(logs.isValid());
+        const auto generate = [](const QStringList &mode, const QString &file) {
+            QProcess gen;
+            gen.setStandardOutputFile(file);
+            gen.start(QStringLiteral(ALTLOG_GEN_BINARY), mode);
+            return gen.waitForFinished(60000) && gen.exitCode() == 0;
+        };
+        QVERIFY(QFile::copy(
+            QStringLiteral(ALTLOG_SOURCE_DIR "/examples/flight.log"), logs.filePath(QStringLiteral("flight.log"))));
+        QVERIFY(generate({QStringLiteral("trims")}, logs.filePath(QStringLiteral("trims.log"))));
+        QVERIFY(generate({QStringLiteral("days"), QStringLiteral("20")}, logs.filePath(QStringLiteral("days.log"))));
+        QVERIFY(generate({QStringLiteral("mixed"), QStringLiteral("3000"), QStringLiteral("7")},
+            logs.filePath(QStringLiteral("mixed.log"))));
+        QVERIFY(
+            generate({QStringLiteral("dense"), QStringLiteral("3000")}, logs.filePath(QStringLiteral("dense.log"))));
+        made = true;
+    }
+    QStringList arguments;
+    for (const QByteArray &arg : args)
+        if (!arg.isEmpty())
+            arguments << QString::fromUtf8(arg);
+    QProcess altlog;
+    altlog.setWorkingDirectory(logs.path());
+    altlog.start(QStringLiteral(ALTLOG_BINARY), arguments);
+    QVERIFY(altlog.waitForFinished(60000));
+    QCOMPARE(altlog.exitCode(), 0);
+    const QByteArray out = altlog.readAllStandardOutput();
+    QCOMPARE(QCryptographicHash::hash(out, QCryptographicHash::Sha256).toHex(), digest);
 }
