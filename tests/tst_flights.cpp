@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "CsvFormat.h"
+#include "FlightFields.h"
 #include "FlightModel.h"
 #include "Flights.h"
 #include "JsonFormat.h"
@@ -68,6 +69,8 @@ private slots:
     void textRows_data();
     void textRows();
     void heightsPastAThousand();
+    void everyFieldOnce_data();
+    void everyFieldOnce();
     void absentMost_data();
     void absentMost();
     void roundMax_data();
@@ -301,14 +304,78 @@ void TestFlights::heightsPastAThousand()
     QVERIFY(
         findFlights(finder, Track {{0, -8192}, {10, -8192}, {20, 4030}, {21, 4030}, {30, -8192}, {40, -8192}}, found));
     QCOMPARE(found.size(), std::size_t(1));
-    QCOMPARE(textFlightFields(found[0])[5], QByteArray("1222.200"));
-    QCOMPARE(textMaxFields(found[0])[1], QByteArray("1222.200"));
+    QCOMPARE(flightField("max_height")->text(found[0]), QByteArray("1222.200"));
+    QCOMPARE(flightField("height_at_max")->text(found[0]), QByteArray("1222.200"));
     QVERIFY(csvFlightRow("x", found[0]).contains(",1222.200,"));
     QVERIFY(jsonFlight("x", found[0]).contains("\"max_height\":1222.2,"));
     QCOMPARE(textFlightRow("x", found[0]).split('\n').at(1),
         QByteArray(
             "       1   0.00555556   0.00583333      0:01      0:20    1222.200   0.00555556  -819.200     yes     "
             "yes        1222.200"));
+}
+
+void TestFlights::everyFieldOnce_data()
+{
+    QTest::addColumn<bool>("withMax");
+    QTest::newRow("without a maximum: its fields are left out") << false;
+    QTest::newRow("with a maximum: its fields are there") << true;
+}
+
+// Every field of the table, once, in each layout: text's header and row in
+// the text table's order, csv's in the table's, json's keys; and the
+// maximum's fields only with one. A field added to the table is a column of
+// every output.
+void TestFlights::everyFieldOnce()
+{
+    QFETCH(bool, withMax);
+    FlightFinder finder(FlightRules {50, 500, withMax ? 10U : 0U});
+    std::vector<Flight> found;
+    QVERIFY(findFlights(finder, Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1200}, {40, 0}, {50, 0}}, found));
+    QCOMPARE(found.size(), std::size_t(1));
+    const Flight &flight = found.front();
+
+    std::vector<const FlightField *> text, csv;
+    for (const FlightField &field : flightFields) {
+        if (!hasField(field, withMax))
+            continue;
+        csv.push_back(&field);
+        if (field.textRank >= 0)
+            text.push_back(&field);
+    }
+    std::sort(
+        text.begin(), text.end(), [](const FlightField *a, const FlightField *b) { return a->textRank < b->textRank; });
+
+    // Text: the columns are parted by two spaces or more, the headings by
+    // the table's labels.
+    const QList<QByteArray> lines = textFlightRow("x.log", flight).split('\n');
+    QByteArray heading;
+    for (const FlightField *field : text)
+        heading += QByteArray("  ") + field->label;
+    QCOMPARE(lines.at(0).simplified(), heading.simplified());
+    const QList<QByteArray> values = lines.at(1).simplified().split(' ');
+    QCOMPARE(int(values.size()), int(text.size()));
+    for (std::size_t i = 0; i < text.size(); ++i)
+        QCOMPARE(values.at(int(i)), text[i]->text(flight));
+
+    const QList<QByteArray> keys = csvFlightsHeader(withMax).trimmed().split(',');
+    const QList<QByteArray> row = csvFlightRow("x.log", flight).trimmed().split(',');
+    QCOMPARE(int(keys.size()), int(csv.size() + 1));
+    QCOMPARE(int(row.size()), int(keys.size()));
+    QCOMPARE(keys.at(0), QByteArray("log"));
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        QCOMPARE(keys.at(int(i + 1)), QByteArray(csv[i]->key));
+        QCOMPARE(row.at(int(i + 1)), csv[i]->csv(flight));
+        QCOMPARE(int(keys.count(csv[i]->key)), 1);
+    }
+
+    const QJsonObject json = QJsonDocument::fromJson(jsonFlight("x.log", flight)).object();
+    QCOMPARE(int(json.size()), int(csv.size() + 1));
+    for (const FlightField *field : csv)
+        QCOMPARE(json.value(QLatin1String(field->key)), field->json(flight));
+    // Keys sorted, as QJsonObject writes them.
+    QStringList sorted = json.keys();
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(json.keys(), sorted);
 }
 
 void TestFlights::absentMost_data()
@@ -344,7 +411,7 @@ void TestFlights::absentMost()
     QCOMPARE(f.landed, landed);
 
     const QByteArrayList csv = csvFlightRow("x.log", f).trimmed().split(',');
-    const QByteArrayList header = QByteArray(csvFlightsHeader).trimmed().split(',');
+    const QByteArrayList header = csvFlightsHeader(false).trimmed().split(',');
     QCOMPARE(csv.size(), header.size());
     QCOMPARE(csv[header.indexOf("duration_max")], csvMost);
     QCOMPARE(csv[header.indexOf("landed")], QByteArray(landed ? "1" : "0"));

@@ -102,7 +102,7 @@ void TestSummary::fields()
     const QByteArray row = csvSummaryRow(log, summary);
     QVERIFY(row.endsWith('\n'));
     QCOMPARE(row.chopped(1).split(','), csv);
-    QCOMPARE(QByteArray(csvSummaryHeader), fieldNames.join(',') + '\n');
+    QCOMPARE(csvSummaryHeader(), fieldNames.join(',') + '\n');
 
     const QByteArray line = jsonSummary(log, summary);
     QVERIFY(line.endsWith('\n'));

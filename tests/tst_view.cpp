@@ -8,6 +8,7 @@
 #include "Decimation.h"
 #include "FlightCards.h"
 #include "FlightChart.h"
+#include "FlightFields.h"
 #include "LiveLink.h"
 #include "LogGen.h"
 #include "LogLoader.h"
@@ -32,6 +33,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -150,12 +152,32 @@ QStringList row(QTableView *table, int r)
     return values;
 }
 
-// A row of the flights table in the order of altlog -F's text table: the
-// table leads with what a flier reads, and shows the start as a clock time
-// as well.
-QStringList asAltlogRow(const QStringList &r)
+// The cell of a flights or Compare table that shows key's value: found by
+// the field's key, never by a place, which a new column would move.
+QString cell(QTableView *table, int r, const char *key)
 {
-    return {r.at(0), r.at(6), r.at(7), r.at(2), r.at(3), r.at(4), r.at(8), r.at(9), r.at(5)};
+    const QAbstractItemModel *model = table->model();
+    int column = -1;
+    if (const auto *flights = qobject_cast<const FlightsTableModel *>(model))
+        column = flights->columnOf(key);
+    else if (const auto *proxy = qobject_cast<const QSortFilterProxyModel *>(model))
+        column = qobject_cast<const CompareTableModel *>(proxy->sourceModel())->columnOf(key);
+    return column < 0 ? QStringLiteral("<no %1>").arg(QLatin1String(key)) : model->index(r, column).data().toString();
+}
+
+// A row of the flights table in the order of altlog -F's text table.
+QStringList asAltlogRow(QTableView *table, int r)
+{
+    std::vector<const FlightField *> text;
+    for (const FlightField &field : flightFields)
+        if (field.textRank >= 0 && !field.withMax)
+            text.push_back(&field);
+    std::sort(
+        text.begin(), text.end(), [](const FlightField *a, const FlightField *b) { return a->textRank < b->textRank; });
+    QStringList values;
+    for (const FlightField *field : text)
+        values << cell(table, r, field->key);
+    return values;
 }
 
 // The rows of altlog -F's text table: fields parted by two spaces or more.
@@ -728,7 +750,7 @@ void TestView::heightsChangeTheFlights()
             = flightRows(altlog({QStringLiteral("-F"), QStringLiteral("--above=") + QLatin1String(above), sample}));
         QCOMPARE(tab->flightsTable()->model()->rowCount(), int(flights.size()));
         for (int r = 0; r < flights.size(); ++r)
-            QCOMPARE(asAltlogRow(row(tab->flightsTable(), r)), flights.at(r));
+            QCOMPARE(asAltlogRow(tab->flightsTable(), r), flights.at(r));
     }
     tab->spikeBox()->setValue(1000);
     QCOMPARE(tab->model().spikeCount(), std::uint64_t(1)); // the -800 record jumps more than 1000 m
@@ -740,8 +762,9 @@ void TestView::heightsChangeTheFlights()
     tab->spikeBox()->setValue(50);
     tab->maxBox()->setValue(2400);
     // Beside the heights, where a flier reads them first.
-    QCOMPARE(row(tab->flightsTable(), 0).mid(5, 3),
-        QStringList({QStringLiteral("yes"), QStringLiteral("82.600"), QStringLiteral("yes")}));
+    QCOMPARE(cell(tab->flightsTable(), 0, "maxed"), QStringLiteral("yes"));
+    QCOMPARE(cell(tab->flightsTable(), 0, "height_at_max"), QStringLiteral("82.600"));
+    QCOMPARE(cell(tab->flightsTable(), 0, "landed"), QStringLiteral("yes"));
     QCOMPARE(tab->csvFlights(),
         altlog(
             {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=2400"), sample}));
@@ -1232,9 +1255,11 @@ void TestView::compareFlights()
     QCOMPARE(table->model()->rowCount(), 4);
     const QList<QStringList> trimsRows = flightRows(altlog({QStringLiteral("-F"), trims}));
     QCOMPARE(trimsRows.size(), 3);
-    QCOMPARE(row(table, 2).mid(1),
-        QStringList({QStringLiteral("trims.log"), QStringLiteral("2"), QStringLiteral("10:22:02"),
-            trimsRows.at(1).at(3), trimsRows.at(1).at(4), trimsRows.at(1).at(5)}));
+    QCOMPARE(table->model()->index(2, CompareTableModel::Log).data().toString(), QStringLiteral("trims.log"));
+    for (const char *key : {"flight", "duration", "duration_max", "max_height"})
+        QCOMPARE(cell(table, 2, key), trimsRows.at(1).at(flightField(key)->textRank));
+    QCOMPARE(table->model()->index(2, compare->tableModel()->columnOf("flight") + 1).data().toString(),
+        QStringLiteral("10:22:02"));
     for (int r = 0; r < 4; ++r)
         compare->setChecked(r, true);
     const QStringList csv = {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv")};
@@ -1245,7 +1270,7 @@ void TestView::compareFlights()
     QCOMPARE(compare->chart()->curve(3).name, QStringLiteral("trims.log #3"));
 
     // Sorted by a header: the export follows the table's order.
-    table->sortByColumn(CompareTableModel::MaxHeight, Qt::DescendingOrder);
+    table->sortByColumn(compare->tableModel()->columnOf("max_height"), Qt::DescendingOrder);
     QCOMPARE(compare->csvChecked(),
         csvLine(sampleFlights, 0) + csvLine(sampleFlights, 1) + csvLine(trimsFlights, 2) + csvLine(trimsFlights, 1)
             + csvLine(trimsFlights, 3));
@@ -1284,7 +1309,8 @@ void TestView::compareFlights()
     trimsRow.insert(trimsRow.size() - 1, ",,,");
     QCOMPARE(compare->csvChecked(), withMax + trimsRow);
     QCOMPARE(table->model()->columnCount(), 9);
-    QCOMPARE(row(table, 1).mid(7), QStringList({QString(), QString()}));
+    QCOMPARE(cell(table, 1, "maxed"), QString());
+    QCOMPARE(cell(table, 1, "height_at_max"), QString());
 
     // Closing a log takes its flights out of the table and the chart.
     tabs->tabCloseRequested(0);
@@ -1325,8 +1351,8 @@ void TestView::compareManyFlights()
     QTableView *table = compare->table();
     QCOMPARE(table->model()->rowCount(), 100000);
     compare->setChecked(99999, true);
-    table->sortByColumn(CompareTableModel::MaxHeight, Qt::DescendingOrder);
-    QCOMPARE(row(table, 0).at(6), QStringLiteral("230.000"));
+    table->sortByColumn(compare->tableModel()->columnOf("max_height"), Qt::DescendingOrder);
+    QCOMPARE(cell(table, 0, "max_height"), QStringLiteral("230.000"));
     // From 100 m 7 flights in 10 are left; the last keeps its check.
     window.tab(0)->aboveBox()->setValue(100);
     QCOMPARE(table->model()->rowCount(), 70000);
@@ -1481,16 +1507,16 @@ void TestView::liveFlightLands()
     landing.push_back({36051, 381});
     QVERIFY(pty.write(logOf(ground) + logOf(climb)));
     QTRY_COMPARE_WITH_TIMEOUT(flights->rowCount(), 1, 5000);
-    QCOMPARE(row(tab->flightsTable(), 0).at(5), QStringLiteral("in the air"));
+    QCOMPARE(cell(tab->flightsTable(), 0, "landed"), QStringLiteral("in the air"));
     QVERIFY(pty.write(logOf(landing)));
-    QTRY_COMPARE_WITH_TIMEOUT(row(tab->flightsTable(), 0).at(5), QStringLiteral("yes"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(tab->flightsTable(), 0, "landed"), QStringLiteral("yes"), 5000);
     QCOMPARE(flights->rowCount(), 1);
     QVERIFY(tab->link()->isOpen());
     // The numbers altlog finds in the capture.
     tab->disconnectPort();
     const QList<QStringList> expected = flightRows(altlog({QStringLiteral("-F"), tab->link()->capturePath()}));
     QCOMPARE(expected.size(), 1);
-    QCOMPARE(asAltlogRow(row(tab->flightsTable(), 0)), expected.first());
+    QCOMPARE(asAltlogRow(tab->flightsTable(), 0), expected.first());
 }
 
 // The logger unplugged: the status bar says so in the system's words, what
@@ -2037,8 +2063,8 @@ void TestView::columnsFitAt1024()
     QTRY_VERIFY2(fits(flights, 6), qPrintable(inView(flights, 6)));
     CompareTab *compare = window.showCompare();
     QTableView *table = compare->table();
-    QTRY_VERIFY2(
-        fits(table, CompareTableModel::HeightAtMax), qPrintable(inView(table, CompareTableModel::HeightAtMax)));
+    QTRY_VERIFY2(fits(table, compare->tableModel()->columnOf("height_at_max")),
+        qPrintable(inView(table, compare->tableModel()->columnOf("height_at_max"))));
 }
 
 namespace {

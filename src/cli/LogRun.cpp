@@ -53,13 +53,17 @@ LogRun::LogRun(const Options &options, OutputBuffer &out)
 void LogRun::writeHeader()
 {
     const Format &format = *m_options.format;
-    const char *header = m_options.flights
-        ? (m_options.flightRules.roundMaxSeconds != 0 ? format.flightsHeaderWithMax : format.flightsHeader)
-        : m_options.summary ? format.summaryHeader
-        : m_options.withLog ? format.recordHeaderWithLog
-                            : format.recordHeader;
-    if (header)
-        m_out.writeLines(header, std::strlen(header));
+    QByteArray header;
+    if (m_options.flights) {
+        if (format.flightsHeader)
+            header = format.flightsHeader(m_options.flightRules.roundMaxSeconds != 0);
+    } else if (m_options.summary) {
+        if (format.summaryHeader)
+            header = format.summaryHeader();
+    } else if (const char *records = m_options.withLog ? format.recordHeaderWithLog : format.recordHeader) {
+        header = records;
+    }
+    m_out.writeLines(header.constData(), std::size_t(header.size()));
 }
 
 LogOutcome LogRun::read(const char *log)

@@ -4,6 +4,7 @@
 #define CSVFORMAT_H
 
 #include "Digits.h"
+#include "FlightFields.h"
 #include "Format.h"
 
 struct AltData;
@@ -19,45 +20,25 @@ std::size_t formatCsvLine(const AltData &altData, char *out);
 // The same line from a record's seconds and tenths, as a viewer keeps them.
 std::size_t formatCsvLine(std::uint32_t seconds, int tenths, char *out);
 
-inline constexpr char csvSummaryHeader[]
-    = "log,records,dropped,cut,skipped_bytes,first_hours,last_hours,steps_back,"
-      "first_altitude,min_altitude,min_altitude_hours,max_altitude,max_altitude_hours\n";
-
 // One row for one log; empty fields where there is no valid record.
 QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary);
-
-inline constexpr char csvFlightsHeader[] = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,"
-                                           "max_altitude,max_altitude_hours,max_height,records,spikes\n";
-
-inline constexpr char csvFlightsHeaderWithMax[]
-    = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,"
-      "max_altitude,max_altitude_hours,max_height,records,spikes,max,maxed,height_at_max\n";
 
 // One row for one flight; duration_max is empty where there is none, and
 // height_at_max where the maximum is not proved flown.
 QByteArray csvFlightRow(const QByteArray &log, const Flight &flight);
+// The same in a table whose columns are withMax's, whatever the flight's:
+// a flight with no maximum leaves those columns empty.
+QByteArray csvFlightRow(const QByteArray &log, const Flight &flight, bool withMax);
 
 inline constexpr char csvReportHeaderWithLog[] = "log,hours,altitude\n";
 
 // The log as the first field, quoted where a reader would split it.
 QByteArray csvLogField(const QByteArray &log);
 
-inline constexpr Format csvFormat {
-    "csv",
-    formatCsvLine,
-    maxCsvLineSize,
-    csvReportHeader,
-    csvSummaryHeader,
-    csvSummaryRow,
-    "",
-    csvFlightsHeader,
-    csvFlightsHeaderWithMax,
-    noFlightsBegin,
-    csvFlightRow,
-    noFlightsEnd,
-    csvReportHeaderWithLog,
-    csvLogField,
-    0,
-};
+inline constexpr Format csvFormat = Format::named("csv")
+                                        .records(formatCsvLine, maxCsvLineSize, csvReportHeader)
+                                        .summaries(csvSummaryRow, "", csvSummaryHeader)
+                                        .flights(csvFlightRow, csvFlightsHeader)
+                                        .withLog(csvLogField, 0, csvReportHeaderWithLog);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "JsonFormat.h"
 
+#include "FlightFields.h"
 #include "Flights.h"
 #include "RecordRules.h"
 #include "Summary.h"
@@ -22,13 +23,6 @@ std::size_t formatJsonLine(const AltData &altData, char *out)
 
 namespace {
 
-// Counts go in as doubles, exact up to 2^53, where Qt 5 would store them
-// anyway.
-QJsonValue count(std::uint64_t n)
-{
-    return {double(n)};
-}
-
 // Invalid UTF-8 in the path becomes U+FFFD.
 QString logName(const QByteArray &log)
 {
@@ -44,59 +38,21 @@ QByteArray line(const QJsonObject &object)
 
 QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary)
 {
-    const bool any = summary.records > 0;
-    // The rounded values, so that the writer's shortest form shows the same
-    // digits as the report; null where there is no valid record.
-    const auto hours = [any](std::uint32_t seconds) {
-        return any ? QJsonValue(Hours(seconds).value()) : QJsonValue(QJsonValue::Null);
-    };
-    const auto altitude
-        = [any](int tenths) { return any ? QJsonValue(Altitude(tenths).value()) : QJsonValue(QJsonValue::Null); };
-
     QJsonObject object;
     object.insert(QStringLiteral("log"), logName(log));
-    object.insert(QStringLiteral("records"), count(summary.records));
-    object.insert(QStringLiteral("dropped"), count(summary.dropped));
-    object.insert(QStringLiteral("cut"), summary.cut ? 1 : 0);
-    object.insert(QStringLiteral("skipped_bytes"), count(summary.skippedBytes));
-    object.insert(QStringLiteral("first_hours"), hours(summary.firstSeconds));
-    object.insert(QStringLiteral("last_hours"), hours(summary.lastSeconds));
-    object.insert(QStringLiteral("steps_back"), count(summary.stepsBack));
-    object.insert(QStringLiteral("first_altitude"), altitude(summary.firstTenths));
-    object.insert(QStringLiteral("min_altitude"), altitude(summary.minTenths));
-    object.insert(QStringLiteral("min_altitude_hours"), hours(summary.minSeconds));
-    object.insert(QStringLiteral("max_altitude"), altitude(summary.maxTenths));
-    object.insert(QStringLiteral("max_altitude_hours"), hours(summary.maxSeconds));
+    for (const SummaryField &field : summaryFields)
+        object.insert(QLatin1String(field.key), field.json(summary));
     return line(object);
 }
 
 QByteArray jsonFlight(const QByteArray &log, const Flight &flight)
 {
-    // The rounded values, as in the summary.
-    const auto hours = [](std::uint32_t seconds) { return QJsonValue(Hours(seconds).value()); };
-    const auto altitude = [](int tenths) { return QJsonValue(Altitude(tenths).value()); };
+    const bool withMax = flight.roundMaxSeconds != 0;
     QJsonObject object;
     object.insert(QStringLiteral("log"), logName(log));
-    object.insert(QStringLiteral("flight"), count(flight.number));
-    object.insert(QStringLiteral("start_hours"), hours(flight.startSeconds));
-    object.insert(QStringLiteral("end_hours"), hours(flight.endSeconds));
-    object.insert(QStringLiteral("duration"), count(flight.duration()));
-    object.insert(QStringLiteral("duration_max"),
-        flight.hasDurationMax ? count(flight.durationMax) : QJsonValue(QJsonValue::Null));
-    object.insert(QStringLiteral("landed"), flight.landed ? 1 : 0);
-    object.insert(QStringLiteral("ground"), altitude(flight.groundTenths));
-    object.insert(QStringLiteral("max_altitude"), altitude(flight.maxTenths));
-    object.insert(QStringLiteral("max_altitude_hours"), hours(flight.maxSeconds));
-    object.insert(QStringLiteral("max_height"), altitude(flight.maxHeightTenths()));
-    object.insert(QStringLiteral("records"), count(flight.records));
-    object.insert(QStringLiteral("spikes"), count(flight.spikes));
-    if (flight.roundMaxSeconds != 0) {
-        const Flight::Maxed maxed = flight.maxed();
-        object.insert(QStringLiteral("max"), count(flight.roundMaxSeconds));
-        object.insert(QStringLiteral("maxed"), QLatin1String(maxedName(maxed)));
-        object.insert(QStringLiteral("height_at_max"),
-            maxed == Flight::Maxed::Yes ? altitude(flight.heightAtMaxTenths()) : QJsonValue(QJsonValue::Null));
-    }
+    for (const FlightField &field : flightFields)
+        if (hasField(field, withMax))
+            object.insert(QLatin1String(field.key), field.json(flight));
     return line(object);
 }
 

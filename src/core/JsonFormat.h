@@ -33,22 +33,10 @@ QByteArray jsonFlight(const QByteArray &log, const Flight &flight);
 QByteArray jsonLogField(const QByteArray &log);
 
 // No header: every line stands on its own.
-inline constexpr Format jsonFormat {
-    "json",
-    formatJsonLine,
-    maxJsonLineSize,
-    nullptr,
-    nullptr,
-    jsonSummary,
-    "",
-    nullptr,
-    nullptr,
-    noFlightsBegin,
-    jsonFlight,
-    noFlightsEnd,
-    nullptr,
-    jsonLogField,
-    1,
-};
+inline constexpr Format jsonFormat = Format::named("json")
+                                         .records(formatJsonLine, maxJsonLineSize)
+                                         .summaries(jsonSummary, "")
+                                         .flights(jsonFlight)
+                                         .withLog(jsonLogField, 1);
 
 #endif

@@ -2,13 +2,15 @@
 
 #include "TextFormat.h"
 
+#include "FlightFields.h"
 #include "Flights.h"
 #include "RecordRules.h"
 #include "ShownName.h"
 #include "Summary.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <iterator>
+#include <vector>
 
 std::size_t formatReportLine(const AltData &altData, char *out)
 {
@@ -96,66 +98,42 @@ QByteArray textFlightsBegin(const QByteArray &log)
     return shownName(log) + '\n';
 }
 
-TextFlightFields textFlightFields(const Flight &flight)
+namespace {
+
+// The fields of the text table, in its order: a pass over the table once.
+std::vector<const FlightField *> textColumns()
 {
-    return {
-        QByteArray::number(quint64(flight.number)),
-        digitsOf(Hours(flight.startSeconds)),
-        digitsOf(Hours(flight.endSeconds)),
-        textDuration(flight.duration()),
-        flight.hasDurationMax ? textDuration(flight.durationMax) : QByteArray("-"),
-        digitsOf(Altitude(flight.maxHeightTenths())),
-        digitsOf(Hours(flight.maxSeconds)),
-        digitsOf(Altitude(flight.groundTenths)),
-        flight.landed ? QByteArray("yes") : QByteArray("no"),
-    };
+    std::vector<const FlightField *> columns;
+    for (const FlightField &field : flightFields)
+        if (field.textRank >= 0)
+            columns.push_back(&field);
+    std::sort(columns.begin(), columns.end(),
+        [](const FlightField *a, const FlightField *b) { return a->textRank < b->textRank; });
+    return columns;
 }
 
-TextMaxFields textMaxFields(const Flight &flight)
-{
-    const Flight::Maxed maxed = flight.maxed();
-    return {
-        maxed == Flight::Maxed::Yes      ? QByteArray("yes")
-            : maxed == Flight::Maxed::No ? QByteArray("no")
-                                         : "?",
-        maxed == Flight::Maxed::Yes ? digitsOf(Altitude(flight.heightAtMaxTenths())) : QByteArray("-"),
-    };
-}
+} // namespace
 
 QByteArray textFlightRow(const QByteArray &, const Flight &flight)
 {
-    // The widths of flight, start, end, duration, at most, max height, at
-    // and ground; landed stands last, unpadded, unless the maximum's
-    // columns follow it: landed, maxed and height at max.
-    constexpr int widths[] = {6, 11, 11, 8, 8, 10, 11, 8};
-    constexpr int maxWidths[] = {6, 6, 14};
+    static const std::vector<const FlightField *> columns = textColumns();
     const bool withMax = flight.roundMaxSeconds != 0;
+    // The last column of the row, whose width may differ: landed stands
+    // last unpadded, unless the maximum's columns follow it.
+    const FlightField *last = nullptr;
+    for (const FlightField *field : columns)
+        if (hasField(*field, withMax))
+            last = field;
     QByteArray text;
-    if (flight.number == 1) {
-        const char *names[] = {"flight", "start", "end", "duration", "at most", "max height", "at", "ground"};
-        for (std::size_t i = 0; i < std::size(widths); ++i)
-            appendColumn(text, names[i], widths[i]);
-        if (withMax) {
-            const char *maxNames[] = {"landed", "maxed", "height at max"};
-            for (std::size_t i = 0; i < std::size(maxWidths); ++i)
-                appendColumn(text, maxNames[i], maxWidths[i]);
-            text += '\n';
-        } else {
-            text += "  landed\n";
-        }
-    }
-    const TextFlightFields values = textFlightFields(flight);
-    for (std::size_t i = 0; i < std::size(widths); ++i)
-        appendColumn(text, values[i], widths[i]);
-    if (withMax) {
-        const TextMaxFields max = textMaxFields(flight);
-        appendColumn(text, values.back(), maxWidths[0]);
-        appendColumn(text, max[0], maxWidths[1]);
-        appendColumn(text, max[1], maxWidths[2]);
+    const auto row = [&](const auto &valueOf) {
+        for (const FlightField *field : columns)
+            if (hasField(*field, withMax))
+                appendColumn(text, valueOf(*field), field == last ? field->textWidthLast : field->textWidth);
         text += '\n';
-    } else {
-        text += "  " + values.back() + '\n';
-    }
+    };
+    if (flight.number == 1)
+        row([](const FlightField &field) { return QByteArray(field.label); });
+    row([&flight](const FlightField &field) { return field.text(flight); });
     return text;
 }
 

@@ -6,7 +6,6 @@
 #include "Digits.h"
 #include "Format.h"
 
-#include <array>
 
 struct AltData;
 
@@ -41,15 +40,6 @@ QByteArray textFlightsBegin(const QByteArray &log);
 QByteArray textFlightRow(const QByteArray &log, const Flight &flight);
 QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes, bool withMax = false, std::uint64_t maxes = 0);
 
-// The values of a flight's row, unpadded, in the table's order: flight,
-// start, end, duration, at most, max height, at, ground, landed.
-using TextFlightFields = std::array<QByteArray, 9>;
-TextFlightFields textFlightFields(const Flight &flight);
-// With a round's maximum, the two columns after landed: maxed (yes, no or
-// ?) and height at max (the height, or -).
-using TextMaxFields = std::array<QByteArray, 2>;
-TextMaxFields textMaxFields(const Flight &flight);
-
 // A duration as m:ss under an hour and h:mm:ss from an hour on.
 QByteArray textDuration(std::uint32_t seconds);
 
@@ -57,22 +47,10 @@ QByteArray textDuration(std::uint32_t seconds);
 QByteArray textLogField(const QByteArray &log);
 
 // The report for people: fixed columns, no header.
-inline constexpr Format textFormat {
-    "text",
-    formatReportLine,
-    maxReportLineSize,
-    nullptr,
-    nullptr,
-    textSummary,
-    "\n",
-    nullptr,
-    nullptr,
-    textFlightsBegin,
-    textFlightRow,
-    textFlightsEnd,
-    nullptr,
-    textLogField,
-    0,
-};
+inline constexpr Format textFormat = Format::named("text")
+                                         .records(formatReportLine, maxReportLineSize)
+                                         .summaries(textSummary, "\n")
+                                         .flights(textFlightRow, nullptr, textFlightsBegin, textFlightsEnd)
+                                         .withLog(textLogField, 0);
 
 #endif

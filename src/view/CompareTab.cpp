@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -34,16 +35,27 @@ bool hasMax(const LogTab *tab)
 
 CompareTableModel::CompareTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_headers {QString(), tr("log"), tr("flight"), tr("start"), tr("duration"), tr("at most"), tr("max height"),
-          tr("maxed"), tr("height at max")}
-{}
+{
+    setRows({}, false);
+}
 
 void CompareTableModel::setRows(std::vector<Row> rows, bool withMax)
 {
     beginResetModel();
     m_rows = std::move(rows);
     m_withMax = withMax;
+    m_columns = flightColumns({{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false},
+                                  {"max_height", false}, {"maxed", false}, {"height_at_max", false}},
+        withMax);
     endResetModel();
+}
+
+int CompareTableModel::columnOf(const char *key) const
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (!m_columns[i].clock && std::strcmp(m_columns[i].field->key, key) == 0)
+            return FirstField + int(i);
+    return -1;
 }
 
 int CompareTableModel::rowCount(const QModelIndex &parent) const
@@ -53,7 +65,7 @@ int CompareTableModel::rowCount(const QModelIndex &parent) const
 
 int CompareTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : (m_withMax ? HeightAtMax + 1 : Maxed);
+    return parent.isValid() ? 0 : FirstField + int(m_columns.size());
 }
 
 QVariant CompareTableModel::data(const QModelIndex &index, int role) const
@@ -74,39 +86,19 @@ QVariant CompareTableModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != sortRole)
         return {};
     const bool sorting = role == sortRole;
-    const Flight &flight = shown.tab->model().flights()[shown.flight];
-    // The values of altlog -F's table, so that both read the same.
-    const auto field = [&flight](std::size_t i) { return QString::fromUtf8(textFlightFields(flight)[i]); };
-    switch (column) {
-    case Log:
+    if (column == Log)
         return logName(shown.tab);
-    case Number:
-        return sorting ? QVariant(qulonglong(flight.number)) : field(0);
-    case Start:
-        return sorting ? QVariant(flight.startSeconds) : clockTime(flight.startSeconds);
-    case Duration:
-        return sorting ? QVariant(flight.duration()) : field(3);
-    case AtMost:
-        // A flight without a bound sorts as the longest it can have been.
-        return sorting
-            ? QVariant(flight.hasDurationMax ? qlonglong(flight.durationMax) : std::numeric_limits<qlonglong>::max())
-            : field(4);
-    case MaxHeight:
-        return sorting ? QVariant(flight.maxHeightTenths()) : field(5);
-    case Maxed:
-    case HeightAtMax: {
-        // Only where the flight's log has a maximum set.
-        if (!hasMax(shown.tab))
-            return sorting ? QVariant(-1) : QVariant(QString());
-        if (!sorting)
-            return QString::fromUtf8(textMaxFields(flight)[column == Maxed ? 0 : 1]);
-        if (column == Maxed)
-            return int(flight.maxed() == Flight::Maxed::Yes ? 2 : flight.maxed() == Flight::Maxed::Unknown ? 1 : 0);
-        return flight.maxed() == Flight::Maxed::Yes ? flight.heightAtMaxTenths() : std::numeric_limits<int>::min();
-    }
-    default:
+    if (column < FirstField || std::size_t(column - FirstField) >= m_columns.size())
         return {};
-    }
+    const FlightColumn &shownColumn = m_columns[std::size_t(column - FirstField)];
+    const Flight &flight = shown.tab->model().flights()[shown.flight];
+    // A log without a maximum has none of its fields: empty, and sorted
+    // below every value.
+    if (shownColumn.field->withMax && !hasMax(shown.tab))
+        return sorting ? QVariant(qlonglong(std::numeric_limits<qlonglong>::min())) : QVariant(QString());
+    // The values of altlog -F's table, so that both read the same; sorted
+    // by the numbers.
+    return sorting ? QVariant(qlonglong(shownColumn.field->order(flight))) : QVariant(shownColumn.text(flight));
 }
 
 bool CompareTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -132,8 +124,11 @@ Qt::ItemFlags CompareTableModel::flags(const QModelIndex &index) const
 
 QVariant CompareTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
-        return m_headers.at(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount()) {
+        if (section < FirstField)
+            return section == Log ? tr("log") : QString();
+        return m_columns[std::size_t(section - FirstField)].heading();
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -267,14 +262,11 @@ QByteArray CompareTab::csvChecked() const
         return {};
     const bool anyMax
         = std::any_of(rows.begin(), rows.end(), [this](int row) { return hasMax(m_model->row(row).tab); });
-    QByteArray text(anyMax ? csvFlightsHeaderWithMax : csvFlightsHeader);
+    QByteArray text = csvFlightsHeader(anyMax);
+    // A log without a maximum leaves its columns empty.
     for (const int row : rows) {
         const CompareTableModel::Row &r = m_model->row(row);
-        QByteArray line = csvFlightRow(QFile::encodeName(r.tab->path()), r.tab->model().flights()[r.flight]);
-        // A log without a maximum leaves its three columns empty.
-        if (anyMax && !hasMax(r.tab))
-            line.insert(line.size() - 1, ",,,");
-        text += line;
+        text += csvFlightRow(QFile::encodeName(r.tab->path()), r.tab->model().flights()[r.flight], anyMax);
     }
     return text;
 }

@@ -3,6 +3,8 @@
 #ifndef COMPARETAB_H
 #define COMPARETAB_H
 
+#include "TableModels.h"
+
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QStringList>
@@ -31,7 +33,8 @@ public:
         std::size_t flight; // its index in the log
         bool checked;
     };
-    enum Column { Checked, Log, Number, Start, Duration, AtMost, MaxHeight, Maxed, HeightAtMax };
+    // The two columns before the flights' fields.
+    enum Column { Checked, Log, FirstField };
     // The role a column sorts by: numbers, not their text.
     static constexpr int sortRole = Qt::UserRole;
 
@@ -40,6 +43,8 @@ public:
     // withMax shows the columns of a round's maximum.
     void setRows(std::vector<Row> rows, bool withMax);
     [[nodiscard]] const Row &row(int i) const { return m_rows[std::size_t(i)]; }
+    // The column that shows key as its value; -1 for none.
+    [[nodiscard]] int columnOf(const char *key) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
@@ -55,7 +60,7 @@ signals:
 private:
     std::vector<Row> m_rows;
     bool m_withMax = false;
-    QStringList m_headers;
+    std::vector<FlightColumn> m_columns; // after Checked and Log
 };
 
 // The Compare tab: the table of every open log's flights, and the checked

@@ -4,9 +4,11 @@
 
 #include "Decimation.h"
 #include "Digits.h"
+#include "FlightFields.h"
 #include "FlightChart.h"
 #include "LogModel.h"
 #include "TextFormat.h"
+#include "TimeText.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -18,6 +20,7 @@
 #include <QPdfWriter>
 #include <QtCharts/QChart>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -62,34 +65,23 @@ QString tenthsText(int tenths)
     return QString::number(tenths / 10.0, 'f', 1);
 }
 
-// The flight's numbers, with the names and digits of altlog -F.
+// The flight's numbers, with the names and digits of altlog -F: every
+// field of the core's table but the flight's number, which the title says;
+// times as clock times beside the hours.
 std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight, bool withMax)
 {
-    const TextFlightFields f = textFlightFields(flight);
-    const auto text = [](const QByteArray &bytes) { return QString::fromLatin1(bytes); };
-    std::vector<std::pair<QString, QString>> rows {
-        {QStringLiteral("start"),
-            clockTime(flight.startSeconds) + QStringLiteral("   ") + text(f[1]) + QStringLiteral(" h")},
-        {QStringLiteral("end"),
-            clockTime(flight.endSeconds) + QStringLiteral("   ") + text(f[2]) + QStringLiteral(" h")},
-        {QStringLiteral("duration"), text(f[3])},
-        {QStringLiteral("at most"), text(f[4])},
-        {QStringLiteral("landed"), text(f[8])},
-        {QStringLiteral("ground"), text(f[7])},
-        {QStringLiteral("max altitude"), text(digitsOf(Altitude(flight.maxTenths)))},
-        {QStringLiteral("at"),
-            clockTime(flight.maxSeconds) + QStringLiteral("   ") + text(f[6]) + QStringLiteral(" h")},
-        {QStringLiteral("max height"), text(f[5])},
-        {QStringLiteral("records"), QString::number(quint64(flight.records))},
-        {QStringLiteral("spikes"), QString::number(quint64(flight.spikes))},
-    };
-    if (withMax) {
-        const TextMaxFields max = textMaxFields(flight);
-        rows.emplace_back(QStringLiteral("max"), QString::number(flight.roundMaxSeconds) + QStringLiteral(" s"));
-        rows.emplace_back(QStringLiteral("maxed"), text(max[0]));
-        rows.emplace_back(QStringLiteral("height at max"), text(max[1]));
+    std::vector<std::pair<QString, QString>> rows;
+    for (const FlightField &field : flightFields) {
+        if (!hasField(field, withMax) || std::strcmp(field.key, "flight") == 0)
+            continue;
+        QString value = QString::fromLatin1(field.text(flight));
+        if (field.seconds)
+            value = clockTime(field.seconds(flight)) + QStringLiteral("   ") + value + QStringLiteral(" h");
+        else if (std::strcmp(field.key, "max") == 0)
+            value += QStringLiteral(" s");
+        rows.emplace_back(QString::fromLatin1(field.label), value);
         // As an altitude fly-off scores it.
-        if (flight.maxed() == Flight::Maxed::Yes)
+        if (std::strcmp(field.key, "height_at_max") == 0 && flight.maxed() == Flight::Maxed::Yes)
             rows.emplace_back(QStringLiteral("rounded"),
                 QString::number(roundedMetres(flight.heightAtMaxTenths())) + QStringLiteral(" m"));
     }

@@ -308,7 +308,7 @@ QByteArray LogModel::csvRecords() const
 
 QByteArray LogModel::csvFlights(const QByteArray &log) const
 {
-    QByteArray text(m_rules.roundMaxSeconds != 0 ? csvFlightsHeaderWithMax : csvFlightsHeader);
+    QByteArray text(csvFlightsHeader(m_rules.roundMaxSeconds != 0));
     for (const Flight &flight : m_flights)
         text += csvFlightRow(log, flight); // cppcheck-suppress useStlAlgorithm
     return text;

@@ -2,27 +2,19 @@
 
 #include "TableModels.h"
 
-#include "CsvFormat.h"
-#include "FlightChart.h"
+#include "FlightFields.h"
 #include "Flights.h"
 #include "Summary.h"
 #include "TextFormat.h"
+#include "TimeText.h"
 
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableView>
+#include <cstring>
 #include <iterator>
 #include <numeric>
 
-namespace {
-
-// What a flier reads first, then the round's maximum, then the hours and
-// the rest. Each is a field of altlog -F's table, by its place there, or
-// the start as a clock time.
-enum Column { Number, StartClock, Duration, AtMost, MaxHeight, Maxed, HeightAtMax, Landed, Start, End, At, Ground };
-constexpr int fieldOf[] = {0, -1, 3, 4, 5, -1, -1, 8, 1, 2, 6, 7};
-
-} // namespace
 
 QTableView *tableView(QAbstractItemModel *model, QWidget *parent)
 {
@@ -61,18 +53,37 @@ void widenToShow(QSplitter *splitter, int pane, const QTableView *table, int las
     splitter->setSizes(sizes);
 }
 
+QString FlightColumn::heading() const
+{
+    return QString::fromUtf8(clock ? field->label : field->viewLabel);
+}
+
+QString FlightColumn::text(const Flight &flight) const
+{
+    return clock ? clockTime(field->seconds(flight)) : QString::fromUtf8(field->text(flight));
+}
+
+std::vector<FlightColumn> flightColumns(std::initializer_list<std::pair<const char *, bool>> columns, bool withMax)
+{
+    std::vector<FlightColumn> shown;
+    for (const auto &[key, clock] : columns)
+        if (const FlightField *field = flightField(key); field && hasField(*field, withMax))
+            shown.push_back({field, clock && field->seconds});
+    return shown;
+}
+
 FlightsTableModel::FlightsTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-    // The long headings in two lines: a column as wide as its heading in
-    // one would push the maximum's columns out of a 1024-wide window.
-    , m_headers {tr("flight"), tr("start"), tr("duration"), tr("at\nmost"), tr("max\nheight"), tr("maxed"),
-          tr("height\nat max"), tr("landed"), tr("start (h)"), tr("end (h)"), tr("top at (h)"), tr("ground")}
-{}
-
-int FlightsTableModel::columnOf(int column) const
 {
-    // Without a maximum its two columns are left out.
-    return m_withMax || column < Maxed ? column : column + 2;
+    setFlights(nullptr);
+}
+
+int FlightsTableModel::columnOf(const char *key) const
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (!m_columns[i].clock && std::strcmp(m_columns[i].field->key, key) == 0)
+            return int(i);
+    return -1;
 }
 
 void FlightsTableModel::setFlights(const std::vector<Flight> *flights, bool withMax)
@@ -82,6 +93,14 @@ void FlightsTableModel::setFlights(const std::vector<Flight> *flights, bool with
     m_inAir = nullptr;
     m_rows = flights ? int(flights->size()) : 0;
     m_withMax = withMax;
+    // What a flier reads first: the flight, its start as a clock time, how
+    // long it flew and how high, and with a maximum whether it was flown
+    // and the height there; then whether it landed, and the hours.
+    m_columns = flightColumns({{"flight", false}, {"start_hours", true}, {"duration", false},
+                                  {"duration_max", false}, {"max_height", false}, {"maxed", false},
+                                  {"height_at_max", false}, {"landed", false}, {"start_hours", false},
+                                  {"end_hours", false}, {"max_altitude_hours", false}, {"ground", false}},
+        withMax);
     endResetModel();
 }
 
@@ -119,7 +138,7 @@ int FlightsTableModel::rowCount(const QModelIndex &parent) const
 
 int FlightsTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_headers.size()) - (m_withMax ? 0 : 2);
+    return parent.isValid() ? 0 : int(m_columns.size());
 }
 
 QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
@@ -133,27 +152,23 @@ QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
     // The values of altlog -F's table, so that both read the same.
     const bool inAir = std::size_t(index.row()) >= m_flights->size();
     const Flight &flight = inAir ? *m_inAir : (*m_flights)[std::size_t(index.row())];
-    const int column = columnOf(index.column());
-    if (column < 0 || column >= int(std::size(fieldOf)))
+    if (std::size_t(index.column()) >= m_columns.size())
         return {};
+    const FlightColumn &column = m_columns[std::size_t(index.column())];
     // A flight not over yet: what it has flown so far.
-    if (inAir && column == Landed) {
+    if (inAir && std::strcmp(column.field->key, "landed") == 0) {
         if (!m_provisional)
             return tr("in the air");
         // The quiet line's reading, until a record decides it.
         return flight.landed ? tr("yes, provisional") : tr("in the air, provisional");
     }
-    if (column == StartClock)
-        return clockTime(flight.startSeconds);
-    if (column == Maxed || column == HeightAtMax)
-        return QString::fromUtf8(textMaxFields(flight)[column == Maxed ? 0 : 1]);
-    return QString::fromUtf8(textFlightFields(flight)[std::size_t(fieldOf[column])]);
+    return column.text(flight);
 }
 
 QVariant FlightsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
-        return m_headers.at(columnOf(section));
+        return m_columns[std::size_t(section)].heading();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -6,12 +6,14 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
 class QSplitter;
 class QTableView;
 struct Flight;
+struct FlightField;
 struct LogSummary;
 
 // A read-only view of rows over model: whole rows chosen, several at once
@@ -23,6 +25,23 @@ QTableView *tableView(QAbstractItemModel *model, QWidget *parent);
 // lastColumn are in view, the pane taking at most share of the splitter's
 // width; never narrows it. For a splitter on screen.
 void widenToShow(QSplitter *splitter, int pane, const QTableView *table, int lastColumn, double share);
+
+// A column of a table of flights: a field of the core's table, shown as
+// its value or, for a time, as a clock time.
+struct FlightColumn
+{
+    const FlightField *field;
+    bool clock = false;
+
+    [[nodiscard]] QString heading() const;
+    [[nodiscard]] QString text(const Flight &flight) const;
+};
+
+// The columns named by key, with their form, in order; those of a round's
+// maximum only withMax. A key that names no field stops the build's tests,
+// not the program: it is left out.
+std::vector<FlightColumn> flightColumns(
+    std::initializer_list<std::pair<const char *, bool>> columns, bool withMax);
 
 // A log's flights, with the values of altlog -F's table: first what a flier
 // reads (the flight, its start as a clock time, duration, at most, max
@@ -50,16 +69,17 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-private:
-    // A column shown, as one of all the columns.
-    [[nodiscard]] int columnOf(int column) const;
+    // The column that shows key as its value (not as a clock time); -1 for
+    // none.
+    [[nodiscard]] int columnOf(const char *key) const;
 
+private:
     const std::vector<Flight> *m_flights = nullptr;
+    std::vector<FlightColumn> m_columns;
     const Flight *m_inAir = nullptr;
     bool m_provisional = false;
     int m_rows = 0;
     bool m_withMax = false;
-    QStringList m_headers;
 };
 
 // A log's summary, what altlog --summary counts, in a flier's words: clock

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include "TimeText.h"
+
 #include <QtCharts/QChartView>
 #include <vector>
 
@@ -28,11 +30,6 @@ class QXYSeries;
 #endif
 
 class QRubberBand;
-
-// A time as h:mm:ss, the hours unbounded: the logger's hour reaches 255.
-QString clockTime(double seconds);
-// A time from a launch as m:ss, the minutes unbounded, negative before it.
-QString minutesTime(double seconds);
 
 // A chart of altitudes over time that the user moves about: the wheel zooms
 // around the pointer (with Ctrl the altitudes, with Shift it pans them), a

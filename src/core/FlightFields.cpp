@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "FlightFields.h"
+
+#include "Digits.h"
+#include "Flights.h"
+#include "Summary.h"
+#include "TextFormat.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t absent = std::numeric_limits<std::int64_t>::min();
+
+QByteArray number(std::uint64_t n)
+{
+    return QByteArray::number(quint64(n));
+}
+
+// Counts go in as doubles, exact up to 2^53, where Qt 5 would store them
+// anyway.
+QJsonValue count(std::uint64_t n)
+{
+    return {double(n)};
+}
+
+// The rounded values, so that the writer's shortest form shows the same
+// digits as the report.
+QJsonValue hours(std::uint32_t seconds)
+{
+    return {Hours(seconds).value()};
+}
+
+QJsonValue altitude(int tenths)
+{
+    return {Altitude(tenths).value()};
+}
+
+QByteArray hoursText(std::uint32_t seconds)
+{
+    return digitsOf(Hours(seconds));
+}
+
+QByteArray altitudeText(int tenths)
+{
+    return digitsOf(Altitude(tenths));
+}
+
+bool maxed(const Flight &f)
+{
+    return f.maxed() == Flight::Maxed::Yes;
+}
+
+} // namespace
+
+// clang-format off
+const std::array<FlightField, 15> flightFields {{
+    {"flight", "flight", "flight", 0, 6, 6, false,
+        [](const Flight &f) { return number(f.number); },
+        [](const Flight &f) { return number(f.number); },
+        [](const Flight &f) { return count(f.number); },
+        [](const Flight &f) { return std::int64_t(f.number); },
+        nullptr},
+    {"start_hours", "start", "start (h)", 1, 11, 11, false,
+        [](const Flight &f) { return hoursText(f.startSeconds); },
+        [](const Flight &f) { return hoursText(f.startSeconds); },
+        [](const Flight &f) { return hours(f.startSeconds); },
+        [](const Flight &f) { return std::int64_t(f.startSeconds); },
+        [](const Flight &f) { return f.startSeconds; }},
+    {"end_hours", "end", "end (h)", 2, 11, 11, false,
+        [](const Flight &f) { return hoursText(f.endSeconds); },
+        [](const Flight &f) { return hoursText(f.endSeconds); },
+        [](const Flight &f) { return hours(f.endSeconds); },
+        [](const Flight &f) { return std::int64_t(f.endSeconds); },
+        [](const Flight &f) { return f.endSeconds; }},
+    {"duration", "duration", "duration", 3, 8, 8, false,
+        [](const Flight &f) { return textDuration(f.duration()); },
+        [](const Flight &f) { return number(f.duration()); },
+        [](const Flight &f) { return count(f.duration()); },
+        [](const Flight &f) { return std::int64_t(f.duration()); },
+        nullptr},
+    // The most it can have flown: absent when it did not land, or took off
+    // right after the clock stepped back.
+    {"duration_max", "at most", "at\nmost", 4, 8, 8, false,
+        [](const Flight &f) { return f.hasDurationMax ? textDuration(f.durationMax) : QByteArray("-"); },
+        [](const Flight &f) { return f.hasDurationMax ? number(f.durationMax) : QByteArray(); },
+        [](const Flight &f) { return f.hasDurationMax ? count(f.durationMax) : QJsonValue(QJsonValue::Null); },
+        // Without a bound it sorts as the longest it can have been.
+        [](const Flight &f) {
+            return f.hasDurationMax ? std::int64_t(f.durationMax) : std::numeric_limits<std::int64_t>::max();
+        },
+        nullptr},
+    {"landed", "landed", "landed", 8, 6, 0, false,
+        [](const Flight &f) { return f.landed ? QByteArray("yes") : QByteArray("no"); },
+        [](const Flight &f) { return f.landed ? QByteArray("1") : QByteArray("0"); },
+        [](const Flight &f) { return QJsonValue(f.landed ? 1 : 0); },
+        [](const Flight &f) { return std::int64_t(f.landed ? 1 : 0); },
+        nullptr},
+    {"ground", "ground", "ground", 7, 8, 8, false,
+        [](const Flight &f) { return altitudeText(f.groundTenths); },
+        [](const Flight &f) { return altitudeText(f.groundTenths); },
+        [](const Flight &f) { return altitude(f.groundTenths); },
+        [](const Flight &f) { return std::int64_t(f.groundTenths); },
+        nullptr},
+    {"max_altitude", "max altitude", "max altitude", -1, 0, 0, false,
+        [](const Flight &f) { return altitudeText(f.maxTenths); },
+        [](const Flight &f) { return altitudeText(f.maxTenths); },
+        [](const Flight &f) { return altitude(f.maxTenths); },
+        [](const Flight &f) { return std::int64_t(f.maxTenths); },
+        nullptr},
+    {"max_altitude_hours", "at", "top at (h)", 6, 11, 11, false,
+        [](const Flight &f) { return hoursText(f.maxSeconds); },
+        [](const Flight &f) { return hoursText(f.maxSeconds); },
+        [](const Flight &f) { return hours(f.maxSeconds); },
+        [](const Flight &f) { return std::int64_t(f.maxSeconds); },
+        [](const Flight &f) { return f.maxSeconds; }},
+    {"max_height", "max height", "max\nheight", 5, 10, 10, false,
+        [](const Flight &f) { return altitudeText(f.maxHeightTenths()); },
+        [](const Flight &f) { return altitudeText(f.maxHeightTenths()); },
+        [](const Flight &f) { return altitude(f.maxHeightTenths()); },
+        [](const Flight &f) { return std::int64_t(f.maxHeightTenths()); },
+        nullptr},
+    {"records", "records", "records", -1, 0, 0, false,
+        [](const Flight &f) { return number(f.records); },
+        [](const Flight &f) { return number(f.records); },
+        [](const Flight &f) { return count(f.records); },
+        [](const Flight &f) { return std::int64_t(f.records); },
+        nullptr},
+    {"spikes", "spikes", "spikes", -1, 0, 0, false,
+        [](const Flight &f) { return number(f.spikes); },
+        [](const Flight &f) { return number(f.spikes); },
+        [](const Flight &f) { return count(f.spikes); },
+        [](const Flight &f) { return std::int64_t(f.spikes); },
+        nullptr},
+    {"max", "max", "max (s)", -1, 0, 0, true,
+        [](const Flight &f) { return number(f.roundMaxSeconds); },
+        [](const Flight &f) { return number(f.roundMaxSeconds); },
+        [](const Flight &f) { return count(f.roundMaxSeconds); },
+        [](const Flight &f) { return std::int64_t(f.roundMaxSeconds); },
+        nullptr},
+    // Yes, no, or unknown when the log cannot prove it: "?" in text.
+    {"maxed", "maxed", "maxed", 9, 6, 6, true,
+        [](const Flight &f) {
+            return f.maxed() == Flight::Maxed::Yes ? QByteArray("yes")
+                : f.maxed() == Flight::Maxed::No   ? QByteArray("no")
+                                                   : QByteArray("?");
+        },
+        [](const Flight &f) { return QByteArray(maxedName(f.maxed())); },
+        [](const Flight &f) { return QJsonValue(QLatin1String(maxedName(f.maxed()))); },
+        // Sorted down: yes, unknown, no.
+        [](const Flight &f) {
+            return std::int64_t(f.maxed() == Flight::Maxed::Yes ? 2 : f.maxed() == Flight::Maxed::Unknown ? 1 : 0);
+        },
+        nullptr},
+    {"height_at_max", "height at max", "height\nat max", 10, 14, 14, true,
+        [](const Flight &f) { return maxed(f) ? altitudeText(f.heightAtMaxTenths()) : QByteArray("-"); },
+        [](const Flight &f) { return maxed(f) ? altitudeText(f.heightAtMaxTenths()) : QByteArray(); },
+        [](const Flight &f) { return maxed(f) ? altitude(f.heightAtMaxTenths()) : QJsonValue(QJsonValue::Null); },
+        [](const Flight &f) { return maxed(f) ? std::int64_t(f.heightAtMaxTenths()) : absent; },
+        nullptr},
+}};
+// clang-format on
+
+const FlightField *flightField(const char *key)
+{
+    for (const FlightField &field : flightFields)
+        if (std::strcmp(field.key, key) == 0)
+            return &field;
+    return nullptr;
+}
+
+QByteArray csvFlightsHeader(bool withMax)
+{
+    QByteArray header("log");
+    for (const FlightField &field : flightFields)
+        if (hasField(field, withMax))
+            header += QByteArray(",") + field.key;
+    return header + '\n';
+}
+
+namespace {
+
+// A record's value, absent when the log has none.
+template <typename Value>
+QByteArray ifAny(const LogSummary &s, const Value &value)
+{
+    return s.records > 0 ? digitsOf(value) : QByteArray();
+}
+
+QJsonValue hoursIfAny(const LogSummary &s, std::uint32_t seconds)
+{
+    return s.records > 0 ? hours(seconds) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue altitudeIfAny(const LogSummary &s, int tenths)
+{
+    return s.records > 0 ? altitude(tenths) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+// clang-format off
+const std::array<SummaryField, 12> summaryFields {{
+    {"records",
+        [](const LogSummary &s) { return number(s.records); },
+        [](const LogSummary &s) { return count(s.records); }},
+    {"dropped",
+        [](const LogSummary &s) { return number(s.dropped); },
+        [](const LogSummary &s) { return count(s.dropped); }},
+    {"cut",
+        [](const LogSummary &s) { return s.cut ? QByteArray("1") : QByteArray("0"); },
+        [](const LogSummary &s) { return QJsonValue(s.cut ? 1 : 0); }},
+    {"skipped_bytes",
+        [](const LogSummary &s) { return number(s.skippedBytes); },
+        [](const LogSummary &s) { return count(s.skippedBytes); }},
+    {"first_hours",
+        [](const LogSummary &s) { return ifAny(s, Hours(s.firstSeconds)); },
+        [](const LogSummary &s) { return hoursIfAny(s, s.firstSeconds); }},
+    {"last_hours",
+        [](const LogSummary &s) { return ifAny(s, Hours(s.lastSeconds)); },
+        [](const LogSummary &s) { return hoursIfAny(s, s.lastSeconds); }},
+    {"steps_back",
+        [](const LogSummary &s) { return number(s.stepsBack); },
+        [](const LogSummary &s) { return count(s.stepsBack); }},
+    {"first_altitude",
+        [](const LogSummary &s) { return ifAny(s, Altitude(s.firstTenths)); },
+        [](const LogSummary &s) { return altitudeIfAny(s, s.firstTenths); }},
+    {"min_altitude",
+        [](const LogSummary &s) { return ifAny(s, Altitude(s.minTenths)); },
+        [](const LogSummary &s) { return altitudeIfAny(s, s.minTenths); }},
+    {"min_altitude_hours",
+        [](const LogSummary &s) { return ifAny(s, Hours(s.minSeconds)); },
+        [](const LogSummary &s) { return hoursIfAny(s, s.minSeconds); }},
+    {"max_altitude",
+        [](const LogSummary &s) { return ifAny(s, Altitude(s.maxTenths)); },
+        [](const LogSummary &s) { return altitudeIfAny(s, s.maxTenths); }},
+    {"max_altitude_hours",
+        [](const LogSummary &s) { return ifAny(s, Hours(s.maxSeconds)); },
+        [](const LogSummary &s) { return hoursIfAny(s, s.maxSeconds); }},
+}};
+// clang-format on
+
+QByteArray csvSummaryHeader()
+{
+    QByteArray header("log");
+    for (const SummaryField &field : summaryFields)
+        header += QByteArray(",") + field.key;
+    return header + '\n';
+}
