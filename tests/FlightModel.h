@@ -31,8 +31,12 @@ struct ModelFlight
     long topAt = 0;
     long records = 0;
     long spikes = 0;
-    std::string maxed;     // yes, no or unknown; empty with no maximum set
-    long heightAtMax = -1; // tenths over the ground, for yes alone
+    std::string maxed;      // yes, no or unknown; empty with no maximum set
+    long heightAtMax = -1;  // tenths over the ground, for yes alone
+    long launch = 0;        // the launch window; 0 for none
+    bool hasLaunch = false; // the window whole
+    long launchHeight = 0;  // tenths over the ground
+    long launchAt = 0;
 
     [[nodiscard]] std::string describe() const
     {
@@ -42,7 +46,11 @@ struct ModelFlight
             + " records " + std::to_string(records) + " spikes " + std::to_string(spikes)
             + (maxed.empty()
                     ? std::string()
-                    : " maxed " + maxed + (heightAtMax < 0 ? std::string() : " at " + std::to_string(heightAtMax)));
+                    : " maxed " + maxed + (heightAtMax < 0 ? std::string() : " at " + std::to_string(heightAtMax)))
+            + (launch == 0 ? std::string()
+                           : " launch " + std::to_string(launch)
+                        + (hasLaunch ? " " + std::to_string(launchHeight) + "@" + std::to_string(launchAt)
+                                     : std::string(" -")));
     }
 };
 
@@ -70,11 +78,19 @@ inline ModelFlight modelOf(const Flight &flight)
         if (flight.maxed() == Flight::Maxed::Yes)
             m.heightAtMax = flight.heightAtMaxTenths();
     }
+    m.launch = flight.launchWindow;
+    if (flight.launchWindow != 0 && flight.hasLaunch) {
+        m.hasLaunch = true;
+        m.launchHeight = flight.launchHeightTenths();
+        m.launchAt = flight.launchAtSeconds;
+    }
     return m;
 }
 
-// roundMax: a contest round's maximum in seconds, 0 for none.
-inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above, int spike, long roundMax = 0)
+// roundMax: a contest round's maximum in seconds, 0 for none; launch: the
+// launch window in seconds, 0 for none.
+inline ModelResult modelFlights(
+    const std::vector<ModelPoint> &points, int above, int spike, long roundMax = 0, long launch = 0)
 {
     ModelResult result;
     const std::size_t n = points.size();
@@ -110,7 +126,7 @@ inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above
     ModelFlight flight;
     long before = 0;
     std::size_t firstAirborne = 0, lastAirborne = 0;
-    const auto close = [&](bool landed, long after) {
+    const auto close = [&](bool landed, long after, bool logEnd = false) {
         flight.landed = landed;
         if (landed && before <= flight.start)
             flight.durationMax = after - before;
@@ -128,6 +144,19 @@ inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above
                 for (std::size_t i = firstAirborne; i <= lastAirborne; ++i)
                     if (!isSpike[i] && points[i].seconds <= flight.start + roundMax)
                         flight.heightAtMax = points[i].tenths - flight.ground;
+        }
+        // The launch: the first highest track record of the window, whole
+        // unless the log ended before its last second.
+        flight.launch = launch;
+        if (launch > 0 && (!logEnd || points[lastAirborne].seconds >= flight.start + launch)) {
+            flight.hasLaunch = true;
+            long top = -1000000;
+            for (std::size_t i = firstAirborne; i <= lastAirborne; ++i)
+                if (!isSpike[i] && points[i].seconds <= flight.start + launch && points[i].tenths > top) {
+                    top = points[i].tenths;
+                    flight.launchAt = points[i].seconds;
+                }
+            flight.launchHeight = top - flight.ground;
         }
         result.flights.push_back(flight);
         inAir = false;
@@ -173,7 +202,7 @@ inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above
         }
     }
     if (inAir)
-        close(false, 0);
+        close(false, 0, true);
     return result;
 }
 

@@ -75,6 +75,8 @@ private slots:
     void absentMost();
     void roundMax_data();
     void roundMax();
+    void launch_data();
+    void launch();
 };
 
 // Times in seconds, altitudes and heights in tenths.
@@ -316,9 +318,11 @@ void TestFlights::heightsPastAThousand()
 
 void TestFlights::everyFieldOnce_data()
 {
-    QTest::addColumn<bool>("withMax");
-    QTest::newRow("without a maximum: its fields are left out") << false;
-    QTest::newRow("with a maximum: its fields are there") << true;
+    QTest::addColumn<unsigned>("settings");
+    QTest::newRow("no setting: the fields of settings are left out") << 0U;
+    QTest::newRow("a maximum: its fields are there") << fieldWithMax;
+    QTest::newRow("a launch window: its fields are there, after landed") << fieldWithLaunch;
+    QTest::newRow("both: the launch's after the maximum's") << (fieldWithMax | fieldWithLaunch);
 }
 
 // Every field of the table, once, in each layout: text's header and row in
@@ -327,8 +331,9 @@ void TestFlights::everyFieldOnce_data()
 // every output.
 void TestFlights::everyFieldOnce()
 {
-    QFETCH(bool, withMax);
-    FlightFinder finder(FlightRules {50, 500, withMax ? 10U : 0U});
+    QFETCH(unsigned, settings);
+    FlightFinder finder(
+        FlightRules {50, 500, (settings & fieldWithMax) ? 10U : 0U, (settings & fieldWithLaunch) ? 10U : 0U});
     std::vector<Flight> found;
     QVERIFY(findFlights(finder, Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1200}, {40, 0}, {50, 0}}, found));
     QCOMPARE(found.size(), std::size_t(1));
@@ -336,7 +341,7 @@ void TestFlights::everyFieldOnce()
 
     std::vector<const FlightField *> text, csv;
     for (const FlightField &field : flightFields) {
-        if (!hasField(field, withMax))
+        if (!hasField(field, settings))
             continue;
         csv.push_back(&field);
         if (field.textRank >= 0)
@@ -357,7 +362,7 @@ void TestFlights::everyFieldOnce()
     for (std::size_t i = 0; i < text.size(); ++i)
         QCOMPARE(values.at(int(i)), text[i]->text(flight));
 
-    const QList<QByteArray> keys = csvFlightsHeader(withMax).trimmed().split(',');
+    const QList<QByteArray> keys = csvFlightsHeader(settings).trimmed().split(',');
     const QList<QByteArray> row = csvFlightRow("x.log", flight).trimmed().split(',');
     QCOMPARE(int(keys.size()), int(csv.size() + 1));
     QCOMPARE(int(row.size()), int(keys.size()));
@@ -411,7 +416,7 @@ void TestFlights::absentMost()
     QCOMPARE(f.landed, landed);
 
     const QByteArrayList csv = csvFlightRow("x.log", f).trimmed().split(',');
-    const QByteArrayList header = csvFlightsHeader(false).trimmed().split(',');
+    const QByteArrayList header = csvFlightsHeader(0).trimmed().split(',');
     QCOMPARE(csv.size(), header.size());
     QCOMPARE(csv[header.indexOf("duration_max")], csvMost);
     QCOMPARE(csv[header.indexOf("landed")], QByteArray(landed ? "1" : "0"));
@@ -509,3 +514,77 @@ void TestFlights::roundMax()
 
 QTEST_APPLESS_MAIN(TestFlights)
 #include "tst_flights.moc"
+
+void TestFlights::launch_data()
+{
+    QTest::addColumn<Track>("track");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QByteArray>("launch"); // "TENTHS@SECONDS" over the ground, or "-" for absent
+
+    // Ground at 0, launched at 100 s; a record a second.
+    const auto climb = [](long peakAt, int peak, long lastAirborne, bool landed) {
+        Track track {{90, 0}, {95, 0}};
+        for (long t = 100; t <= lastAirborne; ++t)
+            track.push_back({t, t == peakAt ? peak : 200});
+        if (landed)
+            track.push_back({lastAirborne + 1, 0});
+        return track;
+    };
+    QTest::newRow("the peak at the window's last second counts")
+        << climb(110, 900, 200, true) << 10 << QByteArray("900@110");
+    QTest::newRow("a peak one second after the window does not")
+        << climb(111, 900, 200, true) << 10 << QByteArray("200@100");
+    {
+        Track spiked = climb(105, 900, 200, true);
+        spiked[2 + 5].tenths = 3600; // a lone jump of 340 m at 105 s
+        QTest::newRow("a spike in the window is left out") << spiked << 10 << QByteArray("200@100");
+    }
+    QTest::newRow("a flight shorter than the window: what it flew")
+        << climb(103, 700, 105, true) << 20 << QByteArray("700@103");
+    QTest::newRow("the log ends inside the window in the air: absent")
+        << climb(103, 700, 105, false) << 20 << QByteArray("-");
+    QTest::newRow("the log ends on the window's last second in the air: whole")
+        << climb(103, 700, 120, false) << 20 << QByteArray("700@103");
+    QTest::newRow("the log ends inside the window, landed: what it flew")
+        << climb(103, 700, 105, true) << 20 << QByteArray("700@103");
+    {
+        Track twice = climb(103, 700, 200, true);
+        twice[2 + 6].tenths = 700; // 106 s, as high
+        QTest::newRow("equal heights: the first counts") << twice << 20 << QByteArray("700@103");
+    }
+    {
+        // The clock steps back at 106 s in the air: the flight ends there.
+        Track stepped = climb(103, 700, 105, false);
+        stepped.push_back({50, 0});
+        stepped.push_back({51, 0});
+        QTest::newRow("a step back inside the window: what it flew") << stepped << 20 << QByteArray("700@103");
+    }
+}
+
+// The launch height: the first highest track record from a flight's start
+// to the window's end, both included, over the ground; absent only when the
+// log ends inside the window with the model in the air. The finder and the
+// plain model agree.
+void TestFlights::launch()
+{
+    QFETCH(Track, track);
+    QFETCH(int, window);
+    QFETCH(QByteArray, launch);
+
+    FlightFinder finder(FlightRules {50, 3000, 0, std::uint32_t(window)});
+    std::vector<Flight> found;
+    QVERIFY(findFlights(finder, track, found));
+    QVERIFY(!found.empty());
+    const Flight &first = found.front();
+    QCOMPARE(first.launchWindow, std::uint32_t(window));
+    const QByteArray got = first.hasLaunch
+        ? QByteArray::number(first.launchHeightTenths()) + '@' + QByteArray::number(first.launchAtSeconds)
+        : QByteArray("-");
+    QCOMPARE(got, launch);
+    QCOMPARE(flightField("launch_height")->csv(first).isEmpty(), !first.hasLaunch);
+
+    const ModelResult model = modelFlights(track, 50, 3000, 0, window);
+    QVERIFY(!model.flights.empty());
+    QCOMPARE(QByteArray::fromStdString(model.flights.front().describe()),
+        QByteArray::fromStdString(modelOf(first).describe()));
+}

@@ -170,7 +170,7 @@ QStringList asAltlogRow(QTableView *table, int r)
 {
     std::vector<const FlightField *> text;
     for (const FlightField &field : flightFields)
-        if (field.textRank >= 0 && !field.withMax)
+        if (field.textRank >= 0 && field.setting == 0)
             text.push_back(&field);
     std::sort(
         text.begin(), text.end(), [](const FlightField *a, const FlightField *b) { return a->textRank < b->textRank; });

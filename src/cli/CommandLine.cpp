@@ -16,7 +16,7 @@ namespace {
 // The option table, the help text that describes it (below, where the header
 // can declare it) and the parser all stand in this file, so that an option is
 // added in one place.
-enum LongOnly { optHelp = 256, optVersion, optAbove, optSpike, optMax };
+enum LongOnly { optHelp = 256, optVersion, optAbove, optSpike, optMax, optLaunch };
 
 const option longOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -27,6 +27,7 @@ const option longOptions[] = {
     {"spike", required_argument, nullptr, optSpike},
     // The only m: --m is --max.
     {"max", required_argument, nullptr, optMax},
+    {"launch", required_argument, nullptr, optLaunch},
     {"baud", required_argument, nullptr, 'b'},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
@@ -104,6 +105,9 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "                       maximum; no: it certainly came down before; else\n"
                         "                       unknown) and, for yes, its height over the ground\n"
                         "                       at the maximum, counted from its first airborne record\n"
+                        "      --launch=SECONDS a launch window, 1 to 600: each flight gains its launch\n"
+                        "                       height, the highest record from its start to SECONDS\n"
+                        "                       after it, over the ground, and that record's time\n"
                         "  -b, --baud=RATE      the line speed of every LOG that is a terminal (a serial\n"
                         "                       port), from 50 to 4000000; without it, the speed is\n"
                         "                       kept. A terminal LOG is read raw, and its settings are\n"
@@ -159,18 +163,27 @@ bool parseHeight(const char *text, int &tenths)
     return true;
 }
 
-bool parseRoundMax(const char *text, std::uint32_t &seconds)
+namespace {
+
+// Whole seconds from least to most: digits only, and no more of them than
+// the largest value has room for: no sign, unit, fraction or overflow.
+bool parseSeconds(const char *text, std::uint32_t least, std::uint32_t most, std::uint32_t &seconds)
 {
-    // Digits only, and no more than the largest maximum has: no sign, no
-    // unit, no fraction, no overflow.
     const std::size_t length = std::strlen(text);
-    if (length == 0 || length > 5 || std::strspn(text, "0123456789") != length)
+    if (length == 0 || length > 6 || std::strspn(text, "0123456789") != length)
         return false;
     const unsigned long value = std::strtoul(text, nullptr, 10);
-    if (value < minRoundMaxSeconds || value > maxRoundMaxSeconds)
+    if (value < least || value > most)
         return false;
     seconds = std::uint32_t(value);
     return true;
+}
+
+} // namespace
+
+bool parseRoundMax(const char *text, std::uint32_t &seconds)
+{
+    return parseSeconds(text, minRoundMaxSeconds, maxRoundMaxSeconds, seconds);
 }
 
 CommandLine parseCommandLine(int argc, char *argv[])
@@ -216,6 +229,13 @@ CommandLine parseCommandLine(int argc, char *argv[])
             if (!parseRoundMax(optarg, line.options.flightRules.roundMaxSeconds)) {
                 line.action = CommandLine::Action::Error;
                 line.error = std::string("invalid maximum '") + optarg + "'";
+                return line;
+            }
+            break;
+        case optLaunch:
+            if (!parseSeconds(optarg, minLaunchSeconds, maxLaunchSeconds, line.options.flightRules.launchSeconds)) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("invalid launch window '") + optarg + "'";
                 return line;
             }
             break;

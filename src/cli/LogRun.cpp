@@ -56,7 +56,8 @@ void LogRun::writeHeader()
     QByteArray header;
     if (m_options.flights) {
         if (format.flightsHeader)
-            header = format.flightsHeader(m_options.flightRules.roundMaxSeconds != 0);
+            header = format.flightsHeader(
+                fieldSettings(m_options.flightRules.roundMaxSeconds, m_options.flightRules.launchSeconds));
     } else if (m_options.summary) {
         if (format.summaryHeader)
             header = format.summaryHeader();

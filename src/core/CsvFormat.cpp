@@ -47,17 +47,17 @@ QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary)
 
 QByteArray csvFlightRow(const QByteArray &log, const Flight &flight)
 {
-    return csvFlightRow(log, flight, flight.roundMaxSeconds != 0);
+    return csvFlightRow(log, flight, fieldSettings(flight));
 }
 
-QByteArray csvFlightRow(const QByteArray &log, const Flight &flight, bool withMax)
+QByteArray csvFlightRow(const QByteArray &log, const Flight &flight, unsigned settings)
 {
-    const bool flightHasMax = flight.roundMaxSeconds != 0;
+    const unsigned own = fieldSettings(flight);
     QByteArray row;
     appendField(row, log);
     for (const FlightField &field : flightFields)
-        if (hasField(field, withMax))
-            row += ',' + (hasField(field, flightHasMax) ? field.csv(flight) : QByteArray());
+        if (hasField(field, settings))
+            row += ',' + (hasField(field, own) ? field.csv(flight) : QByteArray());
     return row + '\n';
 }
 

@@ -26,9 +26,10 @@ QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary);
 // One row for one flight; duration_max is empty where there is none, and
 // height_at_max where the maximum is not proved flown.
 QByteArray csvFlightRow(const QByteArray &log, const Flight &flight);
-// The same in a table whose columns are withMax's, whatever the flight's:
-// a flight with no maximum leaves those columns empty.
-QByteArray csvFlightRow(const QByteArray &log, const Flight &flight, bool withMax);
+// The same in a table whose columns are those of settings, whatever the
+// flight's: a flight without a maximum, or a launch window, leaves those
+// columns empty.
+QByteArray csvFlightRow(const QByteArray &log, const Flight &flight, unsigned settings);
 
 inline constexpr char csvReportHeaderWithLog[] = "log,hours,altitude\n";
 

@@ -56,26 +56,26 @@ bool maxed(const Flight &f)
 } // namespace
 
 // clang-format off
-const std::array<FlightField, 15> flightFields {{
-    {"flight", "flight", "flight", 0, 6, 6, false,
+const std::array<FlightField, 18> flightFields {{
+    {"flight", "flight", "flight", 0, 6, 6, 0,
         [](const Flight &f) { return number(f.number); },
         [](const Flight &f) { return number(f.number); },
         [](const Flight &f) { return count(f.number); },
         [](const Flight &f) { return std::int64_t(f.number); },
         nullptr},
-    {"start_hours", "start", "start (h)", 1, 11, 11, false,
+    {"start_hours", "start", "start (h)", 1, 11, 11, 0,
         [](const Flight &f) { return hoursText(f.startSeconds); },
         [](const Flight &f) { return hoursText(f.startSeconds); },
         [](const Flight &f) { return hours(f.startSeconds); },
         [](const Flight &f) { return std::int64_t(f.startSeconds); },
         [](const Flight &f) { return f.startSeconds; }},
-    {"end_hours", "end", "end (h)", 2, 11, 11, false,
+    {"end_hours", "end", "end (h)", 2, 11, 11, 0,
         [](const Flight &f) { return hoursText(f.endSeconds); },
         [](const Flight &f) { return hoursText(f.endSeconds); },
         [](const Flight &f) { return hours(f.endSeconds); },
         [](const Flight &f) { return std::int64_t(f.endSeconds); },
         [](const Flight &f) { return f.endSeconds; }},
-    {"duration", "duration", "duration", 3, 8, 8, false,
+    {"duration", "duration", "duration", 3, 8, 8, 0,
         [](const Flight &f) { return textDuration(f.duration()); },
         [](const Flight &f) { return number(f.duration()); },
         [](const Flight &f) { return count(f.duration()); },
@@ -83,7 +83,7 @@ const std::array<FlightField, 15> flightFields {{
         nullptr},
     // The most it can have flown: absent when it did not land, or took off
     // right after the clock stepped back.
-    {"duration_max", "at most", "at\nmost", 4, 8, 8, false,
+    {"duration_max", "at most", "at\nmost", 4, 8, 8, 0,
         [](const Flight &f) { return f.hasDurationMax ? textDuration(f.durationMax) : QByteArray("-"); },
         [](const Flight &f) { return f.hasDurationMax ? number(f.durationMax) : QByteArray(); },
         [](const Flight &f) { return f.hasDurationMax ? count(f.durationMax) : QJsonValue(QJsonValue::Null); },
@@ -92,56 +92,56 @@ const std::array<FlightField, 15> flightFields {{
             return f.hasDurationMax ? std::int64_t(f.durationMax) : std::numeric_limits<std::int64_t>::max();
         },
         nullptr},
-    {"landed", "landed", "landed", 8, 6, 0, false,
+    {"landed", "landed", "landed", 8, 6, 0, 0,
         [](const Flight &f) { return f.landed ? QByteArray("yes") : QByteArray("no"); },
         [](const Flight &f) { return f.landed ? QByteArray("1") : QByteArray("0"); },
         [](const Flight &f) { return QJsonValue(f.landed ? 1 : 0); },
         [](const Flight &f) { return std::int64_t(f.landed ? 1 : 0); },
         nullptr},
-    {"ground", "ground", "ground", 7, 8, 8, false,
+    {"ground", "ground", "ground", 7, 8, 8, 0,
         [](const Flight &f) { return altitudeText(f.groundTenths); },
         [](const Flight &f) { return altitudeText(f.groundTenths); },
         [](const Flight &f) { return altitude(f.groundTenths); },
         [](const Flight &f) { return std::int64_t(f.groundTenths); },
         nullptr},
-    {"max_altitude", "max altitude", "max altitude", -1, 0, 0, false,
+    {"max_altitude", "max altitude", "max altitude", -1, 0, 0, 0,
         [](const Flight &f) { return altitudeText(f.maxTenths); },
         [](const Flight &f) { return altitudeText(f.maxTenths); },
         [](const Flight &f) { return altitude(f.maxTenths); },
         [](const Flight &f) { return std::int64_t(f.maxTenths); },
         nullptr},
-    {"max_altitude_hours", "at", "top at (h)", 6, 11, 11, false,
+    {"max_altitude_hours", "at", "top at (h)", 6, 11, 11, 0,
         [](const Flight &f) { return hoursText(f.maxSeconds); },
         [](const Flight &f) { return hoursText(f.maxSeconds); },
         [](const Flight &f) { return hours(f.maxSeconds); },
         [](const Flight &f) { return std::int64_t(f.maxSeconds); },
         [](const Flight &f) { return f.maxSeconds; }},
-    {"max_height", "max height", "max\nheight", 5, 10, 10, false,
+    {"max_height", "max height", "max\nheight", 5, 10, 10, 0,
         [](const Flight &f) { return altitudeText(f.maxHeightTenths()); },
         [](const Flight &f) { return altitudeText(f.maxHeightTenths()); },
         [](const Flight &f) { return altitude(f.maxHeightTenths()); },
         [](const Flight &f) { return std::int64_t(f.maxHeightTenths()); },
         nullptr},
-    {"records", "records", "records", -1, 0, 0, false,
+    {"records", "records", "records", -1, 0, 0, 0,
         [](const Flight &f) { return number(f.records); },
         [](const Flight &f) { return number(f.records); },
         [](const Flight &f) { return count(f.records); },
         [](const Flight &f) { return std::int64_t(f.records); },
         nullptr},
-    {"spikes", "spikes", "spikes", -1, 0, 0, false,
+    {"spikes", "spikes", "spikes", -1, 0, 0, 0,
         [](const Flight &f) { return number(f.spikes); },
         [](const Flight &f) { return number(f.spikes); },
         [](const Flight &f) { return count(f.spikes); },
         [](const Flight &f) { return std::int64_t(f.spikes); },
         nullptr},
-    {"max", "max", "max (s)", -1, 0, 0, true,
+    {"max", "max", "max (s)", -1, 0, 0, fieldWithMax,
         [](const Flight &f) { return number(f.roundMaxSeconds); },
         [](const Flight &f) { return number(f.roundMaxSeconds); },
         [](const Flight &f) { return count(f.roundMaxSeconds); },
         [](const Flight &f) { return std::int64_t(f.roundMaxSeconds); },
         nullptr},
     // Yes, no, or unknown when the log cannot prove it: "?" in text.
-    {"maxed", "maxed", "maxed", 9, 6, 6, true,
+    {"maxed", "maxed", "maxed", 9, 6, 6, fieldWithMax,
         [](const Flight &f) {
             return f.maxed() == Flight::Maxed::Yes ? QByteArray("yes")
                 : f.maxed() == Flight::Maxed::No   ? QByteArray("no")
@@ -154,12 +154,33 @@ const std::array<FlightField, 15> flightFields {{
             return std::int64_t(f.maxed() == Flight::Maxed::Yes ? 2 : f.maxed() == Flight::Maxed::Unknown ? 1 : 0);
         },
         nullptr},
-    {"height_at_max", "height at max", "height\nat max", 10, 14, 14, true,
+    {"height_at_max", "height at max", "height\nat max", 10, 14, 14, fieldWithMax,
         [](const Flight &f) { return maxed(f) ? altitudeText(f.heightAtMaxTenths()) : QByteArray("-"); },
         [](const Flight &f) { return maxed(f) ? altitudeText(f.heightAtMaxTenths()) : QByteArray(); },
         [](const Flight &f) { return maxed(f) ? altitude(f.heightAtMaxTenths()) : QJsonValue(QJsonValue::Null); },
         [](const Flight &f) { return maxed(f) ? std::int64_t(f.heightAtMaxTenths()) : absent; },
         nullptr},
+    // The launch window in seconds, and the highest track record in it over
+    // the ground with its time: absent while the window is not whole (the
+    // log ended inside it, the flight still in the air).
+    {"launch", "launch window", "launch\nwindow (s)", -1, 0, 0, fieldWithLaunch,
+        [](const Flight &f) { return number(f.launchWindow); },
+        [](const Flight &f) { return number(f.launchWindow); },
+        [](const Flight &f) { return count(f.launchWindow); },
+        [](const Flight &f) { return std::int64_t(f.launchWindow); },
+        nullptr},
+    {"launch_height", "launch height", "launch\nheight", 11, 13, 13, fieldWithLaunch,
+        [](const Flight &f) { return f.hasLaunch ? altitudeText(f.launchHeightTenths()) : QByteArray("-"); },
+        [](const Flight &f) { return f.hasLaunch ? altitudeText(f.launchHeightTenths()) : QByteArray(); },
+        [](const Flight &f) { return f.hasLaunch ? altitude(f.launchHeightTenths()) : QJsonValue(QJsonValue::Null); },
+        [](const Flight &f) { return f.hasLaunch ? std::int64_t(f.launchHeightTenths()) : absent; },
+        nullptr},
+    {"launch_height_hours", "launch at", "launch\nat (h)", 12, 11, 11, fieldWithLaunch,
+        [](const Flight &f) { return f.hasLaunch ? hoursText(f.launchAtSeconds) : QByteArray("-"); },
+        [](const Flight &f) { return f.hasLaunch ? hoursText(f.launchAtSeconds) : QByteArray(); },
+        [](const Flight &f) { return f.hasLaunch ? hours(f.launchAtSeconds) : QJsonValue(QJsonValue::Null); },
+        [](const Flight &f) { return f.hasLaunch ? std::int64_t(f.launchAtSeconds) : absent; },
+        [](const Flight &f) { return f.launchAtSeconds; }},
 }};
 // clang-format on
 
@@ -171,11 +192,16 @@ const FlightField *flightField(const char *key)
     return nullptr;
 }
 
-QByteArray csvFlightsHeader(bool withMax)
+unsigned fieldSettings(const Flight &flight)
+{
+    return fieldSettings(flight.roundMaxSeconds, flight.launchWindow);
+}
+
+QByteArray csvFlightsHeader(unsigned settings)
 {
     QByteArray header("log");
     for (const FlightField &field : flightFields)
-        if (hasField(field, withMax))
+        if (hasField(field, settings))
             header += QByteArray(",") + field.key;
     return header + '\n';
 }

@@ -34,8 +34,9 @@ struct FlightField
     int textRank;
     int textWidth;
     int textWidthLast;
-    // Only with a round's maximum (--max).
-    bool withMax;
+    // The settings it exists under, fieldWithMax and fieldWithLaunch; 0
+    // for always.
+    unsigned setting;
     // The value as text and the cards write it: "-" when absent.
     QByteArray (*text)(const Flight &flight);
     // As csv writes it: empty when absent.
@@ -49,19 +50,32 @@ struct FlightField
     std::uint32_t (*seconds)(const Flight &flight);
 };
 
-extern const std::array<FlightField, 15> flightFields;
+extern const std::array<FlightField, 18> flightFields;
 
 // The entry of key; nullptr for none.
 const FlightField *flightField(const char *key);
 
-// Whether a flight's row has the field: those of a maximum only with one.
-inline bool hasField(const FlightField &field, bool withMax)
+// The settings a field may need: a round's maximum (--max), a launch window
+// (--launch).
+inline constexpr unsigned fieldWithMax = 1;
+inline constexpr unsigned fieldWithLaunch = 2;
+
+// The settings of a flight, or of the rule that found it.
+inline unsigned fieldSettings(std::uint32_t roundMaxSeconds, std::uint32_t launchSeconds)
 {
-    return !field.withMax || withMax;
+    return (roundMaxSeconds != 0 ? fieldWithMax : 0U) | (launchSeconds != 0 ? fieldWithLaunch : 0U);
+}
+unsigned fieldSettings(const Flight &flight);
+
+// Whether a row under settings has the field: those of a setting only with
+// it.
+inline bool hasField(const FlightField &field, unsigned settings)
+{
+    return (field.setting & settings) == field.setting;
 }
 
 // The flights' csv header, "log," then the keys.
-QByteArray csvFlightsHeader(bool withMax);
+QByteArray csvFlightsHeader(unsigned settings);
 
 // The summary's numbers, walked by csv and json likewise.
 struct LogSummary;

@@ -16,7 +16,14 @@ struct FlightRules
     int spikeTenths = 500; // a lone record this far off both neighbours is corrupt
     // A contest round's maximum flight time, in seconds; 0 for none.
     std::uint32_t roundMaxSeconds = 0;
+    // The launch window: seconds from a flight's start in which its highest
+    // record is its launch height; 0 for none.
+    std::uint32_t launchSeconds = 0;
 };
+
+// Valid launch windows: a second to ten minutes.
+inline constexpr std::uint32_t minLaunchSeconds = 1;
+inline constexpr std::uint32_t maxLaunchSeconds = 600;
 
 // Valid maximums: a second to a day.
 inline constexpr std::uint32_t minRoundMaxSeconds = 1;
@@ -49,6 +56,14 @@ struct Flight
     // record at or before startSeconds + roundMaxSeconds.
     std::uint32_t roundMaxSeconds = 0;
     int atRoundMaxTenths = 0;
+    // The launch window (0: none), and the first highest track record from
+    // startSeconds to startSeconds + launchWindow, both ends included;
+    // hasLaunch once the window is whole: the flight flew past it, or
+    // ended inside it by landing or a step back, not by the log's end.
+    std::uint32_t launchWindow = 0;
+    bool hasLaunch = false;
+    int launchTenths = 0;
+    std::uint32_t launchAtSeconds = 0;
 
     // The time it was seen in the air. A flight never spans a step back.
     [[nodiscard]] std::uint32_t duration() const { return endSeconds - startSeconds; }
@@ -68,6 +83,8 @@ struct Flight
     }
     // The height over the ground when the maximum ran out; only for Yes.
     [[nodiscard]] int heightAtMaxTenths() const { return atRoundMaxTenths - groundTenths; }
+    // The launch height over the ground; only with hasLaunch.
+    [[nodiscard]] int launchHeightTenths() const { return launchTenths - groundTenths; }
 };
 
 // Tenths rounded to whole metres, half away from zero, as an altitude
@@ -161,7 +178,7 @@ private:
     void takeOff(const Point &point);
     void restartWindow(const Point &point);
     template <typename OnFlight>
-    void endFlight(bool landed, const Point &after, OnFlight &onFlight);
+    void endFlight(bool landed, const Point &after, OnFlight &onFlight, bool logEnd = false);
 
     FlightRules m_rules;
 
@@ -250,7 +267,7 @@ void FlightFinder::finish(OnFlight &&onFlight, OnPoint &&onPoint)
     }
     m_held = 0;
     if (m_inAir)
-        endFlight(false, m_lastTrack, onFlight);
+        endFlight(false, m_lastTrack, onFlight, true);
 }
 
 template <typename OnFlight>
@@ -285,6 +302,17 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
             // 933,555 s, a maximum a day: the sum cannot wrap.
             if (point.seconds <= m_flight.startSeconds + m_rules.roundMaxSeconds)
                 m_flight.atRoundMaxTenths = point.tenths;
+            // The same for the launch window: strictly higher, so that the
+            // first record at the top is its time; a record past the window
+            // makes it whole.
+            if (point.seconds <= m_flight.startSeconds + m_flight.launchWindow) {
+                if (point.tenths > m_flight.launchTenths) {
+                    m_flight.launchTenths = point.tenths;
+                    m_flight.launchAtSeconds = point.seconds;
+                }
+            } else {
+                m_flight.hasLaunch = m_flight.launchWindow != 0;
+            }
         }
     } else {
         onGround(point, stepBack);
@@ -334,13 +362,21 @@ inline void FlightFinder::takeOff(const Point &point)
     m_flight.records = 1;
     m_flight.roundMaxSeconds = m_rules.roundMaxSeconds;
     m_flight.atRoundMaxTenths = point.tenths;
+    m_flight.launchWindow = m_rules.launchSeconds;
+    m_flight.launchTenths = point.tenths;
+    m_flight.launchAtSeconds = point.seconds;
 }
 
 template <typename OnFlight>
-void FlightFinder::endFlight(bool landed, const Point &after, OnFlight &onFlight)
+void FlightFinder::endFlight(bool landed, const Point &after, OnFlight &onFlight, bool logEnd)
 {
     m_inAir = false;
     m_flight.landed = landed;
+    // A landing or a step back inside the launch window ends it with what
+    // was flown; the log's end only where its last record closes it.
+    if (m_flight.launchWindow != 0)
+        m_flight.hasLaunch
+            = m_flight.hasLaunch || !logEnd || m_lastTrack.seconds >= m_flight.startSeconds + m_flight.launchWindow;
     // The most it can have flown: from the last reading before the take-off
     // to the first after the landing. Not when the take-off followed a step
     // back, where the record before is later.

@@ -44,8 +44,9 @@ struct Format
     const char *blockSeparator = "";
 
     // The flights layout. Each part ends in a newline or is empty.
-    // Once for the run, with or without a round's maximum; nullptr for none.
-    QByteArray (*flightsHeader)(bool withMax) = nullptr;
+    // Once for the run, with the columns of the settings given (a round's
+    // maximum, a launch window); nullptr for none.
+    QByteArray (*flightsHeader)(unsigned settings) = nullptr;
     QByteArray (*flightsBegin)(const QByteArray &log) = noFlightsBegin;
     // The row carries the maximum's columns when the flight has a maximum.
     QByteArray (*flightRow)(const QByteArray &log, const Flight &flight) = nullptr;
@@ -66,8 +67,8 @@ struct Format
         format.name = formatName;
         return format;
     }
-    constexpr Format records(std::size_t (*line)(const AltData &, char *), std::size_t maxSize,
-        const char *header = nullptr) const
+    constexpr Format records(
+        std::size_t (*line)(const AltData &, char *), std::size_t maxSize, const char *header = nullptr) const
     {
         Format format = *this;
         format.recordLine = line;
@@ -75,8 +76,8 @@ struct Format
         format.recordHeader = header;
         return format;
     }
-    constexpr Format summaries(QByteArray (*block)(const QByteArray &, const LogSummary &),
-        const char *separator, QByteArray (*header)() = nullptr) const
+    constexpr Format summaries(QByteArray (*block)(const QByteArray &, const LogSummary &), const char *separator,
+        QByteArray (*header)() = nullptr) const
     {
         Format format = *this;
         format.summary = block;
@@ -85,7 +86,7 @@ struct Format
         return format;
     }
     constexpr Format flights(QByteArray (*row)(const QByteArray &, const Flight &),
-        QByteArray (*header)(bool) = nullptr, QByteArray (*begin)(const QByteArray &) = noFlightsBegin,
+        QByteArray (*header)(unsigned) = nullptr, QByteArray (*begin)(const QByteArray &) = noFlightsBegin,
         QByteArray (*end)(std::uint64_t, std::uint64_t, bool, std::uint64_t) = noFlightsEnd) const
     {
         Format format = *this;
@@ -95,8 +96,8 @@ struct Format
         format.flightsEnd = end;
         return format;
     }
-    constexpr Format withLog(QByteArray (*field)(const QByteArray &), std::size_t replaces,
-        const char *header = nullptr) const
+    constexpr Format withLog(
+        QByteArray (*field)(const QByteArray &), std::size_t replaces, const char *header = nullptr) const
     {
         Format format = *this;
         format.logField = field;

@@ -47,11 +47,11 @@ QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary)
 
 QByteArray jsonFlight(const QByteArray &log, const Flight &flight)
 {
-    const bool withMax = flight.roundMaxSeconds != 0;
+    const unsigned settings = fieldSettings(flight);
     QJsonObject object;
     object.insert(QStringLiteral("log"), logName(log));
     for (const FlightField &field : flightFields)
-        if (hasField(field, withMax))
+        if (hasField(field, settings))
             object.insert(QLatin1String(field.key), field.json(flight));
     return line(object);
 }

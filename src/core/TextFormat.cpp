@@ -117,17 +117,17 @@ std::vector<const FlightField *> textColumns()
 QByteArray textFlightRow(const QByteArray &, const Flight &flight)
 {
     static const std::vector<const FlightField *> columns = textColumns();
-    const bool withMax = flight.roundMaxSeconds != 0;
+    const unsigned settings = fieldSettings(flight);
     // The last column of the row, whose width may differ: landed stands
-    // last unpadded, unless the maximum's columns follow it.
+    // last unpadded, unless the columns of a setting follow it.
     const FlightField *last = nullptr;
     for (const FlightField *field : columns)
-        if (hasField(*field, withMax))
+        if (hasField(*field, settings))
             last = field;
     QByteArray text;
     const auto row = [&](const auto &valueOf) {
         for (const FlightField *field : columns)
-            if (hasField(*field, withMax))
+            if (hasField(*field, settings))
                 appendColumn(text, valueOf(*field), field == last ? field->textWidthLast : field->textWidth);
         text += '\n';
     };

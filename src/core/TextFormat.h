@@ -6,7 +6,6 @@
 #include "Digits.h"
 #include "Format.h"
 
-
 struct AltData;
 
 // Spaces up to width, for a value of the given length; returns the end.

@@ -26,9 +26,10 @@ QString logName(const LogTab *tab)
     return tab->name();
 }
 
-bool hasMax(const LogTab *tab)
+// The columns a log's flights have: a maximum's, a launch window's.
+unsigned settingsOf(const LogTab *tab)
 {
-    return tab->model().rules().roundMaxSeconds != 0;
+    return fieldSettings(tab->model().rules().roundMaxSeconds, tab->model().rules().launchSeconds);
 }
 
 } // namespace
@@ -36,17 +37,18 @@ bool hasMax(const LogTab *tab)
 CompareTableModel::CompareTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
-    setRows({}, false);
+    setRows({}, 0);
 }
 
-void CompareTableModel::setRows(std::vector<Row> rows, bool withMax)
+void CompareTableModel::setRows(std::vector<Row> rows, unsigned settings)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    m_withMax = withMax;
-    m_columns = flightColumns({{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false},
-                                  {"max_height", false}, {"maxed", false}, {"height_at_max", false}},
-        withMax);
+    m_settings = settings;
+    m_columns = flightColumns(
+        {{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false}, {"max_height", false},
+            {"maxed", false}, {"height_at_max", false}, {"launch_height", false}, {"launch_height_hours", true}},
+        settings);
     endResetModel();
 }
 
@@ -92,9 +94,9 @@ QVariant CompareTableModel::data(const QModelIndex &index, int role) const
         return {};
     const FlightColumn &shownColumn = m_columns[std::size_t(column - FirstField)];
     const Flight &flight = shown.tab->model().flights()[shown.flight];
-    // A log without a maximum has none of its fields: empty, and sorted
-    // below every value.
-    if (shownColumn.field->withMax && !hasMax(shown.tab))
+    // A log without a maximum, or a launch window, has none of its fields:
+    // empty, and sorted below every value.
+    if (!hasField(*shownColumn.field, settingsOf(shown.tab)))
         return sorting ? QVariant(qlonglong(std::numeric_limits<qlonglong>::min())) : QVariant(QString());
     // The values of altlog -F's table, so that both read the same; sorted
     // by the numbers.
@@ -208,16 +210,16 @@ void CompareTab::setLogs(const std::vector<const LogTab *> &logs)
     }
     m_checked = std::move(kept);
     std::vector<CompareTableModel::Row> rows;
-    bool withMax = false;
+    unsigned settings = 0;
     for (const LogTab *tab : logs) {
-        withMax = withMax || hasMax(tab);
+        settings |= settingsOf(tab);
         const auto &flights = tab->model().flights();
         for (std::size_t i = 0; i < flights.size(); ++i)
             rows.push_back({tab, i, checkedFlights.count({tab, i}) != 0});
     }
     // The chart first lets go of curves whose log may be gone.
     m_chart->setCurves({}, false);
-    m_model->setRows(std::move(rows), withMax);
+    m_model->setRows(std::move(rows), settings);
     m_table->resizeColumnsToContents();
     showChecked(false);
 }
@@ -260,13 +262,14 @@ QByteArray CompareTab::csvChecked() const
     const std::vector<int> rows = checkedRows();
     if (rows.empty())
         return {};
-    const bool anyMax
-        = std::any_of(rows.begin(), rows.end(), [this](int row) { return hasMax(m_model->row(row).tab); });
-    QByteArray text = csvFlightsHeader(anyMax);
+    unsigned settings = 0;
+    for (const int row : rows)
+        settings |= settingsOf(m_model->row(row).tab);
+    QByteArray text = csvFlightsHeader(settings);
     // A log without a maximum leaves its columns empty.
     for (const int row : rows) {
         const CompareTableModel::Row &r = m_model->row(row);
-        text += csvFlightRow(QFile::encodeName(r.tab->path()), r.tab->model().flights()[r.flight], anyMax);
+        text += csvFlightRow(QFile::encodeName(r.tab->path()), r.tab->model().flights()[r.flight], settings);
     }
     return text;
 }

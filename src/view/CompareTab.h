@@ -40,8 +40,8 @@ public:
 
     explicit CompareTableModel(QObject *parent = nullptr);
 
-    // withMax shows the columns of a round's maximum.
-    void setRows(std::vector<Row> rows, bool withMax);
+    // settings show the columns of a round's maximum and a launch window.
+    void setRows(std::vector<Row> rows, unsigned settings);
     [[nodiscard]] const Row &row(int i) const { return m_rows[std::size_t(i)]; }
     // The column that shows key as its value; -1 for none.
     [[nodiscard]] int columnOf(const char *key) const;
@@ -59,7 +59,7 @@ signals:
 
 private:
     std::vector<Row> m_rows;
-    bool m_withMax = false;
+    unsigned m_settings = 0;
     std::vector<FlightColumn> m_columns; // after Checked and Log
 };
 

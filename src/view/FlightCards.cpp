@@ -4,8 +4,8 @@
 
 #include "Decimation.h"
 #include "Digits.h"
-#include "FlightFields.h"
 #include "FlightChart.h"
+#include "FlightFields.h"
 #include "LogModel.h"
 #include "TextFormat.h"
 #include "TimeText.h"
@@ -68,16 +68,16 @@ QString tenthsText(int tenths)
 // The flight's numbers, with the names and digits of altlog -F: every
 // field of the core's table but the flight's number, which the title says;
 // times as clock times beside the hours.
-std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight, bool withMax)
+std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight)
 {
     std::vector<std::pair<QString, QString>> rows;
     for (const FlightField &field : flightFields) {
-        if (!hasField(field, withMax) || std::strcmp(field.key, "flight") == 0)
+        if (!hasField(field, fieldSettings(flight)) || std::strcmp(field.key, "flight") == 0)
             continue;
         QString value = QString::fromLatin1(field.text(flight));
         if (field.seconds)
             value = clockTime(field.seconds(flight)) + QStringLiteral("   ") + value + QStringLiteral(" h");
-        else if (std::strcmp(field.key, "max") == 0)
+        else if (std::strcmp(field.key, "max") == 0 || std::strcmp(field.key, "launch") == 0)
             value += QStringLiteral(" s");
         rows.emplace_back(QString::fromLatin1(field.label), value);
         // As an altitude fly-off scores it.
@@ -203,7 +203,7 @@ QByteArray flightCardsPdf(const CardRequest &request)
         // The numbers, in two columns of name and value.
         font.setPointSizeF(10.5);
         painter.setFont(font);
-        const auto rows = numbersOf(flight, withMax);
+        const auto rows = numbersOf(flight);
         const double rowHeight = 16;
         const std::size_t half = (rows.size() + 1) / 2;
         for (std::size_t i = 0; i < rows.size(); ++i) {

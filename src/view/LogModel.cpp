@@ -308,7 +308,7 @@ QByteArray LogModel::csvRecords() const
 
 QByteArray LogModel::csvFlights(const QByteArray &log) const
 {
-    QByteArray text(csvFlightsHeader(m_rules.roundMaxSeconds != 0));
+    QByteArray text(csvFlightsHeader(fieldSettings(m_rules.roundMaxSeconds, m_rules.launchSeconds)));
     for (const Flight &flight : m_flights)
         text += csvFlightRow(log, flight); // cppcheck-suppress useStlAlgorithm
     return text;

@@ -3,6 +3,7 @@
 #include "LogTab.h"
 
 #include "FlightChart.h"
+#include "FlightFields.h"
 #include "LiveLink.h"
 #include "TableModels.h"
 #include "TextFormat.h"
@@ -53,6 +54,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     , m_above(heightBox(m_model->rules().aboveTenths, this))
     , m_spike(heightBox(m_model->rules().spikeTenths, this))
     , m_max(new QSpinBox(this))
+    , m_launch(new QSpinBox(this))
     , m_note(new QLabel(this))
     , m_counts(new QLabel(this))
     , m_flightsModel(new FlightsTableModel(this))
@@ -75,6 +77,14 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     m_max->setValue(int(m_model->rules().roundMaxSeconds));
     m_max->setKeyboardTracking(false);
     heights->addRow(tr("Max (s)"), m_max);
+    // The launch window, as --launch takes it; 0 for none.
+    m_launch->setRange(0, int(maxLaunchSeconds));
+    m_launch->setSpecialValueText(tr("none"));
+    m_launch->setValue(int(m_model->rules().launchSeconds));
+    m_launch->setKeyboardTracking(false);
+    m_launch->setToolTip(tr("The launch height is the highest record from a flight's start to this many seconds "
+                            "after it: the motor run plus ten seconds, or ten for a hand or catapult launch."));
+    heights->addRow(tr("Launch (s)"), m_launch);
     auto *side = new QVBoxLayout(panel);
     side->addLayout(heights);
     side->addWidget(m_note);
@@ -104,6 +114,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     connect(m_above, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_spike, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_max, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
+    connect(m_launch, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
     // A flight chosen, like a zoom or a pan, stops a live tab following the
     // newest record until View ▸ Follow.
     connect(m_flights->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -137,16 +148,17 @@ LogTab::~LogTab()
 void LogTab::rulesEdited()
 {
     setRules(FlightRules {int(std::lround(m_above->value() * 10)), int(std::lround(m_spike->value() * 10)),
-        std::uint32_t(m_max->value())});
+        std::uint32_t(m_max->value()), std::uint32_t(m_launch->value())});
 }
 
 void LogTab::setRules(FlightRules rules)
 {
     m_model->setRules(rules);
-    const QSignalBlocker blockAbove(m_above), blockSpike(m_spike), blockMax(m_max);
+    const QSignalBlocker blockAbove(m_above), blockSpike(m_spike), blockMax(m_max), blockLaunch(m_launch);
     m_above->setValue(rules.aboveTenths / 10.0);
     m_spike->setValue(rules.spikeTenths / 10.0);
     m_max->setValue(int(rules.roundMaxSeconds));
+    m_launch->setValue(int(rules.launchSeconds));
     m_chart->modelChanged();
     fillFlights();
     emit rulesChanged();
@@ -295,8 +307,8 @@ void LogTab::fillFlights()
     const auto &flights = m_model->flights();
     // One reset, and the columns sized once from the rows that the header
     // samples, whatever the number of flights.
-    const bool withMax = m_model->rules().roundMaxSeconds != 0;
-    m_flightsModel->setFlights(&flights, withMax);
+    m_flightsModel->setFlights(
+        &flights, fieldSettings(m_model->rules().roundMaxSeconds, m_model->rules().launchSeconds));
     m_flights->resizeColumnsToContents();
     fitPanel();
     showCounts();
@@ -314,7 +326,8 @@ void LogTab::fitPanel()
     // What a flier reads first: the flight to its height, and with a
     // maximum whether it was flown and the height there; the chart keeps
     // 45 % of the width.
-    widenToShow(m_splitter, 1, m_flights, m_model->rules().roundMaxSeconds != 0 ? 6 : 4, 0.55);
+    const int maxed = m_flightsModel->columnOf("height_at_max");
+    widenToShow(m_splitter, 1, m_flights, maxed >= 0 ? maxed : m_flightsModel->columnOf("max_height"), 0.55);
 }
 
 void LogTab::showCounts()

@@ -48,6 +48,7 @@ public:
     [[nodiscard]] QDoubleSpinBox *aboveBox() const { return m_above; }
     [[nodiscard]] QDoubleSpinBox *spikeBox() const { return m_spike; }
     [[nodiscard]] QSpinBox *maxBox() const { return m_max; }
+    [[nodiscard]] QSpinBox *launchBox() const { return m_launch; }
 
     // The heights of the rule, in tenths, and the round's maximum: the
     // flights and spikes anew.
@@ -109,6 +110,7 @@ private:
     QDoubleSpinBox *m_above;
     QDoubleSpinBox *m_spike;
     QSpinBox *m_max;
+    QSpinBox *m_launch;
     QLabel *m_note; // a live tab's end and its capture
     QLabel *m_counts;
     FlightsTableModel *m_flightsModel;

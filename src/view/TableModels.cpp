@@ -15,7 +15,6 @@
 #include <iterator>
 #include <numeric>
 
-
 QTableView *tableView(QAbstractItemModel *model, QWidget *parent)
 {
     auto *table = new QTableView(parent);
@@ -63,11 +62,11 @@ QString FlightColumn::text(const Flight &flight) const
     return clock ? clockTime(field->seconds(flight)) : QString::fromUtf8(field->text(flight));
 }
 
-std::vector<FlightColumn> flightColumns(std::initializer_list<std::pair<const char *, bool>> columns, bool withMax)
+std::vector<FlightColumn> flightColumns(std::initializer_list<std::pair<const char *, bool>> columns, unsigned settings)
 {
     std::vector<FlightColumn> shown;
     for (const auto &[key, clock] : columns)
-        if (const FlightField *field = flightField(key); field && hasField(*field, withMax))
+        if (const FlightField *field = flightField(key); field && hasField(*field, settings))
             shown.push_back({field, clock && field->seconds});
     return shown;
 }
@@ -86,21 +85,22 @@ int FlightsTableModel::columnOf(const char *key) const
     return -1;
 }
 
-void FlightsTableModel::setFlights(const std::vector<Flight> *flights, bool withMax)
+void FlightsTableModel::setFlights(const std::vector<Flight> *flights, unsigned settings)
 {
     beginResetModel();
     m_flights = flights;
     m_inAir = nullptr;
     m_rows = flights ? int(flights->size()) : 0;
-    m_withMax = withMax;
+    m_settings = settings;
     // What a flier reads first: the flight, its start as a clock time, how
     // long it flew and how high, and with a maximum whether it was flown
     // and the height there; then whether it landed, and the hours.
-    m_columns = flightColumns({{"flight", false}, {"start_hours", true}, {"duration", false},
-                                  {"duration_max", false}, {"max_height", false}, {"maxed", false},
-                                  {"height_at_max", false}, {"landed", false}, {"start_hours", false},
-                                  {"end_hours", false}, {"max_altitude_hours", false}, {"ground", false}},
-        withMax);
+    m_columns
+        = flightColumns({{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false},
+                            {"max_height", false}, {"maxed", false}, {"height_at_max", false}, {"launch_height", false},
+                            {"launch_height_hours", true}, {"landed", false}, {"start_hours", false},
+                            {"end_hours", false}, {"max_altitude_hours", false}, {"ground", false}},
+            settings);
     endResetModel();
 }
 
@@ -111,7 +111,7 @@ void FlightsTableModel::grow(const Flight *inAir, bool provisional)
         return;
     const int rows = int(m_flights->size()) + (inAir ? 1 : 0);
     if (rows < m_rows) {
-        setFlights(m_flights, m_withMax);
+        setFlights(m_flights, m_settings);
         m_inAir = inAir;
         return;
     }

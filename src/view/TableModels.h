@@ -37,11 +37,11 @@ struct FlightColumn
     [[nodiscard]] QString text(const Flight &flight) const;
 };
 
-// The columns named by key, with their form, in order; those of a round's
-// maximum only withMax. A key that names no field stops the build's tests,
-// not the program: it is left out.
+// The columns named by key, with their form, in order; those of a setting
+// (a round's maximum, a launch window) only under settings. A key that
+// names no field is left out.
 std::vector<FlightColumn> flightColumns(
-    std::initializer_list<std::pair<const char *, bool>> columns, bool withMax);
+    std::initializer_list<std::pair<const char *, bool>> columns, unsigned settings);
 
 // A log's flights, with the values of altlog -F's table: first what a flier
 // reads (the flight, its start as a clock time, duration, at most, max
@@ -56,8 +56,8 @@ public:
     explicit FlightsTableModel(QObject *parent = nullptr);
 
     // flights must outlive the model or be replaced; nullptr for none.
-    // withMax adds the columns of a round's maximum.
-    void setFlights(const std::vector<Flight> *flights, bool withMax = false);
+    // settings add the columns of a round's maximum and a launch window.
+    void setFlights(const std::vector<Flight> *flights, unsigned settings = 0);
     // A log still being read: the flights found since, and a last row for
     // a flight in the air (nullptr for none), which must stay valid until
     // the next call; provisional: that flight is how the log would end if
@@ -79,7 +79,7 @@ private:
     const Flight *m_inAir = nullptr;
     bool m_provisional = false;
     int m_rows = 0;
-    bool m_withMax = false;
+    unsigned m_settings = 0;
 };
 
 // A log's summary, what altlog --summary counts, in a flier's words: clock

@@ -3,11 +3,11 @@
 #ifndef ZOOMCHART_H
 #define ZOOMCHART_H
 
+#include "TimeText.h"
 #include <QPoint>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
-#include "TimeText.h"
 
 #include <QtCharts/QChartView>
 #include <vector>

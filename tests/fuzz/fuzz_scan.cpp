@@ -52,6 +52,9 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
         rules.spikeTenths = int(1 + blockSize % 1013);
         // Odd sizes set a short maximum too, so that flights span it often.
         rules.roundMaxSeconds = blockSize % 2 ? std::uint32_t(1 + blockSize % 181) : 0;
+        // And a launch window for sizes not divisible by 3, short enough
+        // that random flights end inside it as often as past it.
+        rules.launchSeconds = blockSize % 3 ? std::uint32_t(1 + blockSize % 31) : 0;
     }
     std::string got;
     FlightFinder finder(rules);
@@ -67,7 +70,8 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
     for (const ReferenceRecord &record : referenceRecords(data, size))
         if (record.valid())
             points.push_back({record.seconds(), record.tenths()});
-    const ModelResult model = modelFlights(points, rules.aboveTenths, rules.spikeTenths, long(rules.roundMaxSeconds));
+    const ModelResult model = modelFlights(
+        points, rules.aboveTenths, rules.spikeTenths, long(rules.roundMaxSeconds), long(rules.launchSeconds));
     std::string want;
     std::uint64_t maxes = 0;
     for (const ModelFlight &flight : model.flights) {
