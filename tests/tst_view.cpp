@@ -304,6 +304,7 @@ private slots:
     void liveWithoutACapture();
     void liveChoosingAFlightStopsFollowing();
     void liveQuietLineShowsTheHeldRecord();
+    void launchColumns();
     void captureNames_data();
     void captureNames();
 
@@ -2336,4 +2337,34 @@ void TestView::liveQuietLineShowsTheHeldRecord()
     QTRY_COMPARE_WITH_TIMEOUT(tab.model().flights().size(), std::size_t(1), 5000);
     QCOMPARE(tab.model().provisional(), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(rows->index(0, landed).data().toString(), QStringLiteral("yes"), 5000);
+}
+
+// The launch window in a tab: its columns in the flights table and Compare,
+// and the csv export, as altlog -F --launch gives them; the card's command
+// line carries it.
+void TestView::launchColumns()
+{
+    const QString trims = writeFile(m_dir.filePath(QStringLiteral("launch-trims.log")), loggen::trims());
+    MainWindow window;
+    window.openLogs({trims});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
+    LogTab *tab = window.currentTab();
+    tab->launchBox()->setValue(20);
+    const QByteArray csv = altlog(
+        {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--launch=20"), trims});
+    QCOMPARE(tab->csvFlights(), csv);
+    const QList<QByteArray> lines = csv.trimmed().split('\n');
+    const QList<QByteArray> keys = lines.at(0).split(',');
+    QCOMPARE(tab->flightsTable()->model()->rowCount(), int(lines.size()) - 1);
+    CompareTab *compare = window.showCompare();
+    for (int r = 0; r + 1 < int(lines.size()); ++r) {
+        const QList<QByteArray> values = lines.at(r + 1).split(',');
+        const QString height = QString::fromUtf8(values.at(int(keys.indexOf("launch_height"))));
+        QVERIFY(!height.isEmpty());
+        QCOMPARE(cell(tab->flightsTable(), r, "launch_height"), height);
+        QCOMPARE(cell(compare->table(), r, "launch_height"), height);
+    }
+    compare->setChecked(0, true);
+    QCOMPARE(compare->csvChecked(), csvLine(csv, 0) + csvLine(csv, 1));
+    QVERIFY(altlogCommand(tab->path(), false, tab->model()).contains(QStringLiteral(" --launch=20 -- ")));
 }

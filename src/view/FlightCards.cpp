@@ -97,6 +97,8 @@ QString altlogCommand(const QString &path, bool stream, const LogModel &model)
                           .arg(tenthsText(rules.aboveTenths), tenthsText(rules.spikeTenths));
     if (rules.roundMaxSeconds != 0)
         command += QStringLiteral(" --max=%1").arg(rules.roundMaxSeconds);
+    if (rules.launchSeconds != 0)
+        command += QStringLiteral(" --launch=%1").arg(rules.launchSeconds);
     // "--": a name that begins with "-" is a log, not an option.
     const QString log
         = stream || path == QLatin1String("-") ? QStringLiteral("-") : quoted(QFileInfo(path).absoluteFilePath());

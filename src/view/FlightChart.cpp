@@ -36,6 +36,7 @@ const QColor trackColour(0x1f, 0x6f, 0xb2);
 const QColor spikeColour(0xc0, 0x39, 0x2b);
 const QColor flightColour(0xf2, 0xc1, 0x4e, 0x60);
 const QColor markColour(0x2e, 0x7d, 0x32);
+const QColor launchColour(0x6a, 0x3d, 0x9a);
 
 // A signed difference: "+25.0", "-10.0", "0.0".
 QString signedTenths(int tenths)
@@ -519,9 +520,36 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
         painter->setPen(Qt::darkGray);
         painter->drawText(at + QPointF(8, -8), tr("provisional"));
     }
+    drawLaunchPeaks(painter, area);
     drawMaxLine(painter, area);
     drawReadout(painter, area);
     painter->restore();
+}
+
+void FlightChart::drawLaunchPeaks(QPainter *painter, const QRectF &area) const
+{
+    if (m_model->rules().launchSeconds == 0)
+        return;
+    // Each flight's launch peak, a small triangle pointing down onto it, on
+    // paper too. A pass over the flights, as the shading makes: a step back
+    // of the clock leaves them in no order of time.
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(m_printStyle ? QBrush(Qt::white) : QBrush(launchColour));
+    int drawn = 0;
+    for (const Flight &each : m_model->flights()) {
+        const Flight *flight = &each;
+        if (!flight->hasLaunch || flight->launchAtSeconds < range().left() || flight->launchAtSeconds > range().right())
+            continue;
+        const QPointF at = chart()->mapToScene(
+            chart()->mapToPosition(QPointF(flight->launchAtSeconds, flight->launchTenths / 10.0)));
+        if (!area.contains(at))
+            continue;
+        const QPointF corners[3] = {at + QPointF(0, -3), at + QPointF(-5, -12), at + QPointF(5, -12)};
+        painter->drawPolygon(corners, 3);
+        // As many as the plot has room for: beyond, they would be a smear.
+        if (++drawn > plotColumns() / 4)
+            break;
+    }
 }
 
 const Flight *FlightChart::maxLineFlight() const
