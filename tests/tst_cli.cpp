@@ -1913,7 +1913,7 @@ void TestCli::refusedPortNamesItsGroup()
     const Finished f = run({pty.name});
     QCOMPARE(f.err,
         "altlog: " + pty.name + ": Permission denied; serial ports such as " + pty.name + " belong to the group "
-            + owner->gr_name + ": join it with 'sudo adduser $USER " + owner->gr_name
+            + QByteArray(owner->gr_name) + ": join it with 'sudo adduser $USER " + QByteArray(owner->gr_name)
             + "', then log out and in again\n");
     QCOMPARE(f.status, 1);
 }
