@@ -395,6 +395,9 @@ private slots:
     void decimalCommaLocale();
     void pastFourGiB();
     void portIsClaimedForOneReader();
+    void startWindow_data();
+    void startWindow();
+    void rankRefusesAPort();
     void outputsAsRecorded_data();
     void outputsAsRecorded();
     void refusedPortNamesItsGroup();
@@ -580,6 +583,18 @@ void TestCli::statusAndMessages_data()
         << QByteArrayList {"--max=1", m_log} << 0 << m_report << QByteArray();
     QTest::newRow("no valid record is still success")
         << QByteArrayList {noRecords} << 0 << QByteArray() << QByteArray();
+    for (const char *bad : {"0", "601", "+20", "20s", ""})
+        QTest::addRow("invalid launch window '%s': usage error", bad) << QByteArrayList {QByteArray("--launch=") + bad,
+            m_log} << 2 << QByteArray() << QByteArray("altlog: invalid launch window '") + bad + "'\n" + tryHelp;
+    for (const char *bad : {"10:00", "0:60:00", "0:00:60", "256:00:00", "1:2:03", "1:02:3", "-1:00:00", "1000:00:00"})
+        QTest::addRow("invalid clock time '%s': usage error naming the option", bad)
+            << QByteArrayList {QByteArray("--to=") + bad, m_log} << 2 << QByteArray()
+            << QByteArray("altlog: invalid time '") + bad + "' for --to (H:MM:SS, hours 0 to 255)\n" + tryHelp;
+    QTest::newRow("the latest clock time, hour 255, changes nothing without --flights")
+        << QByteArrayList {"--from=255:59:59", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("--rank without --max says why")
+        << QByteArrayList {"--rank", m_log} << 2 << QByteArray()
+        << "altlog: --rank needs --max: a fly-off ranks by the height at the round's maximum\n" + tryHelp;
     if (geteuid() != 0) { // root reads whatever the permissions say
         const QByteArray locked = path("locked.log");
         QVERIFY(writeFile(locked, loggen::entry(1, 0, 0, 128, 0)));
@@ -1972,4 +1987,53 @@ void TestCli::outputsAsRecorded()
     QCOMPARE(altlog.exitCode(), 0);
     const QByteArray out = altlog.readAllStandardOutput();
     QCOMPARE(QCryptographicHash::hash(out, QCryptographicHash::Sha256).toHex(), digest);
+}
+
+void TestCli::startWindow_data()
+{
+    QTest::addColumn<QByteArrayList>("options");
+    QTest::addColumn<QByteArray>("flights"); // the flights' numbers kept, in order
+
+    // The trims morning: flights starting 10:02:02, 10:22:02 and 10:42:03.
+    QTest::newRow("--from at a flight's exact start keeps it")
+        << QByteArrayList {"--from=10:22:02"} << QByteArray("2 3");
+    QTest::newRow("--from a second later leaves it out") << QByteArrayList {"--from=10:22:03"} << QByteArray("3");
+    QTest::newRow("--to at a flight's exact start keeps it") << QByteArrayList {"--to=10:22:02"} << QByteArray("1 2");
+    QTest::newRow("--to a second earlier leaves it out") << QByteArrayList {"--to=10:22:01"} << QByteArray("1");
+    QTest::newRow("a --to earlier than --from spans midnight: the two ends")
+        << QByteArrayList {"--from=10:40:00", "--to=10:05:00"} << QByteArray("1 3");
+    QTest::newRow("ranked: the window before the ranking")
+        << QByteArrayList {"--rank", "--max=120", "--from=10:20:00"} << QByteArray("2 3");
+}
+
+// --from and --to keep the flights whose start lies in the window, both ends
+// included, ranked or not.
+void TestCli::startWindow()
+{
+    QFETCH(QByteArrayList, options);
+    QFETCH(QByteArray, flights);
+    const QByteArray trims = path("window-trims.log");
+    QVERIFY(writeFile(trims, loggen::trims()));
+    const Finished f = run(QByteArrayList {"-F", "-f", "csv"} + options + QByteArrayList {trims});
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.status, 0);
+    const QList<QByteArray> lines = f.out.trimmed().split('\n');
+    const int column = int(lines.at(0).split(',').indexOf("flight"));
+    QByteArrayList kept;
+    for (int i = 1; i < int(lines.size()); ++i)
+        kept << lines.at(i).split(',').at(column);
+    QCOMPARE(kept.join(' '), flights);
+}
+
+// A fly-off ranks once every log is read: a terminal, which may never end,
+// is refused, saying why, and the logs that do end are ranked.
+void TestCli::rankRefusesAPort()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    const Finished f = run({"--rank", "--max=60", pty.name, m_log});
+    QCOMPARE(
+        f.err, "altlog: " + pty.name + ": a terminal may never end, and --rank ranks once every log has been read\n");
+    QCOMPARE(f.status, 1);
+    QVERIFY2(f.out.endsWith("ranked, 0 unproven, 0 without a max\n"), f.out.constData());
 }

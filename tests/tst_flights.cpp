@@ -8,6 +8,7 @@
 #include "FlightFields.h"
 #include "FlightModel.h"
 #include "Flights.h"
+#include "FlyOff.h"
 #include "JsonFormat.h"
 #include "TextFormat.h"
 
@@ -57,6 +58,7 @@ QByteArray describe(const Flight &flight)
 } // namespace
 
 Q_DECLARE_METATYPE(Track)
+Q_DECLARE_METATYPE(std::vector<Flight>)
 
 class TestFlights : public QObject
 {
@@ -77,6 +79,8 @@ private slots:
     void roundMax();
     void launch_data();
     void launch();
+    void flyOff_data();
+    void flyOff();
 };
 
 // Times in seconds, altitudes and heights in tenths.
@@ -587,4 +591,68 @@ void TestFlights::launch()
     QVERIFY(!model.flights.empty());
     QCOMPARE(QByteArray::fromStdString(model.flights.front().describe()),
         QByteArray::fromStdString(modelOf(first).describe()));
+}
+
+namespace {
+
+// A flight of a fly-off at a maximum of 180 s: maxed with the height at the
+// maximum in tenths, or not, landed having flown at most durationMax.
+Flight flyOffFlight(int heightAtMax, std::uint32_t duration, std::uint32_t durationMax, bool landed = true)
+{
+    Flight f;
+    f.roundMaxSeconds = 180;
+    f.startSeconds = 1000;
+    f.endSeconds = 1000 + duration;
+    f.landed = landed;
+    f.hasDurationMax = landed;
+    f.durationMax = durationMax;
+    f.groundTenths = 100;
+    f.atRoundMaxTenths = 100 + heightAtMax;
+    return f;
+}
+
+} // namespace
+
+void TestFlights::flyOff_data()
+{
+    QTest::addColumn<std::vector<Flight>>("flights");
+    QTest::addColumn<QByteArray>("ranking"); // each flight's index as given, with its rank ("-" none)
+
+    const Flight maxed826 = flyOffFlight(826, 300, 302), maxed834 = flyOffFlight(834, 300, 302),
+                 maxed845 = flyOffFlight(845, 300, 302), maxed855 = flyOffFlight(855, 300, 302);
+    const Flight unknown = flyOffFlight(0, 179, 181), unknownInAir = flyOffFlight(0, 100, 0, false);
+    const Flight no150 = flyOffFlight(0, 150, 152), no170 = flyOffFlight(0, 170, 172);
+    QTest::newRow("one flight") << std::vector<Flight> {maxed826} << QByteArray("0:1");
+    QTest::newRow("82.6 and 83.4 m round alike: a shared place, the next skipped, the measured no tie-break")
+        << std::vector<Flight> {maxed826, maxed834, maxed845} << QByteArray("2:1 0:2 1:2");
+    QTest::newRow("84.5 m rounds up, away from zero: tied with 85.0 m")
+        << std::vector<Flight> {maxed834, maxed845, flyOffFlight(850, 300, 302)} << QByteArray("1:1 2:1 0:3");
+    QTest::newRow("84.4 m rounds down: below 84.5 m")
+        << std::vector<Flight> {flyOffFlight(844, 300, 302), maxed845, maxed855} << QByteArray("2:1 1:2 0:3");
+    QTest::newRow("unproven flights take no place and keep their order")
+        << std::vector<Flight> {unknownInAir, maxed826, unknown} << QByteArray("1:1 0:- 2:-");
+    QTest::newRow("without a max: by duration, their places after the maxed ones'")
+        << std::vector<Flight> {no150, unknown, maxed826, no170, maxed845} << QByteArray("4:1 2:2 1:- 3:3 0:4");
+    QTest::newRow("equal durations share a place")
+        << std::vector<Flight> {no150, flyOffFlight(0, 150, 151), no170} << QByteArray("2:1 0:2 1:2");
+}
+
+// The altitude fly-off's ranking, by the rule: maxed by rounded height,
+// then the unproven without a place, then the rest by duration; ties share
+// a place and skip the next; a stable order otherwise.
+void TestFlights::flyOff()
+{
+    QFETCH(std::vector<Flight>, flights);
+    QFETCH(QByteArray, ranking);
+    std::vector<FlyOffEntry> entries;
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+        flights[i].number = i;
+        entries.push_back({"x.log", flights[i]});
+    }
+    rankFlyOff(entries);
+    QByteArrayList got;
+    for (const FlyOffEntry &entry : entries)
+        got << QByteArray::number(quint64(entry.flight.number)) + ':'
+                + (entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray("-"));
+    QCOMPARE(got.join(' '), ranking);
 }

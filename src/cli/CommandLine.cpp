@@ -16,7 +16,7 @@ namespace {
 // The option table, the help text that describes it (below, where the header
 // can declare it) and the parser all stand in this file, so that an option is
 // added in one place.
-enum LongOnly { optHelp = 256, optVersion, optAbove, optSpike, optMax, optLaunch };
+enum LongOnly { optHelp = 256, optVersion, optAbove, optSpike, optMax, optLaunch, optRank, optFrom, optTo };
 
 const option longOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -28,6 +28,9 @@ const option longOptions[] = {
     // The only m: --m is --max.
     {"max", required_argument, nullptr, optMax},
     {"launch", required_argument, nullptr, optLaunch},
+    {"rank", no_argument, nullptr, optRank},
+    {"from", required_argument, nullptr, optFrom},
+    {"to", required_argument, nullptr, optTo},
     {"baud", required_argument, nullptr, 'b'},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
@@ -108,6 +111,13 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "      --launch=SECONDS a launch window, 1 to 600: each flight gains its launch\n"
                         "                       height, the highest record from its start to SECONDS\n"
                         "                       after it, over the ground, and that record's time\n"
+                        "      --rank           an altitude fly-off (implies -F, needs --max): the\n"
+                        "                       flights of all LOGs in one table, ranked by the height\n"
+                        "                       at the maximum rounded to the metre; then those the\n"
+                        "                       log cannot prove; then the rest by duration\n"
+                        "      --from=H:MM:SS   keep the flights that start at or after the time\n"
+                        "      --to=H:MM:SS     keep the flights that start at or before the time; a\n"
+                        "                       --to earlier than --from spans midnight\n"
                         "  -b, --baud=RATE      the line speed of every LOG that is a terminal (a serial\n"
                         "                       port), from 50 to 4000000; without it, the speed is\n"
                         "                       kept. A terminal LOG is read raw, and its settings are\n"
@@ -239,6 +249,22 @@ CommandLine parseCommandLine(int argc, char *argv[])
                 return line;
             }
             break;
+        case optRank:
+            line.options.rank = true;
+            line.options.flights = true;
+            break;
+        case optFrom:
+        case optTo: {
+            std::uint32_t seconds = 0;
+            if (!parseClockTime(optarg, seconds)) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("invalid time '") + optarg + "' for " + (c == optFrom ? "--from" : "--to")
+                    + " (H:MM:SS, hours 0 to 255)";
+                return line;
+            }
+            (c == optFrom ? line.options.window.from : line.options.window.to) = seconds;
+            break;
+        }
         case 'b': {
             BaudRate baud {};
             if (!parseBaudRate(optarg, baud)) {
@@ -260,6 +286,11 @@ CommandLine parseCommandLine(int argc, char *argv[])
             line.error = optionError(c, argv[optind == at ? at : optind - 1]);
             return line;
         }
+    }
+    if (line.options.rank && line.options.flightRules.roundMaxSeconds == 0) {
+        line.action = CommandLine::Action::Error;
+        line.error = "--rank needs --max: a fly-off ranks by the height at the round's maximum";
+        return line;
     }
     if (line.options.summary && line.options.flights) {
         line.action = CommandLine::Action::Error;

@@ -4,6 +4,7 @@
 #define COMMANDLINE_H
 
 #include "Flights.h"
+#include "FlyOff.h"
 #include "Formats.h"
 #include "Terminal.h"
 
@@ -19,6 +20,10 @@ struct Options
     bool flights = false;
     bool withLog = false;         // records carry their log; summary and flights always do
     FlightRules flightRules;      // checked even without flights
+    // An altitude fly-off: the flights of every log ranked in one table;
+    // implies flights, needs a maximum.
+    bool rank = false;
+    StartWindow window; // the flights kept; checked even without flights
     std::optional<BaudRate> baud; // for terminal LOGs; else their own speed
     // As given: paths are bytes, and "-" is standard input.
     std::vector<const char *> logs;

@@ -143,11 +143,13 @@ ReadResult LogReader::summarize(int inFd, OutputBuffer &out, LogSummary &summary
 }
 
 ReadResult LogReader::flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log,
-    FlightFinder &finder, Interruptible *interrupt)
+    FlightFinder &finder, Interruptible *interrupt, const std::function<bool(const Flight &)> &keep)
 {
     LogScanner scanner;
     // A flight is rare beside its records: a row built as text costs nothing.
     const auto writeFlight = [&](const Flight &flight) {
+        if (keep && !keep(flight))
+            return;
         const QByteArray row = format.flightRow(log, flight);
         out.writeLines(row.constData(), std::size_t(row.size()));
     };

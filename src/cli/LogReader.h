@@ -6,11 +6,13 @@
 #include "BlockSize.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
 
 class FlightFinder;
+struct Flight;
 class Interruptible;
 class LogScanner;
 class OutputBuffer;
@@ -57,8 +59,9 @@ public:
 
     // Writes the flights of the log on inFd in format, each as it ends, the
     // one in the air at the end included; log is the name the rows carry.
+    // keep, if given, decides each flight's row: false leaves it out.
     ReadResult flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log, FlightFinder &finder,
-        Interruptible *interrupt = nullptr);
+        Interruptible *interrupt = nullptr, const std::function<bool(const Flight &)> &keep = {});
 
 private:
     template <typename OnRecord>

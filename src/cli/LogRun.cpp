@@ -54,6 +54,9 @@ void LogRun::writeHeader()
 {
     const Format &format = *m_options.format;
     QByteArray header;
+    // A fly-off writes its table, header and all, once every log is read.
+    if (m_options.rank)
+        return;
     if (m_options.flights) {
         if (format.flightsHeader)
             header = format.flightsHeader(
@@ -93,6 +96,12 @@ LogOutcome LogRun::read(const char *log)
     // out of it.
     RawTerminal terminal;
     PortClaim claim;
+    if (m_options.rank && ::isatty(fd)) {
+        outcome.reason = "a terminal may never end, and --rank ranks once every log has been read";
+        if (!isStdin)
+            ::close(fd);
+        return outcome;
+    }
     if (!isStdin && ::isatty(fd) && !isUsersTerminal(fd)) {
         outcome.reason = claim.claim(fd, log, true);
         if (outcome.reason.empty())
@@ -113,11 +122,31 @@ LogOutcome LogRun::read(const char *log)
     std::optional<FlightFinder> finder;
     ReadResult result;
     Interruptible interrupt(mayBlock(fd));
+    // The flights whose start is in the window, counted for the closing
+    // line; for a fly-off, taken into its table instead of written.
+    std::uint64_t kept = 0, keptMaxes = 0;
+    const std::size_t entriesBefore = m_entries.size();
+    const auto keep = [&](const Flight &flight) {
+        if (!m_options.window.holds(flight.startSeconds))
+            return false;
+        ++kept;
+        keptMaxes += flight.roundMaxSeconds != 0 && flight.maxed() == Flight::Maxed::Yes;
+        if (!m_options.rank)
+            return true;
+        m_entries.push_back({QByteArray(log), flight});
+        return false;
+    };
     if (m_options.flights) {
         // The block opens before the read, so that rows follow it live.
-        startBlock(format.flightsBegin(log));
+        if (!m_options.rank)
+            startBlock(format.flightsBegin(log));
         finder.emplace(m_options.flightRules);
-        result = m_reader.flights(fd, m_out, format, log, *finder, &interrupt);
+        result = m_reader.flights(fd, m_out, format, log, *finder, &interrupt,
+            m_options.rank || m_options.window.any() ? std::function<bool(const Flight &)>(keep)
+                                                     : std::function<bool(const Flight &)>());
+        // Several flights of one log in the window: each is marked.
+        for (std::size_t i = entriesBefore; i < m_entries.size(); ++i)
+            m_entries[i].ofLog = m_entries.size() - entriesBefore;
     } else if (m_options.summary) {
         result = m_reader.summarize(fd, m_out, summary, &interrupt);
     } else if (m_options.withLog) {
@@ -134,15 +163,25 @@ LogOutcome LogRun::read(const char *log)
     // What was read before a read error is still summed up; its message
     // follows.
     if (!outcome.stop && (outcome.error == 0 || result.gotBytes)) {
-        if (m_options.flights)
-            write(format.flightsEnd(
-                finder->flights(), finder->spikes(), m_options.flightRules.roundMaxSeconds != 0, finder->maxes()));
+        const bool windowed = m_options.window.any();
+        if (m_options.flights && !m_options.rank)
+            write(format.flightsEnd(windowed ? kept : finder->flights(), finder->spikes(),
+                m_options.flightRules.roundMaxSeconds != 0, windowed ? keptMaxes : finder->maxes()));
         else if (m_options.summary)
             startBlock(format.summary(log, summary));
     }
     // After a write error, Ctrl-C changes nothing: the run ends by it.
     outcome.interrupted = interrupt.end() && !outcome.stop;
     return outcome;
+}
+
+void LogRun::writeFlyOff()
+{
+    if (!m_options.rank)
+        return;
+    rankFlyOff(m_entries);
+    const FlightRules &rules = m_options.flightRules;
+    write(m_options.format->flyOff(m_entries, fieldSettings(rules.roundMaxSeconds, rules.launchSeconds) | fieldWithRank));
 }
 
 void LogRun::startBlock(const QByteArray &text)

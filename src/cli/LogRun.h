@@ -4,6 +4,7 @@
 #define LOGRUN_H
 
 #include "CommandLine.h"
+#include "FlyOff.h"
 #include "LogReader.h"
 
 #include <string>
@@ -34,6 +35,9 @@ public:
 
     // Opens log, reads it, reports it and closes it.
     LogOutcome read(const char *log);
+    // After the last log: an altitude fly-off's table of every log's
+    // flights, ranked; nothing otherwise.
+    void writeFlyOff();
 
 private:
     // Writes text as the start of a log's block, after the separator from
@@ -45,6 +49,7 @@ private:
     OutputBuffer &m_out;
     LogReader m_reader;
     bool m_firstBlock = true;
+    std::vector<FlyOffEntry> m_entries; // a fly-off's flights, as read
 };
 
 #endif

@@ -101,6 +101,7 @@ int main(int argc, char *argv[])
             dieOfInterrupt();
         }
     }
+    run.writeFlyOff();
     if (!out.flush()) {
         complain("write error", out.error());
         return exitFailure;

@@ -3,6 +3,7 @@
 #include "CsvFormat.h"
 
 #include "Flights.h"
+#include "FlyOff.h"
 #include "RecordRules.h"
 #include "Summary.h"
 
@@ -52,13 +53,23 @@ QByteArray csvFlightRow(const QByteArray &log, const Flight &flight)
 
 QByteArray csvFlightRow(const QByteArray &log, const Flight &flight, unsigned settings)
 {
-    const unsigned own = fieldSettings(flight);
+    // The fly-off's own column is the flight's whenever the table has it.
+    const unsigned own = fieldSettings(flight) | (settings & fieldWithRank);
     QByteArray row;
     appendField(row, log);
     for (const FlightField &field : flightFields)
         if (hasField(field, settings))
             row += ',' + (hasField(field, own) ? field.csv(flight) : QByteArray());
     return row + '\n';
+}
+
+QByteArray csvFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
+{
+    QByteArray table = "rank," + csvFlightsHeader(settings);
+    for (const FlyOffEntry &entry : entries)
+        table += (entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray()) + ','
+            + csvFlightRow(entry.log, entry.flight, settings);
+    return table;
 }
 
 QByteArray csvLogField(const QByteArray &log)

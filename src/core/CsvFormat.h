@@ -36,10 +36,15 @@ inline constexpr char csvReportHeaderWithLog[] = "log,hours,altitude\n";
 // The log as the first field, quoted where a reader would split it.
 QByteArray csvLogField(const QByteArray &log);
 
+// An altitude fly-off: a header with rank first, before log, then a row per
+// flight in the ranking's order, the rank empty for none.
+QByteArray csvFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings);
+
 inline constexpr Format csvFormat = Format::named("csv")
                                         .records(formatCsvLine, maxCsvLineSize, csvReportHeader)
                                         .summaries(csvSummaryRow, "", csvSummaryHeader)
                                         .flights(csvFlightRow, csvFlightsHeader)
-                                        .withLog(csvLogField, 0, csvReportHeaderWithLog);
+                                        .withLog(csvLogField, 0, csvReportHeaderWithLog)
+                                        .flyOffs(csvFlyOff);
 
 #endif

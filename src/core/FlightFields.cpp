@@ -56,7 +56,7 @@ bool maxed(const Flight &f)
 } // namespace
 
 // clang-format off
-const std::array<FlightField, 18> flightFields {{
+const std::array<FlightField, 19> flightFields {{
     {"flight", "flight", "flight", 0, 6, 6, 0,
         [](const Flight &f) { return number(f.number); },
         [](const Flight &f) { return number(f.number); },
@@ -160,6 +160,16 @@ const std::array<FlightField, 18> flightFields {{
         [](const Flight &f) { return maxed(f) ? altitude(f.heightAtMaxTenths()) : QJsonValue(QJsonValue::Null); },
         [](const Flight &f) { return maxed(f) ? std::int64_t(f.heightAtMaxTenths()) : absent; },
         nullptr},
+    // As the altitude fly-off scores it: rounded to the metre, half away
+    // from zero; in its ranking alone.
+    {"height_at_max_rounded", "rounded", "rounded", 11, 7, 7, fieldWithMax | fieldWithRank,
+        [](const Flight &f) { return maxed(f) ? QByteArray::number(roundedMetres(f.heightAtMaxTenths())) : QByteArray("-"); },
+        [](const Flight &f) { return maxed(f) ? QByteArray::number(roundedMetres(f.heightAtMaxTenths())) : QByteArray(); },
+        [](const Flight &f) {
+            return maxed(f) ? QJsonValue(roundedMetres(f.heightAtMaxTenths())) : QJsonValue(QJsonValue::Null);
+        },
+        [](const Flight &f) { return maxed(f) ? std::int64_t(roundedMetres(f.heightAtMaxTenths())) : absent; },
+        nullptr},
     // The launch window in seconds, and the highest track record in it over
     // the ground with its time: absent while the window is not whole (the
     // log ended inside it, the flight still in the air).
@@ -169,13 +179,13 @@ const std::array<FlightField, 18> flightFields {{
         [](const Flight &f) { return count(f.launchWindow); },
         [](const Flight &f) { return std::int64_t(f.launchWindow); },
         nullptr},
-    {"launch_height", "launch height", "launch\nheight", 11, 13, 13, fieldWithLaunch,
+    {"launch_height", "launch height", "launch\nheight", 12, 13, 13, fieldWithLaunch,
         [](const Flight &f) { return f.hasLaunch ? altitudeText(f.launchHeightTenths()) : QByteArray("-"); },
         [](const Flight &f) { return f.hasLaunch ? altitudeText(f.launchHeightTenths()) : QByteArray(); },
         [](const Flight &f) { return f.hasLaunch ? altitude(f.launchHeightTenths()) : QJsonValue(QJsonValue::Null); },
         [](const Flight &f) { return f.hasLaunch ? std::int64_t(f.launchHeightTenths()) : absent; },
         nullptr},
-    {"launch_height_hours", "launch at", "launch\nat (h)", 12, 11, 11, fieldWithLaunch,
+    {"launch_height_hours", "launch at", "launch\nat (h)", 13, 11, 11, fieldWithLaunch,
         [](const Flight &f) { return f.hasLaunch ? hoursText(f.launchAtSeconds) : QByteArray("-"); },
         [](const Flight &f) { return f.hasLaunch ? hoursText(f.launchAtSeconds) : QByteArray(); },
         [](const Flight &f) { return f.hasLaunch ? hours(f.launchAtSeconds) : QJsonValue(QJsonValue::Null); },

@@ -50,7 +50,7 @@ struct FlightField
     std::uint32_t (*seconds)(const Flight &flight);
 };
 
-extern const std::array<FlightField, 18> flightFields;
+extern const std::array<FlightField, 19> flightFields;
 
 // The entry of key; nullptr for none.
 const FlightField *flightField(const char *key);
@@ -59,6 +59,8 @@ const FlightField *flightField(const char *key);
 // (--launch).
 inline constexpr unsigned fieldWithMax = 1;
 inline constexpr unsigned fieldWithLaunch = 2;
+// And the altitude fly-off's ranking (--rank).
+inline constexpr unsigned fieldWithRank = 4;
 
 // The settings of a flight, or of the rule that found it.
 inline unsigned fieldSettings(std::uint32_t roundMaxSeconds, std::uint32_t launchSeconds)

@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 struct AltData;
 struct Flight;
+struct FlyOffEntry;
 struct LogSummary;
 
 // For a layout with nothing to write at that point.
@@ -61,6 +64,11 @@ struct Format
     QByteArray (*logField)(const QByteArray &log) = nullptr;
     std::size_t logFieldReplaces = 0;
 
+    // An altitude fly-off (--rank): the whole table of the ranked flights
+    // of every log, its header and closing words included, with the columns
+    // of settings.
+    QByteArray (*flyOff)(const std::vector<FlyOffEntry> &entries, unsigned settings) = nullptr;
+
     static constexpr Format named(const char *formatName)
     {
         Format format;
@@ -94,6 +102,12 @@ struct Format
         format.flightsHeader = header;
         format.flightsBegin = begin;
         format.flightsEnd = end;
+        return format;
+    }
+    constexpr Format flyOffs(QByteArray (*table)(const std::vector<FlyOffEntry> &, unsigned)) const
+    {
+        Format format = *this;
+        format.flyOff = table;
         return format;
     }
     constexpr Format withLog(

@@ -4,6 +4,7 @@
 
 #include "FlightFields.h"
 #include "Flights.h"
+#include "FlyOff.h"
 #include "RecordRules.h"
 #include "Summary.h"
 
@@ -54,6 +55,24 @@ QByteArray jsonFlight(const QByteArray &log, const Flight &flight)
         if (hasField(field, settings))
             object.insert(QLatin1String(field.key), field.json(flight));
     return line(object);
+}
+
+QByteArray jsonFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
+{
+    QByteArray lines;
+    for (const FlyOffEntry &entry : entries) {
+        const unsigned own = fieldSettings(entry.flight);
+        QJsonObject object;
+        object.insert(QStringLiteral("log"), logName(entry.log));
+        object.insert(QStringLiteral("rank"),
+            entry.rank ? QJsonValue(double(entry.rank)) : QJsonValue(QJsonValue::Null));
+        for (const FlightField &field : flightFields)
+            if (hasField(field, settings))
+                object.insert(QLatin1String(field.key),
+                    hasField(field, own | fieldWithRank) ? field.json(entry.flight) : QJsonValue(QJsonValue::Null));
+        lines += line(object);
+    }
+    return lines;
 }
 
 QByteArray jsonLogField(const QByteArray &log)

@@ -32,11 +32,16 @@ QByteArray jsonFlight(const QByteArray &log, const Flight &flight);
 // {"log":"PATH", escaped by QJsonDocument, in place of the record's "{".
 QByteArray jsonLogField(const QByteArray &log);
 
+// An altitude fly-off: an object per flight in the ranking's order, with a
+// "rank" key, null for none.
+QByteArray jsonFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings);
+
 // No header: every line stands on its own.
 inline constexpr Format jsonFormat = Format::named("json")
                                          .records(formatJsonLine, maxJsonLineSize)
                                          .summaries(jsonSummary, "")
                                          .flights(jsonFlight)
-                                         .withLog(jsonLogField, 1);
+                                         .withLog(jsonLogField, 1)
+                                         .flyOffs(jsonFlyOff);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "FlightFields.h"
 #include "Flights.h"
+#include "FlyOff.h"
 #include "RecordRules.h"
 #include "ShownName.h"
 #include "Summary.h"
@@ -135,6 +136,34 @@ QByteArray textFlightRow(const QByteArray &, const Flight &flight)
         row([](const FlightField &field) { return QByteArray(field.label); });
     row([&flight](const FlightField &field) { return field.text(flight); });
     return text;
+}
+
+QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
+{
+    static const std::vector<const FlightField *> columns = textColumns();
+    constexpr int rankWidth = 4;
+    QByteArray text;
+    // The log stands last: no column ends the row, each keeps its width.
+    const auto row = [&](const QByteArray &rank, const auto &valueOf, const QByteArray &log) {
+        appendColumn(text, rank, rankWidth);
+        for (const FlightField *field : columns)
+            if (hasField(*field, settings))
+                appendColumn(text, valueOf(*field), field->textWidth);
+        text += "  " + log + '\n';
+    };
+    if (!entries.empty())
+        row("rank", [](const FlightField &field) { return QByteArray(field.label); }, "log");
+    for (const FlyOffEntry &entry : entries) {
+        const unsigned own = fieldSettings(entry.flight) | fieldWithRank;
+        const QByteArray note = flyOffNote(entry);
+        row(entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray("-"),
+            [&](const FlightField &field) { return hasField(field, own) ? field.text(entry.flight) : QByteArray("-"); },
+            shownName(entry.log) + (note.isEmpty() ? QByteArray() : "  (" + note + ')'));
+    }
+    const FlyOffCounts counts = countFlyOff(entries);
+    return text + "  " + QByteArray::number(quint64(counts.ranked)) + " ranked, "
+        + QByteArray::number(quint64(counts.unproven)) + " unproven, "
+        + QByteArray::number(quint64(counts.withoutMax)) + " without a max\n";
 }
 
 QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes, bool withMax, std::uint64_t maxes)

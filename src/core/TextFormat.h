@@ -39,6 +39,12 @@ QByteArray textFlightsBegin(const QByteArray &log);
 QByteArray textFlightRow(const QByteArray &log, const Flight &flight);
 QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes, bool withMax = false, std::uint64_t maxes = 0);
 
+// An altitude fly-off as one table: the rank first ("-" for none), the
+// flight's columns, its log last, named whole, with a word for the jury
+// where one is due; and a closing count of the ranked, the unproven and
+// those without a max.
+QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings);
+
 // A duration as m:ss under an hour and h:mm:ss from an hour on.
 QByteArray textDuration(std::uint32_t seconds);
 
@@ -50,6 +56,7 @@ inline constexpr Format textFormat = Format::named("text")
                                          .records(formatReportLine, maxReportLineSize)
                                          .summaries(textSummary, "\n")
                                          .flights(textFlightRow, nullptr, textFlightsBegin, textFlightsEnd)
-                                         .withLog(textLogField, 0);
+                                         .withLog(textLogField, 0)
+                                         .flyOffs(textFlyOff);
 
 #endif

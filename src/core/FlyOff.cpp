@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "FlyOff.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool parseClockTime(const char *text, std::uint32_t &seconds)
+{
+    // H:MM:SS, H of one to three digits.
+    const char *colon = std::strchr(text, ':');
+    if (!colon)
+        return false;
+    const auto hourDigits = std::size_t(colon - text);
+    if (hourDigits == 0 || hourDigits > 3 || std::strspn(text, "0123456789") != hourDigits)
+        return false;
+    if (std::strlen(colon) != 6 || colon[3] != ':' || std::strspn(colon + 1, "0123456789") != 2
+        || std::strspn(colon + 4, "0123456789") != 2)
+        return false;
+    const unsigned long hours = std::strtoul(text, nullptr, 10);
+    const unsigned long minutes = std::strtoul(colon + 1, nullptr, 10);
+    const unsigned long secs = std::strtoul(colon + 4, nullptr, 10);
+    if (hours > 255 || minutes > 59 || secs > 59)
+        return false;
+    seconds = std::uint32_t(hours * 3600 + minutes * 60 + secs);
+    return true;
+}
+
+namespace {
+
+// The rule's three groups, in the order they are listed.
+int group(const Flight &flight)
+{
+    switch (flight.maxed()) {
+    case Flight::Maxed::Yes:
+        return 0;
+    case Flight::Maxed::Unknown:
+        return 1;
+    case Flight::Maxed::No:
+        break;
+    }
+    return 2;
+}
+
+} // namespace
+
+void rankFlyOff(std::vector<FlyOffEntry> &entries)
+{
+    // The rounded height alone decides among the maxed: the measured one is
+    // shown beside it, never used to split a tie.
+    std::stable_sort(entries.begin(), entries.end(), [](const FlyOffEntry &a, const FlyOffEntry &b) {
+        const int ga = group(a.flight), gb = group(b.flight);
+        if (ga != gb)
+            return ga < gb;
+        if (ga == 0)
+            return roundedMetres(a.flight.heightAtMaxTenths()) > roundedMetres(b.flight.heightAtMaxTenths());
+        if (ga == 2)
+            return a.flight.duration() > b.flight.duration();
+        return false;
+    });
+    std::uint64_t placed = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        FlyOffEntry &entry = entries[i];
+        const int g = group(entry.flight);
+        if (g == 1) {
+            entry.rank = 0;
+            continue;
+        }
+        ++placed;
+        // The place of the one before when they tie, else this one's own.
+        const FlyOffEntry *before = i > 0 && group(entries[i - 1].flight) == g ? &entries[i - 1] : nullptr;
+        const bool tie = before
+            && (g == 0 ? roundedMetres(before->flight.heightAtMaxTenths()) == roundedMetres(entry.flight.heightAtMaxTenths())
+                       : before->flight.duration() == entry.flight.duration());
+        entry.rank = tie ? before->rank : placed;
+    }
+}
+
+FlyOffCounts countFlyOff(const std::vector<FlyOffEntry> &entries)
+{
+    FlyOffCounts counts;
+    for (const FlyOffEntry &entry : entries) {
+        const int g = group(entry.flight);
+        counts.ranked += g == 0;
+        counts.unproven += g == 1;
+        counts.withoutMax += g == 2;
+    }
+    return counts;
+}
+
+QByteArray flyOffNote(const FlyOffEntry &entry)
+{
+    QByteArray note;
+    if (group(entry.flight) == 1)
+        note = "the log cannot prove the maximum: the timekeeper's time decides";
+    if (entry.ofLog > 1) {
+        if (!note.isEmpty())
+            note += "; ";
+        note += QByteArray::number(quint64(entry.ofLog)) + " flights of this log in the window";
+    }
+    return note;
+}
