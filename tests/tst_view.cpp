@@ -1392,6 +1392,17 @@ struct Pty
     }
 };
 
+// A window on screen at 1200 by 700 with the pseudo-terminal's slave open
+// as a port in its current tab.
+bool showWithPort(MainWindow &window, const Pty &pty)
+{
+    if (pty.slave.isEmpty())
+        return false;
+    window.resize(1200, 700);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) && window.openPort(pty.slave, 9600);
+}
+
 // Records whose bytes a cooked line would change or act on: 0x03 (Ctrl-C),
 // 0x04 (Ctrl-D), 0x0D (a carriage return), 0x11 and 0x13 (XON, XOFF) and
 // 0x7F (delete), in the time, the altitude and the bytes the rule ignores,
@@ -1612,12 +1623,8 @@ void TestView::livePortErrors()
 void TestView::liveFollows()
 {
     Pty pty;
-    QVERIFY(!pty.slave.isEmpty());
     MainWindow window;
-    window.resize(1200, 700);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.openPort(pty.slave, 9600));
+    QVERIFY(showWithPort(window, pty));
     LogTab *tab = window.currentTab();
     FlightChart *chart = tab->chart();
     const auto shows = [chart](long seconds) { return chart->range().right() >= double(seconds); };
@@ -2255,12 +2262,8 @@ void TestView::liveWithoutACapture()
 void TestView::liveChoosingAFlightStopsFollowing()
 {
     Pty pty;
-    QVERIFY(!pty.slave.isEmpty());
     MainWindow window;
-    window.resize(1200, 700);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.openPort(pty.slave, 9600));
+    QVERIFY(showWithPort(window, pty));
     LogTab *tab = window.currentTab();
     const std::string day = loggen::days(3);
     QVERIFY(sendAll(pty, *tab->link(), day.substr(0, day.size() * 2 / 3)));
