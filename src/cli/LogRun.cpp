@@ -84,9 +84,12 @@ LogOutcome LogRun::read(const char *log)
     if (fd < 0) {
         const int error = errno;
         outcome.error = error;
-        // A serial port refused to the user: the group that may read it.
+        // A serial port refused to the user: the group that may read it;
+        // one that another program holds in exclusive mode: that it does.
         if (const std::string advice = refusedPortAdvice(log, error); !advice.empty())
             outcome.reason = std::string(std::strerror(error)) + "; " + advice;
+        else
+            outcome.reason = busyPortReason(log, error);
         return outcome;
     }
     // A terminal named as a LOG is a logger on a serial line: claimed for
@@ -181,7 +184,8 @@ void LogRun::writeFlyOff()
         return;
     rankFlyOff(m_entries);
     const FlightRules &rules = m_options.flightRules;
-    write(m_options.format->flyOff(m_entries, fieldSettings(rules.roundMaxSeconds, rules.launchSeconds) | fieldWithRank));
+    write(
+        m_options.format->flyOff(m_entries, fieldSettings(rules.roundMaxSeconds, rules.launchSeconds) | fieldWithRank));
 }
 
 void LogRun::startBlock(const QByteArray &text)

@@ -107,6 +107,16 @@ bool isSerialPort(const std::string &path)
     return terminal;
 }
 
+std::string busyPortReason(const std::string &path, int error)
+{
+    struct stat st;
+    if (error != EBUSY || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return {};
+    const pid_t holder = lockFileHolder(path);
+    return holder != 0 ? "in use by another program (process " + std::to_string(holder) + ")"
+                       : "in use by another program";
+}
+
 std::string refusedPortAdvice(const std::string &path, int error)
 {
     struct stat st;

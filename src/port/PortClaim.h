@@ -53,6 +53,12 @@ std::string deviceGroup(const std::string &path);
 // it. Any other character device (/dev/null, /dev/zero) is read as a file.
 bool isSerialPort(const std::string &path);
 
+// Why a character device held by another program could not be opened: a
+// terminal in exclusive mode refuses every open but root's with EBUSY, which
+// the user reads as "in use by another program", with the holder where a
+// lock file names it. Empty unless path is such a device and error EBUSY.
+std::string busyPortReason(const std::string &path, int error);
+
 // Why a character device could not be opened, as its user reads it: the
 // system's reason, and for a device refused with EACCES or EPERM the group
 // that may read it (dialout on Debian for USB serial adapters) and how to

@@ -88,7 +88,8 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
             if (fd >= 0)
                 ::close(fd);
             denied = error == EACCES || error == EPERM;
-            reason = error == EBUSY ? tr("in use by another program") : QString::fromLocal8Bit(std::strerror(error));
+            const std::string busy = busyPortReason(device, error);
+            reason = !busy.empty() ? QString::fromStdString(busy) : QString::fromLocal8Bit(std::strerror(error));
         }
         return false;
     }
