@@ -506,8 +506,9 @@ void MainWindow::finishLoad()
         // What was read stays: a damaged card still has its flights.
         addLogTab(opened, failed ? tr("%1 (incomplete)").arg(name) : name,
             failed ? tr("%1: %2; what was read before it is shown").arg(where, job->result.error) : where);
-        // Only a file can be opened again.
-        if (!job->result.stream)
+        // Only a file can be opened again: not a pipe, nor standard input,
+        // whatever it was.
+        if (!job->result.stream && job->path != QLatin1String("-"))
             remember(job->path);
         if (failed) {
             fail(tr("%1: %2; showing what was read before the error").arg(where, job->result.error));
