@@ -18,12 +18,12 @@ struct Options
     const Format *format = formats[0];
     bool summary = false;
     bool flights = false;
-    bool withLog = false;         // records carry their log; summary and flights always do
-    FlightRules flightRules;      // checked even without flights
+    bool withLog = false;    // records carry their log; summary and flights always do
+    FlightRules flightRules; // checked even without flights
     // An altitude fly-off: the flights of every log ranked in one table;
     // implies flights, needs a maximum.
     bool rank = false;
-    StartWindow window; // the flights kept; checked even without flights
+    StartWindow window;           // the flights kept; checked even without flights
     std::optional<BaudRate> baud; // for terminal LOGs; else their own speed
     // As given: paths are bytes, and "-" is standard input.
     std::vector<const char *> logs;

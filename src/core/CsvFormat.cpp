@@ -7,6 +7,8 @@
 #include "RecordRules.h"
 #include "Summary.h"
 
+#include <numeric>
+
 std::size_t formatCsvLine(std::uint32_t seconds, int tenths, char *out)
 {
     char *p = Hours(seconds).put(out);
@@ -41,8 +43,8 @@ QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary)
 {
     QByteArray row;
     appendField(row, log);
-    for (const SummaryField &field : summaryFields)
-        row += ',' + field.csv(summary);
+    row = std::accumulate(summaryFields.begin(), summaryFields.end(), row,
+        [&summary](const QByteArray &line, const SummaryField &field) { return line + ',' + field.csv(summary); });
     return row + '\n';
 }
 
@@ -57,9 +59,12 @@ QByteArray csvFlightRow(const QByteArray &log, const Flight &flight, unsigned se
     const unsigned own = fieldSettings(flight) | (settings & fieldWithRank);
     QByteArray row;
     appendField(row, log);
-    for (const FlightField &field : flightFields)
-        if (hasField(field, settings))
-            row += ',' + (hasField(field, own) ? field.csv(flight) : QByteArray());
+    row = std::accumulate(
+        flightFields.begin(), flightFields.end(), row, [&](const QByteArray &line, const FlightField &field) {
+            if (!hasField(field, settings))
+                return line;
+            return line + ',' + (hasField(field, own) ? field.csv(flight) : QByteArray());
+        });
     return row + '\n';
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -209,11 +210,11 @@ unsigned fieldSettings(const Flight &flight)
 
 QByteArray csvFlightsHeader(unsigned settings)
 {
-    QByteArray header("log");
-    for (const FlightField &field : flightFields)
-        if (hasField(field, settings))
-            header += QByteArray(",") + field.key;
-    return header + '\n';
+    return std::accumulate(flightFields.begin(), flightFields.end(), QByteArray("log"),
+               [settings](const QByteArray &header, const FlightField &field) {
+                   return hasField(field, settings) ? header + ',' + field.key : header;
+               })
+        + '\n';
 }
 
 namespace {
@@ -280,8 +281,7 @@ const std::array<SummaryField, 12> summaryFields {{
 
 QByteArray csvSummaryHeader()
 {
-    QByteArray header("log");
-    for (const SummaryField &field : summaryFields)
-        header += QByteArray(",") + field.key;
-    return header + '\n';
+    return std::accumulate(summaryFields.begin(), summaryFields.end(), QByteArray("log"),
+               [](const QByteArray &header, const SummaryField &field) { return header + ',' + field.key; })
+        + '\n';
 }

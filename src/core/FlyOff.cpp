@@ -70,7 +70,8 @@ void rankFlyOff(std::vector<FlyOffEntry> &entries)
         // The place of the one before when they tie, else this one's own.
         const FlyOffEntry *before = i > 0 && group(entries[i - 1].flight) == g ? &entries[i - 1] : nullptr;
         const bool tie = before
-            && (g == 0 ? roundedMetres(before->flight.heightAtMaxTenths()) == roundedMetres(entry.flight.heightAtMaxTenths())
+            && (g == 0 ? roundedMetres(before->flight.heightAtMaxTenths())
+                        == roundedMetres(entry.flight.heightAtMaxTenths())
                        : before->flight.duration() == entry.flight.duration());
         entry.rank = tie ? before->rank : placed;
     }

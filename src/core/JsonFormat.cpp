@@ -64,8 +64,8 @@ QByteArray jsonFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
         const unsigned own = fieldSettings(entry.flight);
         QJsonObject object;
         object.insert(QStringLiteral("log"), logName(entry.log));
-        object.insert(QStringLiteral("rank"),
-            entry.rank ? QJsonValue(double(entry.rank)) : QJsonValue(QJsonValue::Null));
+        object.insert(
+            QStringLiteral("rank"), entry.rank ? QJsonValue(double(entry.rank)) : QJsonValue(QJsonValue::Null));
         for (const FlightField &field : flightFields)
             if (hasField(field, settings))
                 object.insert(QLatin1String(field.key),

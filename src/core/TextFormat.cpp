@@ -152,18 +152,20 @@ QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
         text += "  " + log + '\n';
     };
     if (!entries.empty())
-        row("rank", [](const FlightField &field) { return QByteArray(field.label); }, "log");
+        row(
+            "rank", [](const FlightField &field) { return QByteArray(field.label); }, "log");
     for (const FlyOffEntry &entry : entries) {
         const unsigned own = fieldSettings(entry.flight) | fieldWithRank;
         const QByteArray note = flyOffNote(entry);
-        row(entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray("-"),
+        row(
+            entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray("-"),
             [&](const FlightField &field) { return hasField(field, own) ? field.text(entry.flight) : QByteArray("-"); },
             shownName(entry.log) + (note.isEmpty() ? QByteArray() : "  (" + note + ')'));
     }
     const FlyOffCounts counts = countFlyOff(entries);
     return text + "  " + QByteArray::number(quint64(counts.ranked)) + " ranked, "
-        + QByteArray::number(quint64(counts.unproven)) + " unproven, "
-        + QByteArray::number(quint64(counts.withoutMax)) + " without a max\n";
+        + QByteArray::number(quint64(counts.unproven)) + " unproven, " + QByteArray::number(quint64(counts.withoutMax))
+        + " without a max\n";
 }
 
 QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes, bool withMax, std::uint64_t maxes)

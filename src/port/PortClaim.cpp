@@ -2,6 +2,7 @@
 
 #include "PortClaim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,9 +27,7 @@ const char *const lockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/locks"
 std::string lockName(const std::string &path)
 {
     std::string name = path.compare(0, 5, "/dev/") == 0 ? path.substr(5) : path;
-    for (char &c : name)
-        if (c == '/')
-            c = '_';
+    std::replace(name.begin(), name.end(), '/', '_');
     return "LCK.." + name;
 }
 

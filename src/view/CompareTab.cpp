@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -262,9 +263,8 @@ QByteArray CompareTab::csvChecked() const
     const std::vector<int> rows = checkedRows();
     if (rows.empty())
         return {};
-    unsigned settings = 0;
-    for (const int row : rows)
-        settings |= settingsOf(m_model->row(row).tab);
+    const unsigned settings = std::accumulate(rows.begin(), rows.end(), 0U,
+        [this](unsigned all, int row) { return all | settingsOf(m_model->row(row).tab); });
     QByteArray text = csvFlightsHeader(settings);
     // A log without a maximum leaves its columns empty.
     for (const int row : rows) {

@@ -314,7 +314,7 @@ long long FlightChart::daysBetweenMarks(int first) const
         const long long before = track.at(track.pieceStart(piece) - 1).seconds;
         const long long after = track.at(track.pieceStart(piece)).seconds;
         const long long gap = after + 86400 - before;
-        if (!(before >= 23 * 3600 && after < 3600 && gap >= 0 && gap <= 60))
+        if (!(before >= 23LL * 3600 && after < 3600 && gap >= 0 && gap <= 60))
             return -1;
         ++days;
     }

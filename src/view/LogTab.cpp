@@ -339,7 +339,7 @@ void LogTab::showCounts()
                               .trimmed());
     bool provisional = false;
     if (const Flight *last = m_model->lastFlightShown(provisional)) {
-        const int comma = counts.indexOf(QLatin1Char(','));
+        const auto comma = counts.indexOf(QLatin1Char(','));
         counts.insert(comma < 0 ? counts.size() : comma,
             !provisional       ? tr(" and one in the air")
                 : last->landed ? tr(" and one landed, provisionally")

@@ -36,10 +36,10 @@ double niceStep(double minimumSeconds)
     // for.
     const double days = minimumSeconds / 86400;
     const double magnitude = std::pow(10.0, std::floor(std::log10(days)));
-    for (const double multiple : {1.0, 2.0, 5.0, 10.0})
-        if (multiple * magnitude >= days)
-            return multiple * magnitude * 86400;
-    return 10 * magnitude * 86400;
+    static const double multiples[] = {1.0, 2.0, 5.0, 10.0};
+    const double *multiple = std::find_if(
+        std::begin(multiples), std::end(multiples), [days, magnitude](double m) { return m * magnitude >= days; });
+    return (multiple != std::end(multiples) ? *multiple : 10.0) * magnitude * 86400;
 }
 
 // The decimals a label needs at this spacing of ticks: 0 for whole
