@@ -34,7 +34,13 @@ constexpr double snapPixels = 20;
 
 const QColor trackColour(0x1f, 0x6f, 0xb2);
 const QColor spikeColour(0xc0, 0x39, 0x2b);
-const QColor flightColour(0xf2, 0xc1, 0x4e, 0x60);
+// A flight's shade: amber at three eighths, laid on white beforehand, so
+// that it is drawn opaque: (c × a + 255 × (255 − a)) / 255.
+constexpr int onWhite(int component, int alpha)
+{
+    return (component * alpha + 255 * (255 - alpha)) / 255;
+}
+const QColor shadeOnWhite(onWhite(0xf2, 0x60), onWhite(0xc1, 0x60), onWhite(0x4e, 0x60));
 const QColor markColour(0x2e, 0x7d, 0x32);
 const QColor launchColour(0x6a, 0x3d, 0x9a);
 
@@ -385,21 +391,30 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     if (const Flight *inAir = m_model->lastFlightShown(provisional))
         shade(*inAir);
     std::sort(spans.begin(), spans.end());
-    QPainterPath shading;
+    std::vector<QRectF> merged;
     for (std::size_t i = 0; i < spans.size();) {
         double from = spans[i].first, to = spans[i].second;
         for (++i; i < spans.size() && spans[i].first <= to; ++i)
             to = std::max(to, spans[i].second);
-        shading.addRect(QRectF(QPointF(from, area.top()), QPointF(to, area.bottom())));
+        merged.emplace_back(QPointF(from, area.top()), QPointF(to, area.bottom()));
     }
     painter->save();
     painter->setClipRect(area);
     if (m_printStyle) {
+        QPainterPath shading;
+        for (const QRectF &span : merged)
+            shading.addRect(span);
         painter->fillPath(shading, QBrush(QColor(0x90, 0x90, 0x90), Qt::BDiagPattern));
         painter->setPen(QPen(QColor(0x70, 0x70, 0x70), 0.8));
         painter->drawPath(shading);
     } else {
-        painter->fillPath(shading, flightColour);
+        // Under the grid and the curves, on white: opaque, the tint mixed
+        // with white beforehand, and whole pixels without antialiasing.
+        // One translucent antialiased path of 200 flights cost a redraw of
+        // days 200 about 400 ms; rectangles filled so, a few.
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        for (const QRectF &span : merged)
+            painter->fillRect(span, shadeOnWhite);
     }
     painter->restore();
 }
