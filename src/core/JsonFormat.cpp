@@ -30,6 +30,21 @@ QString logName(const QByteArray &log)
     return QString::fromUtf8(log);
 }
 
+// A flight's object with the keys of settings, as csvFlightRow's row: a key
+// the flight's own settings lack is null; the fly-off's own, whenever the
+// table has it.
+QJsonObject flightObject(const QByteArray &log, const Flight &flight, unsigned settings)
+{
+    const unsigned own = fieldSettings(flight) | (settings & fieldWithRank);
+    QJsonObject object;
+    object.insert(QStringLiteral("log"), logName(log));
+    for (const FlightField &field : flightFields)
+        if (hasField(field, settings))
+            object.insert(
+                QLatin1String(field.key), hasField(field, own) ? field.json(flight) : QJsonValue(QJsonValue::Null));
+    return object;
+}
+
 QByteArray line(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -48,28 +63,16 @@ QByteArray jsonSummary(const QByteArray &log, const LogSummary &summary)
 
 QByteArray jsonFlight(const QByteArray &log, const Flight &flight)
 {
-    const unsigned settings = fieldSettings(flight);
-    QJsonObject object;
-    object.insert(QStringLiteral("log"), logName(log));
-    for (const FlightField &field : flightFields)
-        if (hasField(field, settings))
-            object.insert(QLatin1String(field.key), field.json(flight));
-    return line(object);
+    return line(flightObject(log, flight, fieldSettings(flight)));
 }
 
 QByteArray jsonFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
 {
     QByteArray lines;
     for (const FlyOffEntry &entry : entries) {
-        const unsigned own = fieldSettings(entry.flight);
-        QJsonObject object;
-        object.insert(QStringLiteral("log"), logName(entry.log));
+        QJsonObject object = flightObject(entry.log, entry.flight, settings);
         object.insert(
             QStringLiteral("rank"), entry.rank ? QJsonValue(double(entry.rank)) : QJsonValue(QJsonValue::Null));
-        for (const FlightField &field : flightFields)
-            if (hasField(field, settings))
-                object.insert(QLatin1String(field.key),
-                    hasField(field, own | fieldWithRank) ? field.json(entry.flight) : QJsonValue(QJsonValue::Null));
         lines += line(object);
     }
     return lines;

@@ -16,7 +16,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -55,10 +54,8 @@ void CompareTableModel::setRows(std::vector<Row> rows, unsigned settings)
 
 int CompareTableModel::columnOf(const char *key) const
 {
-    for (std::size_t i = 0; i < m_columns.size(); ++i)
-        if (!m_columns[i].clock && std::strcmp(m_columns[i].field->key, key) == 0)
-            return FirstField + int(i);
-    return -1;
+    const int column = columnOfKey(m_columns, key);
+    return column < 0 ? -1 : FirstField + column;
 }
 
 int CompareTableModel::rowCount(const QModelIndex &parent) const

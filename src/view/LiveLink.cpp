@@ -77,12 +77,8 @@ bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
         reason = m_port->errorString();
         // Qt says "permission" both when the system refuses the device and
         // when another program holds it, by its lock file or its exclusive
-        // mode: the lock and the device are asked which.
+        // mode: the device is asked which, and a held one named by its lock.
         if (m_port->error() == QSerialPort::PermissionError) {
-            if (const pid_t holder = lockFileHolder(device)) {
-                reason = tr("in use by another program (process %1)").arg(holder);
-                return false;
-            }
             const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             const int error = fd < 0 ? errno : EBUSY;
             if (fd >= 0)

@@ -77,12 +77,17 @@ FlightsTableModel::FlightsTableModel(QObject *parent)
     setFlights(nullptr);
 }
 
-int FlightsTableModel::columnOf(const char *key) const
+int columnOfKey(const std::vector<FlightColumn> &columns, const char *key)
 {
-    for (std::size_t i = 0; i < m_columns.size(); ++i)
-        if (!m_columns[i].clock && std::strcmp(m_columns[i].field->key, key) == 0)
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (!columns[i].clock && std::strcmp(columns[i].field->key, key) == 0)
             return int(i);
     return -1;
+}
+
+int FlightsTableModel::columnOf(const char *key) const
+{
+    return columnOfKey(m_columns, key);
 }
 
 void FlightsTableModel::setFlights(const std::vector<Flight> *flights, unsigned settings)

@@ -43,6 +43,10 @@ struct FlightColumn
 std::vector<FlightColumn> flightColumns(
     std::initializer_list<std::pair<const char *, bool>> columns, unsigned settings);
 
+// The place among columns of the one that shows key as its value (not as a
+// clock time); -1 for none.
+int columnOfKey(const std::vector<FlightColumn> &columns, const char *key);
+
 // A log's flights, with the values of altlog -F's table: first what a flier
 // reads (the flight, its start as a clock time, duration, at most, max
 // height, landed, and a round's maximum), then the hours and the rest. It
