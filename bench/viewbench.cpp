@@ -196,10 +196,9 @@ int main(int argc, char *argv[])
         tab.resize(1600, 900);
         tab.show();
         QApplication::processEvents();
-        QString reason;
-        bool denied = false;
-        if (!tab.connectPort(captures.path(), 4000000, reason, denied)) {
-            std::fprintf(stderr, "altlog-view-bench: %s\n", qPrintable(reason));
+        LinkRefusal refusal;
+        if (!tab.connectLink({tab.path(), 4000000, captures.path()}, refusal)) {
+            std::fprintf(stderr, "altlog-view-bench: %s\n", qPrintable(refusal.reason));
             return 1;
         }
         QElapsedTimer clock, tick;
@@ -230,7 +229,7 @@ int main(int argc, char *argv[])
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         logger.join();
         const bool whole = tab.link()->bytes() == bytes.size();
-        tab.disconnectPort();
+        tab.disconnectLink();
         ::close(master);
         if (!whole) {
             std::fprintf(stderr, "altlog-view-bench: the tab took %lld of %lld bytes\n", tab.link()->bytes(),

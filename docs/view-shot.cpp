@@ -8,6 +8,7 @@
 //   altlog-view-shot --compare LOG... OUT.png
 
 #include "CompareTab.h"
+#include "Exporter.h"
 #include "FlightChart.h"
 #include "LogModel.h"
 #include "LogTab.h"
@@ -91,7 +92,7 @@ int main(int argc, char *argv[])
     // maximum of 40 minutes, whose line the card draws.
     if (out.endsWith(QLatin1String(".pdf"))) {
         tab->maxBox()->setValue(2400);
-        return window.exportFlightCards(out) ? 0 : 1;
+        return window.exporter()->write(Exporter::Cards, out) ? 0 : 1;
     }
     if (!window.grab().save(out, "PNG")) {
         std::fprintf(stderr, "altlog-view-shot: cannot write %s\n", argv[2]);

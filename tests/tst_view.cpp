@@ -6,6 +6,7 @@
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "Decimation.h"
+#include "Exporter.h"
 #include "FlightCards.h"
 #include "FlightChart.h"
 #include "FlightFields.h"
@@ -16,6 +17,7 @@
 #include "LogTab.h"
 #include "MainWindow.h"
 #include "PortClaim.h"
+#include "PortController.h"
 #include "PortDialog.h"
 #include "TableModels.h"
 #include "ViewArguments.h"
@@ -322,7 +324,7 @@ void TestView::initTestCase()
 void TestView::cleanupTestCase()
 {
     // The captures of the live tests, in the test's own data folder.
-    QDir(MainWindow::captureFolder()).removeRecursively();
+    QDir(PortController::captureFolder()).removeRecursively();
 }
 
 void TestView::decimation_data()
@@ -782,9 +784,9 @@ void TestView::exports()
     const QString records = m_dir.filePath(QStringLiteral("records.csv"));
     const QString flights = m_dir.filePath(QStringLiteral("flights.csv"));
     const QString picture = m_dir.filePath(QStringLiteral("chart.png"));
-    QVERIFY(window.exportRecords(records));
-    QVERIFY(window.exportFlights(flights));
-    QVERIFY(window.exportPicture(picture));
+    QVERIFY(window.exporter()->write(Exporter::Records, records));
+    QVERIFY(window.exporter()->write(Exporter::Flights, flights));
+    QVERIFY(window.exporter()->write(Exporter::Picture, picture));
     QFile r(records), f(flights);
     QVERIFY(r.open(QIODevice::ReadOnly) && f.open(QIODevice::ReadOnly));
     QCOMPARE(r.readAll(), altlog({QStringLiteral("-f"), QStringLiteral("csv"), sample}));
@@ -793,7 +795,7 @@ void TestView::exports()
     QCOMPARE(image.size(), window.currentTab()->chart()->size());
 
     const QString nowhere = m_dir.filePath(QStringLiteral("no/such/folder/x.csv"));
-    QVERIFY(!window.exportRecords(nowhere));
+    QVERIFY(!window.exporter()->write(Exporter::Records, nowhere));
     QVERIFY2(window.statusBar()->currentMessage().startsWith(nowhere + QStringLiteral(": ")),
         qPrintable(window.statusBar()->currentMessage()));
 }
@@ -1105,7 +1107,7 @@ void TestView::flightCards()
     window.openLogs({log});
     QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
     const QString pdf = m_dir.filePath(QStringLiteral("cards.pdf"));
-    QVERIFY(window.exportFlightCards(pdf));
+    QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
     const QByteArray info = poppler(QStringLiteral("pdfinfo"), {pdf});
     const auto pages = [](const QByteArray &pdfInfo) {
         return QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
@@ -1138,7 +1140,7 @@ void TestView::flightCards()
     for (const int r : {4, 0, 2})
         table->selectionModel()->select(
             table->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QVERIFY(window.exportFlightCards(pdf));
+    QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
     QCOMPARE(pages(poppler(QStringLiteral("pdfinfo"), {pdf})), QStringLiteral("3"));
     const QString chosen = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
     const auto first = chosen.indexOf(QStringLiteral("flight 1 of 5")),
@@ -1148,7 +1150,7 @@ void TestView::flightCards()
     QVERIFY(!chosen.contains(QStringLiteral("flight 2 of 5")));
 
     const QString nowhere = m_dir.filePath(QStringLiteral("no/such/folder/cards.pdf"));
-    QVERIFY(!window.exportFlightCards(nowhere));
+    QVERIFY(!window.exporter()->write(Exporter::Cards, nowhere));
     QVERIFY2(window.statusBar()->currentMessage().startsWith(nowhere + QStringLiteral(": ")),
         qPrintable(window.statusBar()->currentMessage()));
 }
@@ -1324,9 +1326,9 @@ void TestView::compareFlights()
     // The picture and the checked flights are the Compare tab's exports.
     const QString picture = m_dir.filePath(QStringLiteral("compare.png"));
     const QString flights = m_dir.filePath(QStringLiteral("compare.csv"));
-    QVERIFY(window.exportPicture(picture));
+    QVERIFY(window.exporter()->write(Exporter::Picture, picture));
     QCOMPARE(QImage(picture).size(), compare->chart()->size());
-    QVERIFY(window.exportFlights(flights));
+    QVERIFY(window.exporter()->write(Exporter::Flights, flights));
     QFile written(flights);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), compare->csvChecked());
@@ -1400,7 +1402,7 @@ bool showWithPort(MainWindow &window, const Pty &pty)
         return false;
     window.resize(1200, 700);
     window.show();
-    return QTest::qWaitForWindowExposed(&window) && window.openPort(pty.slave, 9600);
+    return QTest::qWaitForWindowExposed(&window) && window.ports()->open(pty.slave, 9600);
 }
 
 // Records whose bytes a cooked line would change or act on: 0x03 (Ctrl-C),
@@ -1453,13 +1455,13 @@ void TestView::liveRecordsArrive()
     Pty pty;
     QVERIFY(!pty.slave.isEmpty());
     MainWindow window;
-    window.setBaud(115200);
+    window.ports()->setBaud(115200);
     window.openLogs({pty.slave});
     QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 20000);
     LogTab *tab = window.currentTab();
     QVERIFY(tab && tab->link() && tab->link()->isOpen());
     QCOMPARE(tab->link()->baud(), 115200U);
-    QVERIFY(tab->link()->capturePath().startsWith(MainWindow::captureFolder()));
+    QVERIFY(tab->link()->capturePath().startsWith(PortController::captureFolder()));
 
     const std::string sent = awkwardRecords(40, 600);
     // 7 bytes at a time: every record is split, some sync runs too.
@@ -1486,7 +1488,7 @@ void TestView::liveRecordsArrive()
     QVERIFY2(window.statusBar()->currentMessage().startsWith(pty.slave + QStringLiteral(" at 115200 baud")),
         qPrintable(window.statusBar()->currentMessage()));
 
-    tab->disconnectPort();
+    tab->disconnectLink();
     const QString capture = tab->link()->capturePath();
     QCOMPARE(fileBytes(capture), QByteArray::fromStdString(sent));
     const QString sentFile = writeFile(m_dir.filePath(QStringLiteral("sent.log")), sent);
@@ -1503,7 +1505,7 @@ void TestView::liveFlightLands()
     Pty pty;
     QVERIFY(!pty.slave.isEmpty());
     MainWindow window;
-    QVERIFY(window.openPort(pty.slave, 9600));
+    QVERIFY(window.ports()->open(pty.slave, 9600));
     LogTab *tab = window.currentTab();
     QVERIFY(tab);
     QAbstractItemModel *flights = tab->flightsTable()->model();
@@ -1525,7 +1527,7 @@ void TestView::liveFlightLands()
     QCOMPARE(flights->rowCount(), 1);
     QVERIFY(tab->link()->isOpen());
     // The numbers altlog finds in the capture.
-    tab->disconnectPort();
+    tab->disconnectLink();
     const QList<QStringList> expected = flightRows(altlog({QStringLiteral("-F"), tab->link()->capturePath()}));
     QCOMPARE(expected.size(), 1);
     QCOMPARE(asAltlogRow(tab->flightsTable(), 0), expected.first());
@@ -1539,7 +1541,7 @@ void TestView::livePortFails()
     QVERIFY(!pty->slave.isEmpty());
     const QString slave = pty->slave;
     MainWindow window;
-    QVERIFY(window.openPort(slave, 9600));
+    QVERIFY(window.ports()->open(slave, 9600));
     LogTab *tab = window.currentTab();
     const std::string sent = awkwardRecords(10, 0);
     QVERIFY(pty->write(sent));
@@ -1596,10 +1598,10 @@ void TestView::livePortErrors()
     MainWindow holder;
     if (path == QLatin1String("busy")) {
         path = pty.slave;
-        QVERIFY(holder.openPort(path, 9600));
+        QVERIFY(holder.ports()->open(path, 9600));
     }
     MainWindow window;
-    QVERIFY(!window.openPort(path, 9600));
+    QVERIFY(!window.ports()->open(path, 9600));
     QCOMPARE(window.tabCount(), 0);
     const QString message = window.statusBar()->currentMessage();
     QVERIFY2(message.startsWith(path + QStringLiteral(": ")) && message.size() > path.size() + 2, qPrintable(message));
@@ -1661,7 +1663,7 @@ void TestView::liveReconnectAndSave()
     auto first = std::make_unique<Pty>();
     QVERIFY(QFile::link(first->slave, logger));
     MainWindow window;
-    QVERIFY(window.openPort(logger, 19200));
+    QVERIFY(window.ports()->open(logger, 19200));
     LogTab *before = window.currentTab();
     const std::string sent = awkwardRecords(5, 0);
     // Half a record last: cut short by the hang-up.
@@ -1673,7 +1675,7 @@ void TestView::liveReconnectAndSave()
 
     const Pty second;
     QVERIFY(QFile::remove(logger) && QFile::link(second.slave, logger));
-    QVERIFY(window.reconnect());
+    QVERIFY(window.ports()->reconnect(window.currentTab()));
     QCOMPARE(window.tabCount(), 2);
     LogTab *after = window.currentTab();
     QVERIFY(after != before && after->link()->isOpen());
@@ -1684,7 +1686,7 @@ void TestView::liveReconnectAndSave()
     const std::string more = awkwardRecords(3, 60);
     QVERIFY(second.write(rest + more));
     QTRY_COMPARE_WITH_TIMEOUT(after->link()->bytes(), qint64(rest.size() + more.size()), 5000);
-    after->disconnectPort();
+    after->disconnectLink();
     QCOMPARE(before->model().summary().records, std::uint64_t(5));
     QCOMPARE(after->model().summary().records, std::uint64_t(3));
     QCOMPARE(after->csvRecords(),
@@ -1695,7 +1697,7 @@ void TestView::liveReconnectAndSave()
 
     // Save received log: the current tab's capture, byte for byte.
     const QString saved = m_dir.filePath(QStringLiteral("saved.log"));
-    QVERIFY(window.saveReceivedLog(saved));
+    QVERIFY(window.ports()->saveReceived(window.currentTab(), saved));
     QCOMPARE(fileBytes(saved), QByteArray::fromStdString(rest + more));
 }
 
@@ -1757,7 +1759,7 @@ void TestView::cardMarksAndMax()
     QVERIFY2(readout.startsWith(QStringLiteral("Δt")), qPrintable(readout));
 
     const QString pdf = m_dir.filePath(QStringLiteral("trims-cards.pdf"));
-    QVERIFY(window.exportFlightCards(pdf));
+    QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
     const QList<QByteArray> rows = altlog(
         {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=120"), trims})
                                        .split('\n');
@@ -1783,7 +1785,7 @@ void TestView::cardMarksAndMax()
 
     // B on flight 2: each card shows its own mark, and neither a readout.
     chart->setMark(1, long(model.validIndexOfTrack(model.flightTop(1))));
-    QVERIFY(window.exportFlightCards(pdf));
+    QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
     for (int page = 1; page <= 3; ++page) {
         const QString text = pdfText(pdf, page);
         QVERIFY2(!text.contains(QStringLiteral("Δt")), qPrintable(text));
@@ -1816,7 +1818,7 @@ void TestView::cardCommandLine()
     const QString command = altlogCommand(tab->path(), false, tab->model());
     QVERIFY2(command.contains(QStringLiteral("--max=150")), qPrintable(command));
     const QString pdf = m_dir.filePath(QStringLiteral("command.pdf"));
-    QVERIFY(window.exportFlightCards(pdf));
+    QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
     QVERIFY2(unspaced(pdfText(pdf, 1)).contains(unspaced(command)), qPrintable(command));
 
     QProcess shell;
@@ -1850,7 +1852,7 @@ void TestView::cardOfAStream()
     QTRY_COMPARE_WITH_TIMEOUT(writer.state(), QProcess::NotRunning, 20000);
     QVERIFY(window.currentTab()->isStream());
     const QString pdf = m_dir.filePath(QStringLiteral("fifo.pdf"));
-    QVERIFY(window.exportFlightCards(pdf));
+    QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
     QString text = pdfText(pdf).simplified();
     QVERIFY2(text.contains(QStringLiteral("read from ") + fifo), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- - ")), qPrintable(text));
@@ -1881,7 +1883,7 @@ void TestView::cardOfAStream()
     QCOMPARE(tab->csvFlights(),
         altlog({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), sample})
             .replace(QFile::encodeName(sample), "-"));
-    QVERIFY(window.exportFlightCards(pdf));
+    QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
     text = pdfText(pdf).simplified();
     QVERIFY2(text.contains(QStringLiteral("standard input — flight 1 of 1")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("read from standard input")), qPrintable(text));
@@ -2097,7 +2099,7 @@ void TestView::portClaimedBetweenPrograms()
     first.start(QStringLiteral(ALTLOG_BINARY), {pty.slave});
     QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master), 10000);
     MainWindow window;
-    QVERIFY(!window.openPort(pty.slave, 9600));
+    QVERIFY(!window.ports()->open(pty.slave, 9600));
     QString message = window.statusBar()->currentMessage();
     QCOMPARE(message, pty.slave + QStringLiteral(": in use by another program"));
     window.openLogs({pty.slave});
@@ -2109,7 +2111,7 @@ void TestView::portClaimedBetweenPrograms()
 
     // The viewer first: altlog names it, by the process id of Qt's lock
     // file where Qt could write one.
-    QVERIFY(window.openPort(pty.slave, 9600));
+    QVERIFY(window.ports()->open(pty.slave, 9600));
     QProcess second;
     second.start(QStringLiteral(ALTLOG_BINARY), {pty.slave});
     QVERIFY(second.waitForFinished(10000));
@@ -2120,7 +2122,7 @@ void TestView::portClaimedBetweenPrograms()
             || err == busy + QStringLiteral(" (process %1)\n").arg(QCoreApplication::applicationPid()),
         qPrintable(err));
     // Ended, the viewer lets the port go.
-    window.disconnectPort();
+    window.ports()->disconnect(window.currentTab());
     QProcess third;
     third.start(QStringLiteral(ALTLOG_BINARY), {pty.slave});
     QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master) && third.state() == QProcess::Running, 10000);
@@ -2138,7 +2140,7 @@ void TestView::liveEmptyReadIsNoHangUp()
     Pty pty;
     QVERIFY(!pty.slave.isEmpty());
     MainWindow window;
-    QVERIFY(window.openPort(pty.slave, 9600));
+    QVERIFY(window.ports()->open(pty.slave, 9600));
     const LiveLink *link = window.currentTab()->link();
     auto *port = link->findChild<QSerialPort *>();
     QVERIFY(port);
@@ -2197,9 +2199,8 @@ void TestView::liveCaptureOnAFullDisk()
     Pty pty;
     QVERIFY(!pty.slave.isEmpty());
     LogTab tab(pty.slave, std::make_unique<LogModel>());
-    QString reason;
-    bool denied = false;
-    QVERIFY2(tab.connectPort(full, 9600, reason, denied), qPrintable(reason));
+    LinkRefusal refusal;
+    QVERIFY2(tab.connectLink({pty.slave, 9600, full}, refusal), qPrintable(refusal.reason));
     const LiveLink &link = *tab.link();
     QVERIFY(link.captureWhole());
     // More than the disk holds: 20,000 records, 200 kB.
@@ -2218,12 +2219,13 @@ void TestView::liveCaptureOnAFullDisk()
     QVERIFY2(!tab.liveStatus().contains(QStringLiteral("every byte is kept")), qPrintable(tab.liveStatus()));
     // Every byte received, and the capture its first bytes.
     QByteArray received;
+    QString reason;
     QVERIFY2(link.receivedBytes(received, reason), qPrintable(reason));
     QCOMPARE(received, QByteArray::fromStdString(sent));
     QCOMPARE(fileBytes(link.capturePath()), received.left(int(captured)));
     // The tab shows every record, as altlog reads all the bytes; and the
     // capture is a log of the bytes it holds.
-    tab.disconnectPort();
+    tab.disconnectLink();
     const QString saved = writeFile(m_dir.filePath(QStringLiteral("received.log")), sent);
     QCOMPARE(tab.csvRecords(), altlog({QStringLiteral("-f"), QStringLiteral("csv"), saved}));
     QVERIFY2(tab.liveNote().contains(stopped), qPrintable(tab.liveNote()));
@@ -2240,9 +2242,9 @@ void TestView::liveWithoutACapture()
     Pty pty;
     QVERIFY(!pty.slave.isEmpty());
     LogTab tab(pty.slave, std::make_unique<LogModel>());
-    QString reason;
-    bool denied = false;
-    QVERIFY2(tab.connectPort(notAFolder + QStringLiteral("/captures"), 9600, reason, denied), qPrintable(reason));
+    LinkRefusal refusal;
+    QVERIFY2(tab.connectLink({pty.slave, 9600, notAFolder + QStringLiteral("/captures")}, refusal),
+        qPrintable(refusal.reason));
     const LiveLink &link = *tab.link();
     QVERIFY(!link.captureWhole());
     QVERIFY2(link.captureFailure().startsWith(QStringLiteral("no capture could be made")),
@@ -2252,6 +2254,7 @@ void TestView::liveWithoutACapture()
     QVERIFY(sendAll(pty, link, sent));
     QTRY_COMPARE_WITH_TIMEOUT(tab.model().summary().records, std::uint64_t(50), 5000);
     QByteArray received;
+    QString reason;
     QVERIFY(link.receivedBytes(received, reason));
     QCOMPARE(received, QByteArray::fromStdString(sent));
     QVERIFY2(!tab.liveStatus().contains(QStringLiteral("every byte is kept")), qPrintable(tab.liveStatus()));
@@ -2310,9 +2313,9 @@ void TestView::liveQuietLineShowsTheHeldRecord()
     Pty pty;
     QVERIFY(!pty.slave.isEmpty());
     LogTab tab(pty.slave, std::make_unique<LogModel>());
-    QString reason;
-    bool denied = false;
-    QVERIFY2(tab.connectPort(m_dir.filePath(QStringLiteral("quiet")), 9600, reason, denied), qPrintable(reason));
+    LinkRefusal refusal;
+    QVERIFY2(tab.connectLink({pty.slave, 9600, m_dir.filePath(QStringLiteral("quiet"))}, refusal),
+        qPrintable(refusal.reason));
     // The ground, a launch, and the landing as the last record sent.
     Points flight;
     for (long t = 0; t < 10; ++t)

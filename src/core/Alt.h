@@ -13,6 +13,7 @@ class QDataStream;
 struct AltData
 {
     // Empty on purpose: a record's fields take meaning only once it is read.
+    // cppcheck-suppress uninitMemberVar
     AltData() {}  // NOLINT(modernize-use-equals-default)
     ~AltData() {} // NOLINT(modernize-use-equals-default)
 

@@ -2,6 +2,9 @@
 
 #include "ShownName.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 bool isControl(char c)
@@ -14,10 +17,15 @@ bool isControl(char c)
 
 QByteArray shownName(const QByteArray &name)
 {
-    bool any = false;
-    for (const char c : name)
-        any = any || isControl(c);
-    if (!any)
+    return std::any_of(name.begin(), name.end(), isControl) ? shellQuoted(name) : name;
+}
+
+QByteArray shellQuoted(const QByteArray &name)
+{
+    // Only what no shell reads specially goes bare.
+    static constexpr std::string_view safe = "+,-./0123456789:=@ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    if (!name.isEmpty()
+        && std::all_of(name.begin(), name.end(), [](char c) { return safe.find(c) != std::string_view::npos; }))
         return name;
 
     QByteArray shown;

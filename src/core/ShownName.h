@@ -12,4 +12,10 @@
 // $'\033'. Any other name is shown as it is, byte for byte.
 QByteArray shownName(const QByteArray &name);
 
+// name as a POSIX shell reads it back, byte for byte: bare when it holds
+// only letters, digits and +,-./:=@_, else in '...' runs, a quote as '\''
+// and a control byte in the $'...' style above. Both the names in messages
+// and the command lines the viewer prints use it.
+QByteArray shellQuoted(const QByteArray &name);
+
 #endif

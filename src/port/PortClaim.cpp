@@ -2,6 +2,8 @@
 
 #include "PortClaim.h"
 
+#include "DeviceOpen.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -97,8 +99,7 @@ bool isSerialPort(const std::string &path)
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
         return false;
-    // Without waiting for a carrier, and never as our terminal.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openWithoutWaiting(path.c_str());
     if (fd < 0)
         return errno == EACCES || errno == EPERM || errno == EBUSY;
     const bool terminal = ::isatty(fd) == 1;

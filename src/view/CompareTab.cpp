@@ -19,119 +19,6 @@
 #include <limits>
 #include <numeric>
 
-namespace {
-
-QString logName(const LogTab *tab)
-{
-    return tab->name();
-}
-
-// The columns a log's flights have: a maximum's, a launch window's.
-unsigned settingsOf(const LogTab *tab)
-{
-    return fieldSettings(tab->model().rules().roundMaxSeconds, tab->model().rules().launchSeconds);
-}
-
-} // namespace
-
-CompareTableModel::CompareTableModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-    setRows({}, 0);
-}
-
-void CompareTableModel::setRows(std::vector<Row> rows, unsigned settings)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_settings = settings;
-    m_columns = flightColumns(
-        {{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false}, {"max_height", false},
-            {"maxed", false}, {"height_at_max", false}, {"launch_height", false}, {"launch_height_hours", true}},
-        settings);
-    endResetModel();
-}
-
-int CompareTableModel::columnOf(const char *key) const
-{
-    const int column = columnOfKey(m_columns, key);
-    return column < 0 ? -1 : FirstField + column;
-}
-
-int CompareTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int CompareTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : FirstField + int(m_columns.size());
-}
-
-QVariant CompareTableModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || std::size_t(index.row()) >= m_rows.size())
-        return {};
-    const Row &shown = m_rows[std::size_t(index.row())];
-    const int column = index.column();
-    if (column == Checked) {
-        if (role == Qt::CheckStateRole)
-            return shown.checked ? Qt::Checked : Qt::Unchecked;
-        if (role == sortRole)
-            return shown.checked ? 1 : 0;
-        return {};
-    }
-    if (role == Qt::TextAlignmentRole)
-        return column == Log ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != sortRole)
-        return {};
-    const bool sorting = role == sortRole;
-    if (column == Log)
-        return logName(shown.tab);
-    if (column < FirstField || std::size_t(column - FirstField) >= m_columns.size())
-        return {};
-    const FlightColumn &shownColumn = m_columns[std::size_t(column - FirstField)];
-    const Flight &flight = shown.tab->model().flights()[shown.flight];
-    // A log without a maximum, or a launch window, has none of its fields:
-    // empty, and sorted below every value.
-    if (!hasField(*shownColumn.field, settingsOf(shown.tab)))
-        return sorting ? QVariant(qlonglong(std::numeric_limits<qlonglong>::min())) : QVariant(QString());
-    // The values of altlog -F's table, so that both read the same; sorted
-    // by the numbers.
-    return sorting ? QVariant(qlonglong(shownColumn.field->order(flight))) : QVariant(shownColumn.text(flight));
-}
-
-bool CompareTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || index.column() != Checked || role != Qt::CheckStateRole
-        || std::size_t(index.row()) >= m_rows.size())
-        return false;
-    const bool checked = value.toInt() == Qt::Checked;
-    Row &changed = m_rows[std::size_t(index.row())];
-    if (changed.checked == checked)
-        return true;
-    changed.checked = checked;
-    emit dataChanged(index, index, {Qt::CheckStateRole, sortRole});
-    emit checkToggled(index.row(), checked);
-    return true;
-}
-
-Qt::ItemFlags CompareTableModel::flags(const QModelIndex &index) const
-{
-    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    return index.column() == Checked ? flags | Qt::ItemIsUserCheckable : flags;
-}
-
-QVariant CompareTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount()) {
-        if (section < FirstField)
-            return section == Log ? tr("log") : QString();
-        return m_columns[std::size_t(section - FirstField)].heading();
-    }
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
 CompareTab::CompareTab(QWidget *parent)
     : QWidget(parent)
     , m_model(new CompareTableModel(this))
@@ -210,7 +97,7 @@ void CompareTab::setLogs(const std::vector<const LogTab *> &logs)
     std::vector<CompareTableModel::Row> rows;
     unsigned settings = 0;
     for (const LogTab *tab : logs) {
-        settings |= settingsOf(tab);
+        settings |= tab->fieldSettings();
         const auto &flights = tab->model().flights();
         for (std::size_t i = 0; i < flights.size(); ++i)
             rows.push_back({tab, i, checkedFlights.count({tab, i}) != 0});
@@ -249,7 +136,7 @@ void CompareTab::showChecked(bool refit)
     for (const int row : checkedRows()) {
         const CompareTableModel::Row &r = m_model->row(row);
         const Flight &flight = r.tab->model().flights()[r.flight];
-        curves.push_back({&r.tab->model(), r.flight, QStringLiteral("%1 #%2").arg(logName(r.tab)).arg(flight.number),
+        curves.push_back({&r.tab->model(), r.flight, QStringLiteral("%1 #%2").arg(r.tab->name()).arg(flight.number),
             comparePen(m_checked.at(keyOf(r)))});
     }
     m_chart->setCurves(std::move(curves), refit);
@@ -261,7 +148,7 @@ QByteArray CompareTab::csvChecked() const
     if (rows.empty())
         return {};
     const unsigned settings = std::accumulate(rows.begin(), rows.end(), 0U,
-        [this](unsigned all, int row) { return all | settingsOf(m_model->row(row).tab); });
+        [this](unsigned all, int row) { return all | m_model->row(row).tab->fieldSettings(); });
     QByteArray text = csvFlightsHeader(settings);
     // A log without a maximum leaves its columns empty.
     for (const int row : rows) {

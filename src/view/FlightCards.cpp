@@ -7,11 +7,13 @@
 #include "FlightChart.h"
 #include "FlightFields.h"
 #include "LogModel.h"
+#include "ShownName.h"
 #include "TextFormat.h"
 #include "TimeText.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QPageLayout>
@@ -32,18 +34,6 @@ constexpr int pointsPerInch = 72;
 const QSize chartPixels(780, 440);
 // A minute either side of the flight: the ground before the launch shows.
 constexpr double marginSeconds = 60;
-
-QString quoted(const QString &path)
-{
-    // Only what no shell reads specially goes bare.
-    static const QString safe
-        = QStringLiteral("+,-./0123456789:=@ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
-    if (!path.isEmpty() && std::all_of(path.begin(), path.end(), [](QChar c) { return safe.contains(c); }))
-        return path;
-    QString text = path;
-    text.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
 
 // Draws text wrapped within width from y on, and returns the height it took.
 // A word longer than the line, such as a path, breaks anywhere.
@@ -100,8 +90,9 @@ QString altlogCommand(const QString &path, bool stream, const LogModel &model)
     if (rules.launchSeconds != 0)
         command += QStringLiteral(" --launch=%1").arg(rules.launchSeconds);
     // "--": a name that begins with "-" is a log, not an option.
-    const QString log
-        = stream || path == QLatin1String("-") ? QStringLiteral("-") : quoted(QFileInfo(path).absoluteFilePath());
+    const QString log = stream || path == QLatin1String("-")
+        ? QStringLiteral("-")
+        : QFile::decodeName(shellQuoted(QFile::encodeName(QFileInfo(path).absoluteFilePath())));
     return command + QStringLiteral(" -- ") + log;
 }
 

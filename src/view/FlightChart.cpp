@@ -164,9 +164,8 @@ void FlightChart::modelChanged()
     // A double click must not bring back a mark from before the change.
     m_lastClickMark = -1;
     redraw();
-    emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
+    emit marksChanged(markReadout());
     if (!cleared.isEmpty())
-        // cppcheck-suppress shadowFunction
         emit notice(cleared.size() == 1 ? tr("Mark %1 cleared: its record is now a spike").arg(cleared.first())
                                         : tr("Marks A and B cleared: their records are now spikes"));
 }
@@ -293,7 +292,7 @@ void FlightChart::setMark(int which, long validIndex)
     m_marks[which] = validIndex;
     findMarks();
     viewport()->update();
-    emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
+    emit marksChanged(markReadout());
 }
 
 void FlightChart::clearMarks()
@@ -302,7 +301,7 @@ void FlightChart::clearMarks()
     findMarks();
     m_lastClickMark = -1;
     viewport()->update();
-    emit marksChanged(markReadout()); // cppcheck-suppress shadowFunction
+    emit marksChanged(markReadout());
 }
 
 QStringList FlightChart::readoutLines() const

@@ -2,17 +2,16 @@
 
 #include "LiveLink.h"
 
+#include "LiveSource.h"
 #include "LogModel.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QtSerialPort/QSerialPort>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -36,25 +35,14 @@ QString captureName(const QString &path, const QString &stamp)
     return port + QLatin1Char('-') + stamp + QStringLiteral(".log");
 }
 
-LiveLink::LiveLink(QString path, std::uint32_t baud, LogModel &model, QObject *parent)
+LiveLink::LiveLink(std::unique_ptr<LiveSource> source, LogModel &model, QObject *parent)
     : QObject(parent)
-    , m_path(std::move(path))
-    , m_baud(baud)
+    , m_source(source.release())
     , m_model(model)
-    , m_port(new QSerialPort(this))
 {
-    connect(m_port, &QSerialPort::readyRead, this, &LiveLink::readAvailable);
-    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        // A timeout is no fault of the line; the rest end the connection.
-        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !m_port->isOpen())
-            return;
-        // A read that found nothing, the line still up: read on.
-        const QString reason = systemReason();
-        if (reason.isEmpty())
-            m_port->clearError();
-        else
-            fail(reason);
-    });
+    // A child, as a device is: found, and gone, with the link.
+    m_source->setParent(this);
+    connect(m_source, &LiveSource::fault, this, &LiveLink::sourceFault);
 }
 
 LiveLink::~LiveLink()
@@ -67,59 +55,28 @@ bool LiveLink::isOpen() const
     return m_open;
 }
 
-bool LiveLink::open(const QString &captureDir, QString &reason, bool &denied)
+const LinkSettings &LiveLink::settings() const
 {
-    denied = false;
-    // A path: Qt takes a name that begins with / as the device itself.
-    m_port->setPortName(m_path);
-    const std::string device = QFile::encodeName(m_path).toStdString();
-    if (!m_port->open(QIODevice::ReadOnly)) {
-        reason = m_port->errorString();
-        // Qt says "permission" both when the system refuses the device and
-        // when another program holds it, by its lock file or its exclusive
-        // mode: the device is asked which, and a held one named by its lock.
-        if (m_port->error() == QSerialPort::PermissionError) {
-            const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            const int error = fd < 0 ? errno : EBUSY;
-            if (fd >= 0)
-                ::close(fd);
-            denied = error == EACCES || error == EPERM;
-            const std::string busy = busyPortReason(device, error);
-            reason = !busy.empty() ? QString::fromStdString(busy) : QString::fromLocal8Bit(std::strerror(error));
-        }
-        return false;
-    }
-    // Qt's lock file and exclusive mode keep out its own kind; the flock
-    // keeps out altlog, which reads a port raw, and root.
-    if (const std::string why = m_claim.claim(int(m_port->handle()), device, false); !why.empty()) {
-        reason = QString::fromStdString(why);
-        m_port->close();
-        return false;
-    }
-    // The frame of a logger on three wires: 8N1, no flow control, at the
-    // speed asked for.
-    if (!m_port->setBaudRate(qint32(m_baud)) || !m_port->setDataBits(QSerialPort::Data8)
-        || !m_port->setParity(QSerialPort::NoParity) || !m_port->setStopBits(QSerialPort::OneStop)
-        || !m_port->setFlowControl(QSerialPort::NoFlowControl)) {
-        reason = m_port->errorString();
-        m_claim.release();
-        m_port->close();
-        return false;
-    }
-    // What was queued before the line was set may be garbled by its old
-    // settings: the command line drops it too.
-    m_port->clear(QSerialPort::Input);
+    return m_source->settings();
+}
 
+bool LiveLink::open(LinkRefusal &refusal)
+{
+    m_device = m_source->open(refusal);
+    if (!m_device)
+        return false;
+    connect(m_device, &QIODevice::readyRead, this, &LiveLink::readAvailable);
     m_open = true;
     // No capture is no reason to refuse the port: its bytes stay in memory
     // until they are saved.
+    const QString &captureDir = settings().captureDir;
     if (!QDir().mkpath(captureDir)) {
         m_captureFailure
             = tr("no capture could be made in %1: %2").arg(captureDir, QString::fromLocal8Bit(std::strerror(errno)));
         return true;
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString name = captureName(m_path, stamp);
+    const QString name = captureName(settings().path, stamp);
     // A new file, never one that is there: two connections in one second
     // get -2, -3, ...
     for (int n = 1;; ++n) {
@@ -217,8 +174,8 @@ bool LiveLink::drain()
 {
     bool any = false;
     // Everything there is, in blocks, so that a burst costs a few calls.
-    while (m_open && m_port->isOpen() && m_port->bytesAvailable() > 0) {
-        const QByteArray data = m_port->read(readBlock);
+    while (m_open && m_device && m_device->isOpen() && m_device->bytesAvailable() > 0) {
+        const QByteArray data = m_device->read(readBlock);
         if (data.isEmpty())
             break;
         take(data.constData(), data.size());
@@ -227,37 +184,15 @@ bool LiveLink::drain()
     return any;
 }
 
-QString LiveLink::systemReason()
+void LiveLink::sourceFault()
 {
-    // Qt's own text may carry an errno that a later call left behind (a
-    // logger unplugged reads as "No such file or directory"): the device
-    // is asked again, and whatever it still holds is taken in on the way.
+    if (!m_open)
+        return;
+    // What the device had taken in before the fault is kept.
     drain();
-    const int fd = int(m_port->handle());
-    // A read of no bytes is no hang-up by itself: Qt meets one when another
-    // reader of the line took the bytes first. The line says whether it hung
-    // up (a logger unplugged, a pseudo-terminal's master closed): POLLHUP,
-    // or EIO at read.
-    pollfd line {fd, POLLIN, 0};
-    const bool hungUp = fd >= 0 && ::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP) != 0;
-    char block[4096];
-    for (int reads = 0; fd >= 0 && reads < 256 && m_open; ++reads) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got > 0) {
-            take(block, got);
-            continue;
-        }
-        if (got == 0)
-            return hungUp ? tr("the line hung up") : QString();
-        if (errno == EINTR)
-            continue;
-        if (errno == EIO)
-            return tr("the line hung up");
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return QString::fromLocal8Bit(std::strerror(errno));
-        break;
-    }
-    return hungUp ? tr("the line hung up") : m_port->errorString();
+    const QString reason = m_source->faultReason([this](const char *data, qint64 size) { take(data, size); });
+    if (!reason.isEmpty())
+        fail(reason);
 }
 
 void LiveLink::fail(const QString &reason)
@@ -270,14 +205,13 @@ void LiveLink::fail(const QString &reason)
     close();
     m_failing = false;
     m_failure = reason;
-    emit failed(reason); // cppcheck-suppress shadowFunction
+    emit failed(reason);
 }
 
 void LiveLink::close()
 {
-    m_claim.release();
-    if (m_port->isOpen())
-        m_port->close();
+    m_source->close();
+    m_device = nullptr;
     closeCapture();
     if (m_open) {
         m_open = false;

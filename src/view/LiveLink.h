@@ -3,18 +3,20 @@
 #ifndef LIVELINK_H
 #define LIVELINK_H
 
+#include "LinkSettings.h"
 #include "LogScanner.h"
-#include "PortClaim.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
+class LiveSource;
 class LogModel;
-class QSerialPort;
+class QIODevice;
 
-// A logger on a serial line, read as it sends. Every byte received is
+// A logger read as it sends, from whatever device its source opens. Every byte received is
 // appended, as it arrives, to a capture file of this connection's own, and
 // its records go into the model through the same scanner and flights rule
 // as a file's, so that the capture read by altlog gives exactly the records
@@ -27,24 +29,23 @@ class LiveLink : public QObject
     Q_OBJECT
 
 public:
-    // model must outlive the link.
-    LiveLink(QString path, std::uint32_t baud, LogModel &model, QObject *parent = nullptr);
+    // model must outlive the link, which reads what source opens.
+    LiveLink(std::unique_ptr<LiveSource> source, LogModel &model, QObject *parent = nullptr);
     ~LiveLink() override;
 
-    // Opens the port raw at the speed, 8N1 without flow control, drops what
-    // was queued before, and makes a new capture file in captureDir. False,
-    // with reason in the system's words, if the port cannot be opened;
-    // denied tells that the system refused the port to this user. A capture
-    // that cannot be made leaves the bytes in memory, and captureFailure()
-    // says why.
-    bool open(const QString &captureDir, QString &reason, bool &denied);
+    // Opens the source's device and makes a new capture file in the
+    // settings' capture folder. False, with why in refusal, if the device
+    // cannot be opened. A capture that cannot be made leaves the bytes in
+    // memory, and captureFailure() says why.
+    bool open(LinkRefusal &refusal);
     // Ends the connection: the port closed, the model finished, the capture
     // complete and closed. Nothing happens a second time.
     void close();
 
     [[nodiscard]] bool isOpen() const;
-    [[nodiscard]] const QString &path() const { return m_path; }
-    [[nodiscard]] std::uint32_t baud() const { return m_baud; }
+    [[nodiscard]] const LinkSettings &settings() const;
+    [[nodiscard]] const QString &path() const { return settings().path; }
+    [[nodiscard]] std::uint32_t baud() const { return settings().baud; }
     [[nodiscard]] const QString &capturePath() const { return m_capturePath; }
     [[nodiscard]] qint64 bytes() const { return m_bytes; }
     // Whether the capture file holds every byte received.
@@ -69,7 +70,10 @@ signals:
 
 private:
     void readAvailable();
-    // Takes in what the port holds; true if anything.
+    // The source's fault: the connection ends, unless the device says that
+    // it did not fail.
+    void sourceFault();
+    // Takes in what the device holds; true if anything.
     bool drain();
     // Into the capture, or memory once it failed, and the model.
     void take(const char *data, qint64 size);
@@ -77,16 +81,11 @@ private:
     // failure said, if it could not take them all.
     bool capture(const char *data, qint64 size);
     void closeCapture();
-    // Why the port failed, in the system's words; empty when it did not:
-    // a read found nothing, but the line is up.
-    QString systemReason();
     void fail(const QString &reason);
 
-    QString m_path;
-    std::uint32_t m_baud;
+    LiveSource *m_source; // a child
     LogModel &m_model;
-    QSerialPort *m_port;
-    PortClaim m_claim;
+    QIODevice *m_device = nullptr; // the source's, while open
     int m_captureFd = -1;
     QString m_capturePath;
     qint64 m_captured = 0;    // bytes in the capture file

@@ -2,6 +2,8 @@
 
 #include "LogLoader.h"
 
+#include "BlockSize.h"
+#include "DeviceOpen.h"
 #include "LogModel.h"
 #include "LogScanner.h"
 
@@ -26,9 +28,7 @@ template <typename Read>
 LoadResult readBlocks(LogModel &model, const std::atomic<bool> &cancel, const std::function<void(qint64)> &progress,
     qint64 sizeHint, Read &&read)
 {
-    // 128 KiB, as the command line reads: few calls, and a block that stays
-    // in the cache.
-    std::vector<char> block(std::size_t {128} * 1024);
+    std::vector<char> block(ioBlockSize);
     LogScanner scanner;
     LoadResult result;
     // A record takes at least ten bytes, its sync byte included.
@@ -94,15 +94,14 @@ void LoadCanceller::cancel()
 LoadResult loadPath(const QString &path, LogModel &model, const LoadCanceller &cancel, QString &openError,
     const std::function<void(qint64)> &progress)
 {
-    // O_NONBLOCK: a FIFO opens at once, with no writer yet, and a serial
-    // port without waiting for a carrier; the wait moves into poll, where
-    // Cancel reaches it. O_NOCTTY: a terminal never becomes ours.
+    // Without waiting: a FIFO opens at once, with no writer yet; the wait
+    // moves into poll, where Cancel reaches it.
     const QByteArray name = QFile::encodeName(path);
     // Standard input is read through a copy of its descriptor, left as it
     // is: a wait in poll serves it as well as O_NONBLOCK would, and its
     // flags are shared with whoever else holds it.
-    const int fd = path == QLatin1String("-") ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                                              : ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd
+        = path == QLatin1String("-") ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : openWithoutWaiting(name.constData());
     if (fd < 0) {
         openError = systemReason(errno);
         return {};

@@ -5,6 +5,7 @@
 #include "FlightChart.h"
 #include "FlightFields.h"
 #include "LiveLink.h"
+#include "LiveSource.h"
 #include "TableModels.h"
 #include "TextFormat.h"
 
@@ -161,12 +162,17 @@ void LogTab::setRules(FlightRules rules)
     m_launch->setValue(int(rules.launchSeconds));
     m_chart->modelChanged();
     fillFlights();
-    emit rulesChanged();
+    emit flightsChanged();
 }
 
 QString LogTab::name() const
 {
     return m_path == QLatin1String("-") ? tr("standard input") : QFileInfo(m_path).fileName();
+}
+
+unsigned LogTab::fieldSettings() const
+{
+    return ::fieldSettings(m_model->rules().roundMaxSeconds, m_model->rules().launchSeconds);
 }
 
 std::vector<std::size_t> LogTab::selectedFlights() const
@@ -184,10 +190,10 @@ QByteArray LogTab::csvFlights() const
     return m_model->csvFlights(QFile::encodeName(m_path));
 }
 
-bool LogTab::connectPort(const QString &captureDir, std::uint32_t baud, QString &reason, bool &denied)
+bool LogTab::connectLink(const LinkSettings &settings, LinkRefusal &refusal)
 {
-    auto opened = std::make_unique<LiveLink>(m_path, baud, *m_model);
-    if (!opened->open(captureDir, reason, denied))
+    auto opened = std::make_unique<LiveLink>(makeLiveSource(settings), *m_model);
+    if (!opened->open(refusal))
         return false;
     m_link = std::move(opened);
     m_arrived = new QTimer(this);
@@ -218,7 +224,7 @@ bool LogTab::connectPort(const QString &captureDir, std::uint32_t baud, QString 
     return true;
 }
 
-void LogTab::disconnectPort()
+void LogTab::disconnectLink()
 {
     if (!m_link || !m_link->isOpen())
         return;
@@ -258,7 +264,7 @@ void LogTab::showArrived()
     emit liveChanged();
     if (m_model->flights().size() != m_flightsShown) {
         m_flightsShown = m_model->flights().size();
-        emit rulesChanged();
+        emit flightsChanged();
     }
 }
 
@@ -307,8 +313,7 @@ void LogTab::fillFlights()
     const auto &flights = m_model->flights();
     // One reset, and the columns sized once from the rows that the header
     // samples, whatever the number of flights.
-    m_flightsModel->setFlights(
-        &flights, fieldSettings(m_model->rules().roundMaxSeconds, m_model->rules().launchSeconds));
+    m_flightsModel->setFlights(&flights, fieldSettings());
     m_flights->resizeColumnsToContents();
     fitPanel();
     showCounts();

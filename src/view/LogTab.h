@@ -3,6 +3,7 @@
 #ifndef LOGTAB_H
 #define LOGTAB_H
 
+#include "LinkSettings.h"
 #include "LogModel.h"
 
 #include <QWidget>
@@ -43,6 +44,9 @@ public:
     void setStream(bool stream) { m_stream = stream; }
     [[nodiscard]] FlightChart *chart() const { return m_chart; }
     [[nodiscard]] const LogModel &model() const { return *m_model; }
+    // The settings its flights' columns depend on: a maximum, a launch
+    // window.
+    [[nodiscard]] unsigned fieldSettings() const;
     [[nodiscard]] QTableView *flightsTable() const { return m_flights; }
     [[nodiscard]] QTableView *summaryTable() const { return m_summary; }
     [[nodiscard]] QDoubleSpinBox *aboveBox() const { return m_above; }
@@ -54,18 +58,18 @@ public:
     // flights and spikes anew.
     void setRules(FlightRules rules);
 
-    // Reads the serial port at path as it sends, at baud, into this tab's
-    // model, which must be empty, with every byte captured into a new file
-    // in captureDir. False, with the system's reason, if the port or the
-    // capture cannot be opened; denied: the port was refused to the user.
-    bool connectPort(const QString &captureDir, std::uint32_t baud, QString &reason, bool &denied);
+    // Reads the device settings name as it sends into this tab's model,
+    // which must be empty, with every byte captured into a new file in the
+    // settings' capture folder. False, with why in refusal, if the device
+    // cannot be opened.
+    bool connectLink(const LinkSettings &settings, LinkRefusal &refusal);
     // The tab's connection, or nullptr for a log read from a file.
     [[nodiscard]] LiveLink *link() const { return m_link.get(); }
     // What the status bar says of the connection: the port, its speed, the
     // bytes and records received, and how it ended.
     [[nodiscard]] QString liveStatus() const;
     // Ends the connection: the tab keeps what arrived, as a log.
-    void disconnectPort();
+    void disconnectLink();
     // Where the received bytes are kept, as the user reads it: the capture,
     // or why it stopped and that the rest is in memory.
     [[nodiscard]] QString keptNote() const;
@@ -83,7 +87,7 @@ public:
 signals:
     // The log's flights changed: found anew with other heights or maximum,
     // or more arrived on its port.
-    void rulesChanged();
+    void flightsChanged();
     // Records arrived on the port, or the connection ended: liveStatus()
     // has news.
     void liveChanged();

@@ -4,6 +4,7 @@
 
 #include "LineSpeeds.h"
 #include "MainWindow.h"
+#include "PortController.h"
 #include "ViewArguments.h"
 
 #include <QApplication>
@@ -179,7 +180,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     if (baud != 0)
-        window.setBaud(baud);
+        window.ports()->setBaud(baud);
     window.show();
     window.openLogs(logOperands(QApplication::arguments()));
     return QApplication::exec();

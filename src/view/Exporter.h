@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef EXPORTER_H
+#define EXPORTER_H
+
+#include <QKeySequence>
+#include <QObject>
+#include <vector>
+
+class QTabWidget;
+class QWidget;
+
+// Writes bytes to path whole or not at all: a file that was there stays as
+// it was if the write fails. false, with the system's reason, if not.
+bool writeFile(const QString &path, const QByteArray &bytes, QString &reason);
+
+// File ▸ Export: the current tab's records, flights, picture or flight
+// cards written to a file the user names, from one table of the exports.
+class Exporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Kind { Records, Flights, Picture, Cards };
+    // An export as the File menu offers it. The texts are translated in
+    // the context "Exporter".
+    struct Action
+    {
+        Kind kind;
+        const char *text;   // the menu's entry
+        const char *title;  // the file dialog's
+        const char *filter; // the file dialog's
+        const char *suffix; // after the log's name, in the name proposed
+        QKeySequence shortcut;
+        bool logOnly; // a log's tab only, not Compare
+    };
+    static const std::vector<Action> &actions();
+
+    // Exports what the current tab of tabs shows; dialogs belong to window.
+    Exporter(QTabWidget *tabs, QWidget *window);
+
+    // The export to path. false, with failed() saying why, if there is
+    // nothing to export or the file cannot be written.
+    bool write(Kind kind, const QString &path);
+    // The file dialog, then write().
+    void choose(Kind kind);
+
+signals:
+    void status(const QString &message, int timeout);
+    void failed(const QString &message);
+
+private:
+    // The export's bytes; false, with message said or empty for a tab that
+    // has no such export.
+    bool content(Kind kind, const QString &path, QByteArray &bytes, QString &message) const;
+
+    QTabWidget *m_tabs;
+    QWidget *m_window;
+};
+
+#endif

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "PortController.h"
+
+#include "Exporter.h"
+#include "LinkSettings.h"
+#include "LiveLink.h"
+#include "LogTab.h"
+#include "PortClaim.h"
+#include "PortDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const QString baudKey = QStringLiteral("port/baud");
+const QString pathKey = QStringLiteral("port/path");
+
+} // namespace
+
+PortController::PortController(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{}
+
+std::uint32_t PortController::baud() const
+{
+    if (m_baud != 0)
+        return m_baud;
+    const auto last = QSettings().value(baudKey).toUInt();
+    return last != 0 ? last : LinkSettings::defaultBaud;
+}
+
+QString PortController::captureFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/captures");
+}
+
+void PortController::choose()
+{
+    QSettings settings;
+    PortDialog dialog(settings.value(pathKey).toString(), baud(), m_window);
+    if (dialog.exec() != QDialog::Accepted || dialog.path().isEmpty())
+        return;
+    settings.setValue(pathKey, dialog.path());
+    // The speed chosen is the one to use from now on.
+    m_baud = dialog.baud();
+    if (!isSerialPort(QFile::encodeName(dialog.path()).toStdString())) {
+        const QFileInfo info(dialog.path());
+        emit failed(info.exists() ? tr("%1: not a serial port; open it with File ▸ Open").arg(dialog.path())
+                                  : tr("%1: %2").arg(dialog.path(), QString::fromLocal8Bit(std::strerror(ENOENT))));
+        return;
+    }
+    open(dialog.path(), dialog.baud());
+}
+
+bool PortController::open(const QString &path, std::uint32_t baud)
+{
+    // A port is read by one tab at a time.
+    m_tabs.removeAll(nullptr);
+    const QString device = QFileInfo(path).canonicalFilePath();
+    const auto reading = std::find_if(m_tabs.cbegin(), m_tabs.cend(), [&device](const QPointer<LogTab> &live) {
+        return !device.isEmpty() && live->link()->isOpen()
+            && QFileInfo(live->link()->path()).canonicalFilePath() == device;
+    });
+    if (reading != m_tabs.cend()) {
+        emit shown(*reading);
+        emit status(tr("%1 is connected in this tab already").arg(path), 0);
+        return false;
+    }
+    auto *live = new LogTab(path, std::make_unique<LogModel>());
+    LinkRefusal refusal;
+    if (!live->connectLink(LinkSettings {path, baud, captureFolder()}, refusal)) {
+        delete live;
+        QString message = tr("%1: %2").arg(path, refusal.reason);
+        // How a user gets the serial ports: the device's own group, dialout
+        // on Debian for USB serial adapters.
+        if (refusal.denied) {
+            const QString group = QString::fromStdString(deviceGroup(QFile::encodeName(path).toStdString()));
+            message += tr("\n\nSerial ports such as %1 belong to the group %2. To read them, join it with\n"
+                          "    sudo adduser $USER %2\n"
+                          "then log out and in again.")
+                           .arg(path, group);
+        }
+        emit failed(message);
+        return false;
+    }
+    QSettings().setValue(baudKey, baud);
+    QSettings().setValue(pathKey, path);
+    m_tabs.append(live);
+    // The tab says that it is live, and once it ended, that it did.
+    connect(live, &LogTab::liveChanged, this, [this, live] { emit liveNews(live); });
+    const LiveLink &link = *live->link();
+    emit opened(live, title(live),
+        link.captureWhole() ? tr("%1, captured into %2").arg(path, link.capturePath())
+                            : tr("%1: %2").arg(path, link.captureFailure()));
+    emit status(live->liveStatus(), 0);
+    return true;
+}
+
+bool PortController::reconnect(LogTab *tab)
+{
+    if (!tab || !tab->link())
+        return false;
+    // A port is opened once: the old connection ends before the new one.
+    tab->disconnectLink();
+    return open(tab->link()->path(), tab->link()->baud());
+}
+
+void PortController::disconnect(LogTab *tab)
+{
+    if (tab)
+        tab->disconnectLink();
+}
+
+bool PortController::saveReceived(LogTab *tab, const QString &path)
+{
+    if (!tab || !tab->link())
+        return false;
+    QByteArray bytes;
+    QString reason;
+    if (!tab->link()->receivedBytes(bytes, reason)) {
+        emit failed(reason);
+        return false;
+    }
+    if (!writeFile(path, bytes, reason)) {
+        emit failed(tr("%1: %2").arg(path, reason));
+        return false;
+    }
+    emit status(tr("Wrote %1").arg(path), 5000);
+    return true;
+}
+
+void PortController::chooseSaveReceived(LogTab *tab)
+{
+    if (!tab || !tab->link())
+        return;
+    const QString proposed = QDir::homePath() + QLatin1Char('/') + QFileInfo(tab->link()->capturePath()).fileName();
+    const QString path = QFileDialog::getSaveFileName(
+        m_window, tr("Save received log"), proposed, tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
+    if (!path.isEmpty())
+        saveReceived(tab, path);
+}
+
+QString PortController::title(const LogTab *tab)
+{
+    const LiveLink &link = *tab->link();
+    const QString name = link.settings().shortName();
+    return link.isOpen() ? tr("%1 ●").arg(name) : tr("%1, ended").arg(name);
+}
+
+void PortController::release(LogTab *tab)
+{
+    if (!tab || !tab->link())
+        return;
+    const LiveLink &link = *tab->link();
+    // The capture outlives the tab, and the user hears where it is.
+    const bool wasOpen = link.isOpen();
+    tab->disconnectLink();
+    // Bytes only in memory go with the tab: the user is told, and may save
+    // them first.
+    const QString kept = link.captureWhole()
+        ? tab->keptNote()
+        : tr("%1; the bytes kept in memory are lost with the tab").arg(link.captureFailure());
+    const QString message
+        = wasOpen ? tr("%1: disconnected; %2").arg(link.path(), kept) : tr("%1: %2").arg(link.path(), kept);
+    emit status(message, 0);
+    emit told(message);
+}
+
+QString PortController::quitNote(const QList<LogTab *> &tabs)
+{
+    QStringList notes;
+    for (const LogTab *tab : tabs)
+        if (const LiveLink *link = tab->link(); link && link->isOpen())
+            notes << tr("%1: %2").arg(link->path(),
+                link->captureWhole()
+                    ? tab->keptNote()
+                    : tr("%1; the bytes kept in memory are lost unless you save them").arg(link->captureFailure()));
+    return notes.join(QLatin1Char('\n'));
+}

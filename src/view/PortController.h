@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef PORTCONTROLLER_H
+#define PORTCONTROLLER_H
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+
+class LogTab;
+class QWidget;
+
+// The Port menu's work: a logger's line opened into a tab of its own,
+// opened again, closed; the speed remembered; every byte captured, and
+// saved where the user asks; and, for a port the system refuses, how to
+// get it. The window shows the tabs it makes and the words it says.
+class PortController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Dialogs and messages belong to window.
+    explicit PortController(QWidget *window);
+
+    // The speed for a port: the one set, else the last used, else 9600.
+    [[nodiscard]] std::uint32_t baud() const;
+    void setBaud(std::uint32_t baud) { m_baud = baud; }
+    // Where captures go.
+    [[nodiscard]] static QString captureFolder();
+
+    // Port ▸ Connect: the dialog, then open().
+    void choose();
+    // Reads the serial port at path as it sends, at baud, into a new tab,
+    // every byte captured into a new file under captureFolder(). false,
+    // with failed() naming the port and the reason, if it cannot be opened;
+    // a port that a tab already reads brings that tab to the front.
+    bool open(const QString &path, std::uint32_t baud);
+    // tab's port opened again, after a fault or a disconnect, into a new
+    // tab with a new capture.
+    bool reconnect(LogTab *tab);
+    // tab's port closed; the tab stays, as a log.
+    void disconnect(LogTab *tab);
+    // tab's received bytes, the capture's and those kept in memory since it
+    // stopped, written to path.
+    bool saveReceived(LogTab *tab, const QString &path);
+    // File ▸ Save received log: the dialog, then saveReceived().
+    void chooseSaveReceived(LogTab *tab);
+
+    // Ends tab's connection as the tab goes; the user hears where its
+    // bytes are kept, and what goes with it.
+    void release(LogTab *tab);
+
+    // The tab's title: live, or ended.
+    [[nodiscard]] static QString title(const LogTab *tab);
+    // What the user is asked before quitting ends the connections of tabs:
+    // each port, where its bytes are kept and what is lost; empty when no
+    // connection is open.
+    [[nodiscard]] static QString quitNote(const QList<LogTab *> &tabs);
+
+signals:
+    // A new live tab, to be shown.
+    void opened(LogTab *tab, const QString &title, const QString &toolTip);
+    // A tab to bring to the front.
+    void shown(LogTab *tab);
+    // A live tab has news: its title and status.
+    void liveNews(LogTab *tab);
+    void status(const QString &message, int timeout);
+    void failed(const QString &message);
+    // What the user should read, though nothing failed.
+    void told(const QString &message);
+
+private:
+    QWidget *m_window;
+    std::uint32_t m_baud = 0; // 0: not set
+    QList<QPointer<LogTab>> m_tabs;
+};
+
+#endif
