@@ -547,12 +547,12 @@ void TestView::marks()
     if (b >= 0)
         QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::ShiftModifier, at(b));
     // Places among the valid records.
-    QCOMPARE(chart.markA(), long(a));
-    QCOMPARE(chart.markB(), long(b));
-    QCOMPARE(chart.readoutLines(), readout);
+    QCOMPARE(chart.marks().at(0), long(a));
+    QCOMPARE(chart.marks().at(1), long(b));
+    QCOMPARE(chart.marks().readoutLines(), readout);
     chart.clearMarks();
-    QCOMPARE(chart.markA(), -1L);
-    QCOMPARE(chart.readoutLines(), QStringList());
+    QCOMPARE(chart.marks().at(0), -1L);
+    QCOMPARE(chart.marks().readoutLines(), QStringList());
 }
 
 // A click needs a record within reach: in an empty place it marks nothing,
@@ -565,15 +565,15 @@ void TestView::clicksNeedARecord()
     chart.setFocus(Qt::OtherFocusReason);
     // Midway in time and height between the records: hundreds of pixels off.
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36900, 100.0));
-    QCOMPARE(chart.markA(), -1L);
+    QCOMPARE(chart.marks().at(0), -1L);
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36600, 10.0));
-    QCOMPARE(chart.markA(), 1L);
+    QCOMPARE(chart.marks().at(0), 1L);
 
     chart.clearMarks();
     chart.clearFocus();
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36600, 10.0));
     QVERIFY(chart.hasFocus());
-    QCOMPARE(chart.markA(), -1L);
+    QCOMPARE(chart.marks().at(0), -1L);
 }
 
 void TestView::altitudeLabels_data()
@@ -692,8 +692,8 @@ void TestView::doubleClickLeavesNoMark()
     QVERIFY(shown(chart, model.get()));
     chart.setRange(36040, 36110, 0, 50);
     QTest::mouseDClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(chart, 36050, 20.0));
-    QCOMPARE(chart.markA(), -1L);
-    QCOMPARE(chart.markB(), -1L);
+    QCOMPARE(chart.marks().at(0), -1L);
+    QCOMPARE(chart.marks().at(1), -1L);
     // And it fits: the whole track is in view again.
     QVERIFY(chart.range().left() < 36000 && chart.range().right() > 36100);
 }
@@ -836,12 +836,12 @@ void TestView::marksFollowTheirRecords()
     QSignalSpy notices(chart, &FlightChart::notice);
     chart->setMark(0, 2);
     chart->setMark(1, 3);
-    QCOMPARE(chart->readoutLines().last(), QStringLiteral("Δt 0:10   Δh +20.0 m   2.00 m/s"));
+    QCOMPARE(chart->marks().readoutLines().last(), QStringLiteral("Δt 0:10   Δh +20.0 m   2.00 m/s"));
 
     tab.spikeBox()->setValue(0.1);
     QCOMPARE(tab.model().spikeCount(), std::uint64_t(1));
-    QCOMPARE(chart->markA(), 2L);
-    QCOMPARE(chart->markB(), -1L);
+    QCOMPARE(chart->marks().at(0), 2L);
+    QCOMPARE(chart->marks().at(1), -1L);
     QCOMPARE(notices.count(), 1);
     QVERIFY(notices.last().at(0).toString().contains(QStringLiteral("Mark B cleared")));
     QCOMPARE(readouts.last().at(0).toString(), QStringLiteral("A  0:00:20  10.0 m"));
@@ -851,14 +851,14 @@ void TestView::marksFollowTheirRecords()
     // A mark past the spike: its place in the track moved, its record not.
     chart->setMark(1, 7);
     const QString readout = QStringLiteral("A  0:00:20  10.0 m\nB  0:01:10  0.0 m\nΔt 0:50   Δh -10.0 m   -0.20 m/s");
-    QCOMPARE(chart->markReadout(), readout);
+    QCOMPARE(chart->marks().readout(), readout);
     tab.spikeBox()->setValue(50);
     QCOMPARE(tab.model().spikeCount(), std::uint64_t(0));
-    QCOMPARE(chart->markReadout(), readout);
+    QCOMPARE(chart->marks().readout(), readout);
     for (const double above : {0.1, 25.0, 5.0}) {
         tab.aboveBox()->setValue(above);
-        QCOMPARE(chart->markA(), 2L);
-        QCOMPARE(chart->markB(), 7L);
+        QCOMPARE(chart->marks().at(0), 2L);
+        QCOMPARE(chart->marks().at(1), 7L);
         QCOMPARE(readouts.last().at(0).toString(), readout);
     }
     QCOMPARE(notices.count(), 1);
@@ -1066,7 +1066,7 @@ void TestView::nearerRecordBeyondTheEdge()
     // A clock time and metres, as the readout says them.
     QCOMPARE(hovers.last().at(0).toString(), QStringLiteral("10:16:48  10.0 m"));
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, edge);
-    QCOMPARE(chart.markA(), 2L);
+    QCOMPARE(chart.marks().at(0), 2L);
     // Over empty space, far from every record, the hover says nothing.
     QTest::mouseMove(chart.viewport(), viewPoint(chart, 36500, 18.0));
     QTRY_COMPARE(hovers.last().at(0).toString(), QString());
@@ -1755,7 +1755,7 @@ void TestView::cardMarksAndMax()
     FlightChart *chart = tab->chart();
     chart->setMark(0, long(model.validIndexOfTrack(model.flightTrack(0).first)));
     chart->setMark(1, long(model.validIndexOfTrack(model.flightTop(0))));
-    const QString readout = chart->readoutLines().last();
+    const QString readout = chart->marks().readoutLines().last();
     QVERIFY2(readout.startsWith(QStringLiteral("Δt")), qPrintable(readout));
 
     const QString pdf = m_dir.filePath(QStringLiteral("trims-cards.pdf"));
@@ -2021,8 +2021,8 @@ void TestView::readoutAcrossAStepBack()
     chart.setModel(model.get());
     chart.setMark(0, markA);
     chart.setMark(1, markB);
-    QCOMPARE(chart.readoutLines().size(), 3);
-    QCOMPARE(chart.readoutLines().last(), measured);
+    QCOMPARE(chart.marks().readoutLines().size(), 3);
+    QCOMPARE(chart.marks().readoutLines().last(), measured);
 }
 
 void TestView::logOperands_data()

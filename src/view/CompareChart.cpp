@@ -2,6 +2,8 @@
 
 #include "CompareChart.h"
 
+#include "ChartFrame.h"
+
 #include "LogModel.h"
 
 #include <QtCharts/QCategoryAxis>
@@ -106,9 +108,7 @@ QRectF CompareChart::widestRange() const
         x0 = std::min(x0, track.at(drawn.from).seconds - drawn.shift.zero);
         x1 = std::max(x1, track.at(drawn.to - 1).seconds - drawn.shift.zero);
     }
-    const double dx = std::max((x1 - x0) * 0.02, 5.0);
-    const double dy = std::max((y1 - y0) * 0.05, 2.0);
-    return {QPointF(x0 - dx, y0 - dy), QPointF(x1 + dx, y1 + dy)};
+    return framed(x0, x1, y0, y1, {0.02, 5}, {0.05, 2});
 }
 
 void CompareChart::replot()

@@ -128,8 +128,8 @@ bool Exporter::content(Kind kind, const QString &path, QByteArray &bytes, QStrin
             message = tr("%1: no flight to print").arg(log->path());
             return false;
         }
-        request.marks[0] = log->chart()->markA();
-        request.marks[1] = log->chart()->markB();
+        request.marks[0] = log->chart()->marks().at(0);
+        request.marks[1] = log->chart()->marks().at(1);
         bytes = flightCardsPdf(request);
         return true;
     }

@@ -181,13 +181,12 @@ QByteArray flightCardsPdf(const CardRequest &request)
         // The chart: a minute before the first airborne record to a minute
         // after the last, or past where the maximum ran out, the ground and
         // the top with room around them.
-        const double y0 = std::min(flight.groundTenths, flight.maxTenths) / 10.0;
-        const double y1 = flight.maxTenths / 10.0;
-        const double dy = std::max((y1 - y0) * 0.08, 5.0);
-        double x1 = flight.endSeconds + marginSeconds;
+        QRectF frame
+            = framed(flight.startSeconds, flight.endSeconds, std::min(flight.groundTenths, flight.maxTenths) / 10.0,
+                flight.maxTenths / 10.0, {0, marginSeconds}, {0.08, 5});
         if (withMax)
-            x1 = std::max(x1, double(flight.startSeconds) + flight.roundMaxSeconds + 10);
-        chart.setRange(flight.startSeconds - marginSeconds, x1, y0 - dy, y1 + dy);
+            frame.setRight(std::max(frame.right(), double(flight.startSeconds) + flight.roundMaxSeconds + 10));
+        chart.setRange(frame.left(), frame.right(), frame.top(), frame.bottom());
         chart.chart()->layout()->activate();
         const double chartHeight = page.width() * chartPixels.height() / chartPixels.width();
         chart.render(&painter, QRectF(0, y, page.width(), chartHeight), QRect(QPoint(0, 0), chartPixels));

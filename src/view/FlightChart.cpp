@@ -4,7 +4,9 @@
 
 #include "Decimation.h"
 #include "Digits.h"
+#include "FlightShading.h"
 #include "LogModel.h"
+#include "ReadoutBox.h"
 #include "TextFormat.h"
 
 #include <QFocusEvent>
@@ -34,21 +36,11 @@ constexpr double snapPixels = 20;
 
 const QColor trackColour(0x1f, 0x6f, 0xb2);
 const QColor spikeColour(0xc0, 0x39, 0x2b);
-// A flight's shade: amber at three eighths, laid on white beforehand, so
-// that it is drawn opaque: (c × a + 255 × (255 − a)) / 255.
-constexpr int onWhite(int component, int alpha)
-{
-    return (component * alpha + 255 * (255 - alpha)) / 255;
-}
-const QColor shadeOnWhite(onWhite(0xf2, 0x60), onWhite(0xc1, 0x60), onWhite(0x4e, 0x60));
 const QColor markColour(0x2e, 0x7d, 0x32);
 const QColor launchColour(0x6a, 0x3d, 0x9a);
-
-// A signed difference: "+25.0", "-10.0", "0.0".
-QString signedTenths(int tenths)
-{
-    return (tenths > 0 ? QStringLiteral("+") : QString()) + QString::number(tenths / 10.0, 'f', 1);
-}
+// Room around a log's records, and around its heights.
+constexpr FrameRoom logRoom {0.02, 30};
+constexpr FrameRoom heightRoom {0.05, 5};
 
 } // namespace
 
@@ -77,8 +69,7 @@ FlightChart::~FlightChart() = default;
 void FlightChart::setModel(const LogModel *model)
 {
     m_model = model;
-    m_marks[0] = m_marks[1] = -1;
-    findMarks();
+    m_marks.setModel(model);
     fit();
 }
 
@@ -109,9 +100,7 @@ QRectF FlightChart::widestRange() const
             y1 = std::max(y1, extremes.second / 10.0);
         }
     }
-    const double dx = std::max((x1 - x0) * 0.02, 30.0);
-    const double dy = std::max((y1 - y0) * 0.05, 5.0);
-    return {QPointF(x0 - dx, y0 - dy), QPointF(x1 + dx, y1 + dy)};
+    return framed(x0, x1, y0, y1, logRoom, heightRoom);
 }
 
 void FlightChart::fit()
@@ -125,10 +114,8 @@ void FlightChart::fit()
     const double x0 = series.earliest(), x1 = series.latest();
     TimeIndex::Pair extremes {0, 0};
     series.byTime().range(0, std::numeric_limits<std::uint64_t>::max(), extremes);
-    double y0 = extremes.first / 10.0, y1 = extremes.second / 10.0;
-    const double dx = std::max((x1 - x0) * 0.02, 30.0);
-    const double dy = std::max((y1 - y0) * 0.05, 5.0);
-    setRange(x0 - dx, x1 + dx, y0 - dy, y1 + dy);
+    const QRectF frame = framed(x0, x1, extremes.first / 10.0, extremes.second / 10.0, logRoom, heightRoom);
+    setRange(frame.left(), frame.right(), frame.top(), frame.bottom());
 }
 
 void FlightChart::showFlight(std::size_t flight)
@@ -136,10 +123,9 @@ void FlightChart::showFlight(std::size_t flight)
     if (!m_model || flight >= m_model->flights().size())
         return;
     const Flight &f = m_model->flights()[flight];
-    const double margin = std::max((f.endSeconds - f.startSeconds) * 0.1, 30.0);
-    const double y0 = f.groundTenths / 10.0, y1 = f.maxTenths / 10.0;
-    const double dy = std::max((y1 - y0) * 0.1, 5.0);
-    setRange(f.startSeconds - margin, f.endSeconds + margin, y0 - dy, y1 + dy);
+    const QRectF frame
+        = framed(f.startSeconds, f.endSeconds, f.groundTenths / 10.0, f.maxTenths / 10.0, {0.1, 30}, {0.1, 5});
+    setRange(frame.left(), frame.right(), frame.top(), frame.bottom());
 }
 
 void FlightChart::appended()
@@ -153,36 +139,12 @@ void FlightChart::appended()
 
 void FlightChart::modelChanged()
 {
-    findMarks();
-    QStringList cleared;
-    for (int which = 0; which < 2; ++which) {
-        if (m_marks[which] >= 0 && !markRecord(which)) {
-            m_marks[which] = -1;
-            cleared << (which == 0 ? QStringLiteral("A") : QStringLiteral("B"));
-        }
-    }
-    // A double click must not bring back a mark from before the change.
-    m_lastClickMark = -1;
+    const QStringList cleared = m_marks.modelChanged();
     redraw();
-    emit marksChanged(markReadout());
+    emit marksChanged(m_marks.readout());
     if (!cleared.isEmpty())
         emit notice(cleared.size() == 1 ? tr("Mark %1 cleared: its record is now a spike").arg(cleared.first())
                                         : tr("Marks A and B cleared: their records are now spikes"));
-}
-
-// Once per change of a mark or of the model, not per paint: finding a
-// record's place in the track is a pass over the spike bits.
-void FlightChart::findMarks()
-{
-    for (int which = 0; which < 2; ++which)
-        m_markTrack[which]
-            = m_model && m_marks[which] >= 0 ? m_model->trackIndexOfValid(std::size_t(m_marks[which])) : -1;
-    m_readout = measure();
-}
-
-const ViewRecord *FlightChart::markRecord(int which) const
-{
-    return m_markTrack[which] < 0 ? nullptr : &m_model->track().at(std::size_t(m_markTrack[which]));
 }
 
 void FlightChart::replot()
@@ -272,97 +234,34 @@ void FlightChart::clickAt(const QPoint &viewPoint, Qt::KeyboardModifiers modifie
         return;
     const long record = nearestRecord(viewPoint);
     if (record >= 0) {
-        const int which = (modifiers & Qt::ShiftModifier) ? 1 : 0;
-        m_lastClickMark = which;
-        m_lastClickWas = m_marks[which];
-        setMark(which, record);
+        m_marks.click((modifiers & Qt::ShiftModifier) ? 1 : 0, record);
+        marksMoved();
     }
 }
 
 void FlightChart::doubleClicked()
 {
     // Its first click set a mark: a double click means Fit, not that.
-    if (m_lastClickMark >= 0)
-        setMark(m_lastClickMark, m_lastClickWas);
-    m_lastClickMark = -1;
+    m_marks.undoClick();
+    marksMoved();
 }
 
 void FlightChart::setMark(int which, long validIndex)
 {
-    m_marks[which] = validIndex;
-    findMarks();
-    viewport()->update();
-    emit marksChanged(markReadout());
+    m_marks.set(which, validIndex);
+    marksMoved();
 }
 
 void FlightChart::clearMarks()
 {
-    m_marks[0] = m_marks[1] = -1;
-    findMarks();
-    m_lastClickMark = -1;
+    m_marks.clear();
+    marksMoved();
+}
+
+void FlightChart::marksMoved()
+{
     viewport()->update();
-    emit marksChanged(markReadout());
-}
-
-QStringList FlightChart::readoutLines() const
-{
-    return m_readout;
-}
-
-long long FlightChart::daysBetweenMarks(int first) const
-{
-    const Series &track = m_model->track();
-    const std::size_t from = track.pieceOf(std::size_t(m_markTrack[first]));
-    const std::size_t to = track.pieceOf(std::size_t(m_markTrack[1 - first]));
-    long long days = 0;
-    for (std::size_t piece = from + 1; piece <= to; ++piece) {
-        const long long before = track.at(track.pieceStart(piece) - 1).seconds;
-        const long long after = track.at(track.pieceStart(piece)).seconds;
-        const long long gap = after + 86400 - before;
-        if (!(before >= 23LL * 3600 && after < 3600 && gap >= 0 && gap <= 60))
-            return -1;
-        ++days;
-    }
-    return days;
-}
-
-QStringList FlightChart::measure() const
-{
-    QStringList lines;
-    const ViewRecord *marks[2] = {markRecord(0), markRecord(1)};
-    for (int which = 0; which < 2; ++which)
-        if (marks[which])
-            lines << tr("%1  %2  %3 m")
-                         .arg(which == 0 ? QStringLiteral("A") : QStringLiteral("B"), clockTime(marks[which]->seconds),
-                             QString::number(marks[which]->tenths / 10.0, 'f', 1));
-    if (!marks[0] || !marks[1])
-        return lines;
-    // Earlier to later in the log, whichever mark is which: a climb is
-    // positive. The clock may step back between them: past midnight, the
-    // logger's day begins again; anywhere else it was reset, and no time
-    // between them can be known.
-    const int first = m_markTrack[0] <= m_markTrack[1] ? 0 : 1;
-    const ViewRecord *a = marks[first], *b = marks[1 - first];
-    const long long days = daysBetweenMarks(first);
-    const int tenths = b->tenths - a->tenths;
-    if (days < 0) {
-        lines << tr("Δh %1 m   the clock was reset between the marks").arg(signedTenths(tenths));
-        return lines;
-    }
-    const auto seconds = std::uint32_t(b->seconds + days * 86400 - a->seconds);
-    QString rate = QStringLiteral("-");
-    if (seconds != 0) {
-        // Never "-0.00": a rate that rounds to nothing has no sign.
-        const double perSecond = std::round(tenths / 10.0 / seconds * 100) / 100;
-        rate = QString::number(perSecond == 0 ? 0.0 : perSecond, 'f', 2) + tr(" m/s");
-    }
-    lines << tr("Δt %1   Δh %2 m   %3").arg(QString::fromLatin1(textDuration(seconds)), signedTenths(tenths), rate);
-    return lines;
-}
-
-QString FlightChart::markReadout() const
-{
-    return readoutLines().join(QLatin1Char('\n'));
+    emit marksChanged(m_marks.readout());
 }
 
 void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
@@ -370,128 +269,37 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     painter->fillRect(rect, Qt::white);
     if (!m_model)
         return;
-    const QRectF area = chart()->mapToScene(chart()->plotArea()).boundingRect();
-    // Thousands of flights merge into at most a rectangle a pixel column,
-    // filled at once: one blend, however many flights.
-    std::vector<std::pair<double, double>> spans;
-    const double scale = area.width() / range().width();
-    const auto shade = [&](const Flight &flight) {
-        if (flight.endSeconds < range().left() || flight.startSeconds > range().right())
-            return;
-        const double from = area.left() + (flight.startSeconds - range().left()) * scale;
-        const double to = area.left() + (flight.endSeconds - range().left()) * scale;
-        // At least a pixel, so that a short flight far out still shows.
-        spans.emplace_back(std::floor(from), std::max(std::ceil(to), std::floor(from) + 1));
-    };
+    FlightShading::Spans flights;
+    flights.reserve(m_model->flights().size() + 1);
     for (const Flight &flight : m_model->flights())
-        shade(flight);
+        flights.emplace_back(flight.startSeconds, flight.endSeconds);
     // A log read live shows a flight in the air before it is over.
     bool provisional = false;
     if (const Flight *inAir = m_model->lastFlightShown(provisional))
-        shade(*inAir);
-    std::sort(spans.begin(), spans.end());
-    std::vector<QRectF> merged;
-    for (std::size_t i = 0; i < spans.size();) {
-        double from = spans[i].first, to = spans[i].second;
-        for (++i; i < spans.size() && spans[i].first <= to; ++i)
-            to = std::max(to, spans[i].second);
-        merged.emplace_back(QPointF(from, area.top()), QPointF(to, area.bottom()));
-    }
-    painter->save();
-    painter->setClipRect(area);
-    if (m_printStyle) {
-        QPainterPath shading;
-        for (const QRectF &span : merged)
-            shading.addRect(span);
-        painter->fillPath(shading, QBrush(QColor(0x90, 0x90, 0x90), Qt::BDiagPattern));
-        painter->setPen(QPen(QColor(0x70, 0x70, 0x70), 0.8));
-        painter->drawPath(shading);
-    } else {
-        // Under the grid and the curves, on white: opaque, the tint mixed
-        // with white beforehand, and whole pixels without antialiasing.
-        // One translucent antialiased path of 200 flights cost a redraw of
-        // days 200 about 400 ms; rectangles filled so, a few.
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        for (const QRectF &span : merged)
-            painter->fillRect(span, shadeOnWhite);
-    }
-    painter->restore();
+        flights.emplace_back(inAir->startSeconds, inAir->endSeconds);
+    FlightShading::paint(*painter, frame(), flights, m_printStyle);
 }
 
-// The readout box, in the plot's top right corner, so that a picture
-// exported carries the measurement with it.
-void FlightChart::drawReadout(QPainter *painter, const QRectF &area) const
+ChartFrame FlightChart::frame() const
 {
-    const QStringList lines = readoutLines();
-    if (lines.isEmpty())
-        return;
-    QFont font = painter->font();
-    font.setBold(false);
-    painter->setFont(font);
-    const QFontMetricsF metrics(font);
-    double width = 0;
-    for (const QString &line : lines)
-        width = std::max(width, metrics.horizontalAdvance(line));
-    const double pad = 6, lineHeight = metrics.lineSpacing();
-    QRectF box(area.right() - width - 2 * pad - 8, area.top() + 8, width + 2 * pad,
-        lineHeight * double(lines.size()) + 2 * pad);
-    // The box must not hide what it measures, nor the curve: it goes where
-    // no mark stands and no point is drawn, along the top and then the
-    // bottom, from the right; else in the right corner, or the left one
-    // when a mark stands under the right one and none under the left.
-    std::vector<double> lineTimes;
+    QChart *plot = chart();
+    return {plot, plot->mapToScene(plot->plotArea()).boundingRect(), range()};
+}
+
+void FlightChart::drawReadout(QPainter *painter, const ChartFrame &frame) const
+{
+    ReadoutBox::Avoid avoid;
     for (int which = 0; which < 2; ++which)
-        if (const ViewRecord *mark = markRecord(which))
-            lineTimes.push_back(mark->seconds);
-    QRectF maxLabelAt;
+        if (const ViewRecord *mark = m_marks.record(which))
+            avoid.lineSeconds.push_back(mark->seconds);
     if (const Flight *flight = maxLineFlight()) {
         const double seconds = double(flight->startSeconds) + flight->roundMaxSeconds;
-        lineTimes.push_back(seconds);
-        QFont bold = font;
+        avoid.lineSeconds.push_back(seconds);
+        QFont bold = painter->font();
         bold.setBold(true);
-        maxLabelAt = maxLabelBox(area, chart()->mapToScene(chart()->mapToPosition(QPointF(seconds, 0))).x(), bold);
+        avoid.box = maxLabelBox(frame.area, frame.x(seconds), bold);
     }
-    // The marks' lines and the maximum's, with its label beside it.
-    const auto covers = [this, &lineTimes](double left, double right) {
-        for (const double seconds : lineTimes) {
-            const double x = chart()->mapToScene(chart()->mapToPosition(QPointF(seconds, 0))).x();
-            if (x >= left - 12 && x <= right + 12)
-                return true;
-        }
-        return false;
-    };
-    const auto hides = [this](const QRectF &place) {
-        // In the chart's values: a pass over the points drawn, as many as
-        // the plot has columns, for each place tried.
-        const QPointF a = chart()->mapToValue(chart()->mapFromScene(place.topLeft()));
-        const QPointF b = chart()->mapToValue(chart()->mapFromScene(place.bottomRight()));
-        const QRectF values = QRectF(a, b).normalized();
-        const auto inside = [&values](const QPointF &p) { return values.contains(p); };
-        for (const auto &line : m_plot.lines)
-            if (std::any_of(line.begin(), line.end(), inside))
-                return true;
-        return std::any_of(m_plot.spikes.begin(), m_plot.spikes.end(), inside);
-    };
-    const double step = std::max(box.width() / 2, 20.0);
-    bool placed = false;
-    for (const double top : {area.top() + 8, area.bottom() - box.height() - 8}) {
-        for (double left = area.right() - box.width() - 8; !placed && left >= area.left() + 8; left -= step) {
-            const QRectF place(QPointF(left, top), box.size());
-            if (!covers(place.left(), place.right()) && !hides(place) && !place.intersects(maxLabelAt)) {
-                box = place;
-                placed = true;
-            }
-        }
-    }
-    const double leftX = area.left() + 8;
-    if (!placed && covers(box.left(), box.right()) && !covers(leftX, leftX + box.width()))
-        box.moveLeft(leftX);
-    painter->setPen(QPen(markColour, 1));
-    painter->setBrush(QColor(255, 255, 255, 230));
-    painter->drawRoundedRect(box, 4, 4);
-    painter->setPen(Qt::black);
-    for (int i = 0; i < lines.size(); ++i)
-        painter->drawText(QPointF(box.left() + pad, box.top() + pad + metrics.ascent() + lineHeight * i), lines.at(i));
+    ReadoutBox::paint(*painter, frame, m_marks.readoutLines(), m_plot, avoid, markColour);
 }
 
 void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
@@ -499,7 +307,8 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
     QChartView::drawForeground(painter, rect);
     if (!m_model)
         return;
-    const QRectF area = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    const ChartFrame here = frame();
+    const QRectF &area = here.area;
     painter->save();
     painter->setClipRect(area);
     painter->setRenderHint(QPainter::Antialiasing);
@@ -508,7 +317,7 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
         painter->drawText(area, Qt::AlignCenter, tr("no valid record in this log"));
     }
     for (int which = 0; which < 2; ++which) {
-        const ViewRecord *mark = markRecord(which);
+        const ViewRecord *mark = m_marks.record(which);
         if (!mark)
             continue;
         const ViewRecord &r = *mark;
@@ -536,7 +345,7 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
     }
     drawLaunchPeaks(painter, area);
     drawMaxLine(painter, area);
-    drawReadout(painter, area);
+    drawReadout(painter, here);
     painter->restore();
 }
 

@@ -3,7 +3,9 @@
 #ifndef FLIGHTCHART_H
 #define FLIGHTCHART_H
 
+#include "ChartFrame.h"
 #include "Decimation.h"
+#include "Marks.h"
 #include "ZoomChart.h"
 
 #include <vector>
@@ -17,7 +19,9 @@ struct ViewRecord;
 // of the clock), the spikes as points, both thinned per pixel column to the
 // column's lowest and highest. Flights are shaded. It zooms and pans as a
 // ZoomChart; a click sets mark A and a shift-click mark B, snapped to the
-// nearest track record, and a double click fits the track.
+// nearest track record, and a double click fits the track. The chart draws;
+// the marks measure (Marks), and the shading and the readout are overlays
+// of their own (FlightShading, ReadoutBox).
 class FlightChart : public ZoomChart
 {
     Q_OBJECT
@@ -45,18 +49,10 @@ public:
     // the newest unless the user moved the chart.
     void appended();
 
-    // The marks, as places among the log's valid records, which a change
-    // of the heights leaves where they are; -1 for none.
-    [[nodiscard]] long markA() const { return m_marks[0]; }
-    [[nodiscard]] long markB() const { return m_marks[1]; }
+    // The marks A and B, and their readout, drawn in the chart's corner.
+    [[nodiscard]] const Marks &marks() const { return m_marks; }
     void setMark(int which, long validIndex);
     void clearMarks();
-    // The box drawn in the chart's corner: each mark's clock time and
-    // altitude, then with both the time, the height and the mean rate
-    // between them; empty with no mark.
-    [[nodiscard]] QStringList readoutLines() const;
-    // The same as one text.
-    [[nodiscard]] QString markReadout() const;
 
     // For paper: the flights hatched rather than tinted and the spikes as
     // squares, so that a page in black and white tells them apart.
@@ -82,7 +78,10 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
-    void drawReadout(QPainter *painter, const QRectF &area) const;
+    // Where overlays draw, as the chart stands now.
+    [[nodiscard]] ChartFrame frame() const;
+    void marksMoved();
+    void drawReadout(QPainter *painter, const ChartFrame &frame) const;
     void drawMaxLine(QPainter *painter, const QRectF &area) const;
     void drawLaunchPeaks(QPainter *painter, const QRectF &area) const;
     // The flight whose maximum's line is drawn, if one is.
@@ -94,28 +93,13 @@ private:
     // records; -1 for none.
     [[nodiscard]] long nearestTrackIndex(const QPoint &viewPoint) const;
     [[nodiscard]] long nearestRecord(const QPoint &viewPoint) const;
-    // Places the marks in the track anew, and measures between them.
-    void findMarks();
-    [[nodiscard]] QStringList measure() const;
-    // Midnights passed from the mark first to the other in the log: each
-    // step back of the clock between them is one; -1 when one is not (the
-    // clock was reset).
-    [[nodiscard]] long long daysBetweenMarks(int first) const;
-    // The record a mark names, if it is on the track.
-    [[nodiscard]] const ViewRecord *markRecord(int which) const;
-
     const LogModel *m_model = nullptr;
     std::vector<QLineSeries *> m_lines; // a pool, grown as needed
     Plot m_plot;                        // what the series hold
     QScatterSeries *m_spikes;
     bool m_printStyle = false;
     long m_maxLineFlight = -1;
-    long m_marks[2] = {-1, -1};
-    long m_markTrack[2] = {-1, -1}; // their places in the track, -1 for none
-    QStringList m_readout;
-    // What the last click changed, so that a double click can undo it.
-    int m_lastClickMark = -1;
-    long m_lastClickWas = -1;
+    Marks m_marks;
 };
 
 #endif

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "FlightShading.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A flight's shade: amber at three eighths, laid on white beforehand, so
+// that it is drawn opaque: (c × a + 255 × (255 − a)) / 255.
+constexpr int onWhite(int component, int alpha)
+{
+    return (component * alpha + 255 * (255 - alpha)) / 255;
+}
+const QColor shadeOnWhite(onWhite(0xf2, 0x60), onWhite(0xc1, 0x60), onWhite(0x4e, 0x60));
+
+} // namespace
+
+void FlightShading::paint(QPainter &painter, const ChartFrame &frame, const Spans &flights, bool print)
+{
+    const QRectF &area = frame.area;
+    const QRectF &range = frame.range;
+    // Thousands of flights merge into at most a rectangle a pixel column,
+    // filled at once: one blend, however many flights.
+    Spans spans;
+    const double scale = area.width() / range.width();
+    for (const auto &[start, end] : flights) {
+        if (end < range.left() || start > range.right())
+            continue;
+        const double from = area.left() + (start - range.left()) * scale;
+        const double to = area.left() + (end - range.left()) * scale;
+        // At least a pixel, so that a short flight far out still shows.
+        spans.emplace_back(std::floor(from), std::max(std::ceil(to), std::floor(from) + 1));
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<QRectF> merged;
+    for (std::size_t i = 0; i < spans.size();) {
+        double from = spans[i].first, to = spans[i].second;
+        for (++i; i < spans.size() && spans[i].first <= to; ++i)
+            to = std::max(to, spans[i].second);
+        merged.emplace_back(QPointF(from, area.top()), QPointF(to, area.bottom()));
+    }
+    painter.save();
+    painter.setClipRect(area);
+    if (print) {
+        QPainterPath shading;
+        for (const QRectF &span : merged)
+            shading.addRect(span);
+        painter.fillPath(shading, QBrush(QColor(0x90, 0x90, 0x90), Qt::BDiagPattern));
+        painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 0.8));
+        painter.drawPath(shading);
+    } else {
+        // Under the grid and the curves, on white: opaque, the tint mixed
+        // with white beforehand, and whole pixels without antialiasing.
+        // One translucent antialiased path of 200 flights cost a redraw of
+        // days 200 about 400 ms; rectangles filled so, a few.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const QRectF &span : merged)
+            painter.fillRect(span, shadeOnWhite);
+    }
+    painter.restore();
+}
