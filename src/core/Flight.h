@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef FLIGHT_H
+#define FLIGHT_H
+
+#include <cstdint>
+
+// One flight, as its record after shows it over.
+struct Flight
+{
+    std::uint64_t number = 0;       // within the log, from 1
+    std::uint32_t startSeconds = 0; // the first airborne record
+    std::uint32_t endSeconds = 0;   // the last airborne record
+    bool hasDurationMax = false;
+    std::uint32_t durationMax = 0; // seconds from the record before to the record after
+    bool landed = false;
+    int groundTenths = 0;
+    int maxTenths = 0;
+    std::uint32_t maxSeconds = 0;
+    std::uint64_t records = 0; // airborne track records
+    std::uint64_t spikes = 0;  // between the first and the last airborne record
+    // The round's maximum (0: none), and the altitude of the last airborne
+    // record at or before startSeconds + roundMaxSeconds.
+    std::uint32_t roundMaxSeconds = 0;
+    int atRoundMaxTenths = 0;
+    // The launch window (0: none), and the first highest track record from
+    // startSeconds to startSeconds + launchWindow, both ends included;
+    // hasLaunch once the window is whole: the flight flew past it, or
+    // ended inside it by landing or a step back, not by the log's end.
+    std::uint32_t launchWindow = 0;
+    bool hasLaunch = false;
+    int launchTenths = 0;
+    std::uint32_t launchAtSeconds = 0;
+
+    // The time it was seen in the air. A flight never spans a step back.
+    [[nodiscard]] std::uint32_t duration() const { return endSeconds - startSeconds; }
+    [[nodiscard]] int maxHeightTenths() const { return maxTenths - groundTenths; }
+
+    // Whether the log proves the maximum flown: Yes when the airborne
+    // records alone span it, No when the most it can have flown falls
+    // short, Unknown when its bound straddles the maximum, or it has none.
+    enum class Maxed { Yes, No, Unknown };
+    [[nodiscard]] Maxed maxed() const
+    {
+        if (duration() >= roundMaxSeconds)
+            return Maxed::Yes;
+        if (landed && hasDurationMax && durationMax < roundMaxSeconds)
+            return Maxed::No;
+        return Maxed::Unknown;
+    }
+    // The height over the ground when the maximum ran out; only for Yes.
+    [[nodiscard]] int heightAtMaxTenths() const { return atRoundMaxTenths - groundTenths; }
+    // The launch height over the ground; only with hasLaunch.
+    [[nodiscard]] int launchHeightTenths() const { return launchTenths - groundTenths; }
+};
+
+// Tenths rounded to whole metres, half away from zero, as an altitude
+// fly-off scores the height at the maximum: 82.5 m is 83, -82.5 m is -83.
+inline constexpr int roundedMetres(int tenths)
+{
+    return tenths >= 0 ? (tenths + 5) / 10 : -((-tenths + 5) / 10);
+}
+
+// "yes", "no" or "unknown", as csv and json write it.
+inline const char *maxedName(Flight::Maxed maxed)
+{
+    return maxed == Flight::Maxed::Yes ? "yes" : maxed == Flight::Maxed::No ? "no" : "unknown";
+}
+
+#endif

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef FLIGHTFINDER_H
+#define FLIGHTFINDER_H
+
+#include "Flight.h"
+#include "FlightRules.h"
+#include "GroundWindow.h"
+#include "RecordRules.h"
+#include "SpikeFilter.h"
+
+#include <cstdint>
+
+// Finds the flights of one log in one pass, in constant memory: it holds one
+// valid record back, to know whether it is a spike, and the ground window,
+// which keeps at most one entry per altitude value.
+//
+// Spikes (SpikeFilter) take no further part. The rest is the track.
+//
+// On the ground, a track record at or above ground + above starts a flight;
+// any other joins the ground window, and the ground becomes the window's
+// lowest reading within groundWindowSeconds (GroundWindow). In the air, a record earlier
+// than the one before ends the flight unlanded and is read again as on the
+// ground; one below ground + above lands it and restarts the window; any
+// other is one more airborne record. The log's end ends a flight unlanded.
+class FlightFinder
+{
+public:
+    using Point = RulePoint;
+
+    explicit FlightFinder(FlightRules rules = {})
+        : m_rules(rules)
+        , m_filter(rules.spikeTenths)
+    {}
+
+    // Takes every record of the log in order; calls onFlight(const Flight &)
+    // for each flight that this record shows over, and onPoint(const Point &,
+    // bool spike) for each valid record once it is known to be a spike or
+    // part of the track, in log order, one record late.
+    template <typename OnFlight, typename OnPoint>
+    void add(const AltData &record, OnFlight &&onFlight, OnPoint &&onPoint);
+    template <typename OnFlight>
+    void add(const AltData &record, OnFlight &&onFlight)
+    {
+        add(record, onFlight, [](const Point &, bool) {});
+    }
+    // The same for a valid record already read, as a viewer keeps it.
+    template <typename OnFlight, typename OnPoint>
+    void addPoint(const Point &next, OnFlight &&onFlight, OnPoint &&onPoint);
+
+    // The end of the log: the held record is no spike, and a flight in the
+    // air ends unlanded.
+    template <typename OnFlight, typename OnPoint>
+    void finish(OnFlight &&onFlight, OnPoint &&onPoint);
+    template <typename OnFlight>
+    void finish(OnFlight &&onFlight)
+    {
+        finish(onFlight, [](const Point &, bool) {});
+    }
+
+    [[nodiscard]] std::uint64_t flights() const { return m_flights; }
+    // The flights that proved the round's maximum flown.
+    [[nodiscard]] std::uint64_t maxes() const { return m_maxes; }
+    // Every spike of the log so far.
+    [[nodiscard]] std::uint64_t spikes() const { return m_spikes; }
+    // The flight in the air as the records taken so far show it, before it
+    // is over; nullptr on the ground. A log read live shows it so.
+    [[nodiscard]] const Flight *inAir() const { return m_inAir ? &m_flight : nullptr; }
+    // The valid record held back for the spike check, if one is.
+    [[nodiscard]] bool held(Point &point) const { return m_filter.held(point); }
+
+private:
+    template <typename OnFlight>
+    void track(const Point &point, OnFlight &onFlight);
+    void onGround(const Point &point, bool stepBack);
+    void takeOff(const Point &point);
+    template <typename OnFlight>
+    void endFlight(bool landed, const Point &after, OnFlight &onFlight, bool logEnd = false);
+
+    FlightRules m_rules;
+    SpikeFilter m_filter;
+    GroundWindow m_window;
+
+    bool m_anyTrack = false;
+    Point m_lastTrack {};
+
+    bool m_inAir = false;
+    Flight m_flight;
+    Point m_beforeFlight {}; // the last track record before the take-off
+    std::uint64_t m_spikesSinceAirborne = 0;
+
+    std::uint64_t m_flights = 0;
+    std::uint64_t m_spikes = 0;
+    std::uint64_t m_maxes = 0;
+};
+
+template <typename OnFlight, typename OnPoint>
+void FlightFinder::add(const AltData &record, OnFlight &&onFlight, OnPoint &&onPoint)
+{
+    if (isValidRecord(record))
+        addPoint(Point {secondsOf(record), tenthsOf(record)}, onFlight, onPoint);
+}
+
+template <typename OnFlight, typename OnPoint>
+void FlightFinder::addPoint(const Point &next, OnFlight &&onFlight, OnPoint &&onPoint)
+{
+    m_filter.add(next, [&](const Point &point, bool spike) {
+        onPoint(point, spike);
+        if (!spike) {
+            track(point, onFlight);
+        } else {
+            ++m_spikes;
+            ++m_spikesSinceAirborne;
+        }
+    });
+}
+
+template <typename OnFlight, typename OnPoint>
+void FlightFinder::finish(OnFlight &&onFlight, OnPoint &&onPoint)
+{
+    m_filter.finish([&](const Point &point, bool spike) {
+        onPoint(point, spike);
+        track(point, onFlight);
+    });
+    if (m_inAir)
+        endFlight(false, m_lastTrack, onFlight, true);
+}
+
+template <typename OnFlight>
+void FlightFinder::track(const Point &point, OnFlight &onFlight)
+{
+    if (!m_anyTrack) {
+        m_anyTrack = true;
+        m_window.restart(point);
+        m_lastTrack = point;
+        return;
+    }
+    const bool stepBack = point.seconds < m_lastTrack.seconds;
+    if (m_inAir) {
+        if (stepBack) {
+            endFlight(false, point, onFlight);
+            onGround(point, true);
+        } else if (point.tenths < m_window.ground() + m_rules.aboveTenths) {
+            endFlight(true, point, onFlight);
+            m_window.restart(point);
+        } else {
+            m_flight.spikes += m_spikesSinceAirborne;
+            m_spikesSinceAirborne = 0;
+            ++m_flight.records;
+            m_flight.endSeconds = point.seconds;
+            if (point.tenths > m_flight.maxTenths) {
+                m_flight.maxTenths = point.tenths;
+                m_flight.maxSeconds = point.seconds;
+            }
+            // Times never fall within a flight, so this ends as the last
+            // record at or before the maximum. A time stamp is at most
+            // 933,555 s, a maximum a day: the sum cannot wrap.
+            if (point.seconds <= m_flight.startSeconds + m_rules.roundMaxSeconds)
+                m_flight.atRoundMaxTenths = point.tenths;
+            // The same for the launch window: strictly higher, so that the
+            // first record at the top is its time; a record past the window
+            // makes it whole.
+            if (point.seconds <= m_flight.startSeconds + m_flight.launchWindow) {
+                if (point.tenths > m_flight.launchTenths) {
+                    m_flight.launchTenths = point.tenths;
+                    m_flight.launchAtSeconds = point.seconds;
+                }
+            } else {
+                m_flight.hasLaunch = m_flight.launchWindow != 0;
+            }
+        }
+    } else {
+        onGround(point, stepBack);
+    }
+    m_lastTrack = point;
+}
+
+inline void FlightFinder::onGround(const Point &point, bool stepBack)
+{
+    if (point.tenths >= m_window.ground() + m_rules.aboveTenths)
+        takeOff(point);
+    else if (stepBack)
+        m_window.restart(point);
+    else
+        m_window.add(point);
+}
+
+template <typename OnFlight>
+void FlightFinder::endFlight(bool landed, const Point &after, OnFlight &onFlight, bool logEnd)
+{
+    m_inAir = false;
+    m_flight.landed = landed;
+    // A landing or a step back inside the launch window ends it with what
+    // was flown; the log's end only where its last record closes it.
+    if (m_flight.launchWindow != 0)
+        m_flight.hasLaunch
+            = m_flight.hasLaunch || !logEnd || m_lastTrack.seconds >= m_flight.startSeconds + m_flight.launchWindow;
+    // The most it can have flown: from the last reading before the take-off
+    // to the first after the landing. Not when the take-off followed a step
+    // back, where the record before is later.
+    if (landed && m_beforeFlight.seconds <= m_flight.startSeconds) {
+        m_flight.hasDurationMax = true;
+        m_flight.durationMax = after.seconds - m_beforeFlight.seconds;
+    }
+    if (m_rules.roundMaxSeconds != 0 && m_flight.maxed() == Flight::Maxed::Yes)
+        ++m_maxes;
+    onFlight(static_cast<const Flight &>(m_flight));
+}
+
+#endif

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef FLIGHTRULES_H
+#define FLIGHTRULES_H
+
+#include <cstdint>
+
+// The two heights of the flights rule, in tenths, as the altitude bytes give
+// them: the rule compares integers only.
+struct FlightRules
+{
+    int aboveTenths = 50;  // a model this far above the ground is in the air
+    int spikeTenths = 500; // a lone record this far off both neighbours is corrupt
+    // A contest round's maximum flight time, in seconds; 0 for none.
+    std::uint32_t roundMaxSeconds = 0;
+    // The launch window: seconds from a flight's start in which its highest
+    // record is its launch height; 0 for none.
+    std::uint32_t launchSeconds = 0;
+};
+
+// Valid launch windows: a second to ten minutes.
+inline constexpr std::uint32_t minLaunchSeconds = 1;
+inline constexpr std::uint32_t maxLaunchSeconds = 600;
+
+// Valid maximums: a second to a day.
+inline constexpr std::uint32_t minRoundMaxSeconds = 1;
+inline constexpr std::uint32_t maxRoundMaxSeconds = 86400;
+
+// Valid heights: 0.1 to the span of valid altitudes, 1222.2.
+inline constexpr int minHeightTenths = 1;
+inline constexpr int maxHeightTenths = 12222;
+
+// A valid record as the flights rule sees it.
+struct RulePoint
+{
+    std::uint32_t seconds;
+    int tenths;
+};
+
+#endif
