@@ -148,9 +148,11 @@ void TestScan::scan()
 
     QTemporaryFile in;
     QTemporaryFile out;
-    QVERIFY(in.open() && out.open());
+    QVERIFY(in.open());
+    QVERIFY(out.open());
     QCOMPARE(in.write(log), qint64(log.size()));
-    QVERIFY(in.flush() && in.seek(0));
+    QVERIFY(in.flush());
+    QVERIFY(in.seek(0));
 
     LogReader reader {std::size_t(blockSize)};
     OutputBuffer buffer(out.handle(), OutputBuffer::Mode::Block);

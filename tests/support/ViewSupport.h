@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef VIEWSUPPORT_H
+#define VIEWSUPPORT_H
+
+// What the viewer's tests share: logs made by hand, the sample opened and
+// waited for, a table's cells by their field's key, the altlog outputs they
+// are held to, and a pseudo-terminal standing in for a logger.
+
+#include "Files.h"
+#include "LogGen.h"
+#include "Process.h"
+#include "Pty.h"
+
+#include "CompareTab.h"
+#include "FlightChart.h"
+#include "FlightFields.h"
+#include "LiveLink.h"
+#include "LogLoader.h"
+#include "LogModel.h"
+#include "MainWindow.h"
+#include "PortController.h"
+#include "TableModels.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <termios.h>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+QT_CHARTS_USE_NAMESPACE
+#endif
+
+struct Point
+{
+    long seconds;
+    int tenths;
+};
+using Points = std::vector<Point>;
+
+inline std::string logOf(const Points &points)
+{
+    std::string log;
+    for (const Point &p : points) {
+        const int raw = p.tenths + 8192;
+        log += loggen::entry(int(p.seconds / 3600), int(p.seconds / 60 % 60), int(p.seconds % 60), raw / 64, raw % 64);
+    }
+    return log;
+}
+
+inline std::unique_ptr<LogModel> modelOf(const std::string &log)
+{
+    auto model = std::make_unique<LogModel>();
+    QByteArray bytes = QByteArray::fromStdString(log);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const std::atomic<bool> cancel {false};
+    loadLog(buffer, *model, cancel);
+    return model;
+}
+
+// A device that gives its bytes, then fails, as a card with a bad sector.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray bytes, qint64 failAt)
+        : m_bytes(std::move(bytes))
+        , m_failAt(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    [[nodiscard]] bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        if (m_at >= m_failAt) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min(size, m_failAt - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, std::size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_failAt;
+    qint64 m_at = 0;
+};
+
+inline const QString sample = QStringLiteral(ALTLOG_SOURCE_DIR "/examples/flight.log");
+
+// Where a value lands in the chart's viewport.
+inline QPoint viewPoint(FlightChart &chart, double seconds, double altitude)
+{
+    return chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->mapToPosition(QPointF(seconds, altitude))));
+}
+
+// A chart of model in a window of its own, on screen before it is clicked.
+inline bool shown(FlightChart &chart, const LogModel *model)
+{
+    chart.resize(800, 500);
+    chart.show();
+    chart.setModel(model);
+    return QTest::qWaitForWindowExposed(&chart);
+}
+
+inline QStringList row(QTableView *table, int r)
+{
+    QStringList values;
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        values << table->model()->index(r, c).data().toString();
+    return values;
+}
+
+// The cell of a flights or Compare table that shows key's value: found by
+// the field's key, never by a place, which a new column would move.
+inline QString cell(QTableView *table, int r, const char *key)
+{
+    const QAbstractItemModel *model = table->model();
+    int column = -1;
+    if (const auto *flights = qobject_cast<const FlightsTableModel *>(model))
+        column = flights->columnOf(key);
+    else if (const auto *proxy = qobject_cast<const QSortFilterProxyModel *>(model))
+        column = qobject_cast<const CompareTableModel *>(proxy->sourceModel())->columnOf(key);
+    return column < 0 ? QStringLiteral("<no %1>").arg(QLatin1String(key)) : model->index(r, column).data().toString();
+}
+
+// A row of the flights table in the order of altlog -F's text table.
+inline QStringList asAltlogRow(QTableView *table, int r)
+{
+    std::vector<const FlightField *> text;
+    for (const FlightField &field : flightFields)
+        if (field.textRank >= 0 && field.setting == 0)
+            text.push_back(&field);
+    std::sort(
+        text.begin(), text.end(), [](const FlightField *a, const FlightField *b) { return a->textRank < b->textRank; });
+    QStringList values;
+    for (const FlightField *field : text)
+        values << cell(table, r, field->key);
+    return values;
+}
+
+// The rows of altlog -F's text table: fields parted by two spaces or more.
+inline QList<QStringList> flightRows(const QByteArray &table)
+{
+    QList<QStringList> rows;
+    const QList<QByteArray> lines = table.split('\n');
+    for (int i = 2; i + 2 < lines.size(); ++i)
+        rows << QString::fromUtf8(lines.at(i)).trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}")));
+    return rows;
+}
+
+inline long secondsOfHours(const QByteArray &hours)
+{
+    return std::lround(hours.toDouble() * 3600);
+}
+
+// What a flight's curve in the Compare tab must show, from altlog's own
+// output: every record of recordsCsv (altlog -f csv) from a minute before
+// the flight's start to a minute after its end, at its time from the start
+// and its height over the ground of flightCsv (a row of altlog -F -f csv).
+// For a log whose clock never steps back near the flight.
+inline std::vector<QPointF> fromTheLaunch(const QByteArray &recordsCsv, const QByteArray &flightCsv)
+{
+    const QList<QByteArray> flight = flightCsv.split(',');
+    const long start = secondsOfHours(flight.at(2)), end = secondsOfHours(flight.at(3));
+    const double ground = flight.at(7).toDouble();
+    std::vector<QPointF> points;
+    for (const QByteArray &line : recordsCsv.split('\n').mid(1)) {
+        const QList<QByteArray> record = line.split(',');
+        if (record.size() != 2)
+            continue;
+        const long t = secondsOfHours(record.at(0));
+        if (t >= start - 60 && t <= end + 60)
+            points.emplace_back(double(t - start), std::round((record.at(1).toDouble() - ground) * 10) / 10);
+    }
+    return points;
+}
+
+inline std::vector<QPointF> rounded(std::vector<QPointF> points)
+{
+    for (QPointF &p : points)
+        p.setY(std::round(p.y() * 10) / 10);
+    return points;
+}
+
+inline QByteArray csvLine(const QByteArray &csv, int line)
+{
+    return csv.split('\n').at(line) + '\n';
+}
+
+inline QByteArray poppler(const QString &tool, const QStringList &args)
+{
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// A window on screen at 1200 by 700 with the pseudo-terminal's slave open
+// as a port in its current tab.
+inline bool showWithPort(MainWindow &window, const Pty &pty)
+{
+    if (pty.master < 0)
+        return false;
+    window.resize(1200, 700);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) && window.ports()->open(pty.path(), 9600);
+}
+
+// Records whose bytes a cooked line would change or act on: 0x03 (Ctrl-C),
+// 0x04 (Ctrl-D), 0x0D (a carriage return), 0x11 and 0x13 (XON, XOFF) and
+// 0x7F (delete), in the time, the altitude and the bytes the rule ignores,
+// behind runs of up to four sync bytes.
+inline std::string awkwardRecords(int count, int fromSecond)
+{
+    static const std::uint8_t awkward[] = {0x03, 0x04, 0x0D, 0x11, 0x13, 0x7F};
+    std::string log;
+    for (int i = 0; i < count; ++i) {
+        const int t = fromSecond + i;
+        loggen::Fields f;
+        f.hour = 0x0D;
+        f.min = std::uint8_t(t / 60 % 60);
+        f.sec = std::uint8_t(t % 60);
+        f.alt1 = std::uint8_t(130 + i % 2);
+        f.alt2 = awkward[i % 4];
+        f.count1 = awkward[i % 6];
+        f.count2 = awkward[(i + 1) % 6];
+        f.flag = awkward[(i + 2) % 6];
+        f.crc = 0x7F;
+        log += loggen::syncRun(std::size_t(1 + i % 4)) + loggen::record(f);
+    }
+    return log;
+}
+
+inline QString writeFile(const QString &path, const std::string &bytes)
+{
+    writeFile(QFile::encodeName(path), bytes);
+    return path;
+}
+
+// The text of a PDF's page, or of all its pages with page 0.
+inline QString pdfText(const QString &pdf, int page = 0)
+{
+    QStringList args {QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    return QString::fromUtf8(poppler(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-")));
+}
+
+// A line of text as a comparison sees it whatever the layout wrapped.
+inline QString unspaced(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// Whether the line of the pseudo-terminal has been made raw by its reader.
+inline bool lineIsRaw(int master)
+{
+    termios now;
+    return ::tcgetattr(master, &now) == 0 && !(now.c_lflag & ICANON);
+}
+
+// Sends bytes to the pseudo-terminal in pieces that its buffer takes, each
+// once the link has read the one before.
+inline bool sendAll(const Pty &pty, const LiveLink &link, const std::string &bytes)
+{
+    const qint64 before = link.bytes();
+    for (std::size_t at = 0; at < bytes.size(); at += 2048) {
+        if (!pty.write(bytes.substr(at, 2048)))
+            return false;
+        const qint64 want = before + qint64(std::min(bytes.size(), at + 2048));
+        QElapsedTimer waited;
+        waited.start();
+        while (link.bytes() < want && waited.elapsed() < 10000)
+            QTest::qWait(5);
+        if (link.bytes() < want)
+            return false;
+    }
+    return true;
+}
+
+// Opens paths in window and waits until every one is read; false if that
+// takes longer than 20 s.
+inline bool openAndWait(MainWindow &window, const QStringList &paths)
+{
+    window.openLogs(paths);
+    return QTest::qWaitFor([&window] { return !window.isLoading(); }, 20000);
+}
+
+// What every test of the viewer sets up: a folder of its own, and the
+// settings, recent files and captures in folders of the test's own, which
+// it clears at its end.
+class ViewFixture
+{
+protected:
+    static void useTestFolders() { QStandardPaths::setTestModeEnabled(true); }
+    static void removeCaptures() { QDir(PortController::captureFolder()).removeRecursively(); }
+
+    QTemporaryDir m_dir;
+};
+
+// The polylines a plot draws.
+using Lines = std::vector<std::vector<QPointF>>;
+
+Q_DECLARE_METATYPE(Points)
+Q_DECLARE_METATYPE(std::vector<std::vector<QPointF>>)
+
+#endif

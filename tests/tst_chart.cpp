@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The log's chart as a flier moves it: its labels, its zoom and its frame.
+
+#include "ViewSupport.h"
+
+#include "CompareChart.h"
+#include "CompareTab.h"
+#include "Decimation.h"
+#include "Exporter.h"
+#include "FlightCards.h"
+#include "FlightChart.h"
+#include "FlightFields.h"
+#include "LiveLink.h"
+#include "LogLoader.h"
+#include "LogModel.h"
+#include "LogTab.h"
+#include "MainWindow.h"
+#include "PortClaim.h"
+#include "PortController.h"
+#include "PortDialog.h"
+#include "TableModels.h"
+#include "ViewArguments.h"
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtSerialPort/QSerialPort>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+QT_CHARTS_USE_NAMESPACE
+#endif
+
+class TestChart : public QObject, public ViewFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void altitudeLabels_data();
+    void altitudeLabels();
+    void showEverything();
+    void zoomOutStops();
+};
+
+void TestChart::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    useTestFolders();
+}
+
+void TestChart::cleanupTestCase()
+{
+    removeCaptures();
+}
+
+void TestChart::altitudeLabels_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QStringList>("labels"); // empty: only checked to be whole and distinct
+    QTest::newRow("the whole range: whole metres") << 0.0 << 400.0 << QStringList();
+    QTest::newRow("a few metres: whole or halves, each label its own") << 35.0 << 40.0 << QStringList();
+    QTest::newRow("half a metre of ground noise: tenths")
+        << 37.65 << 38.15
+        << QStringList {QStringLiteral("37.7"), QStringLiteral("37.8"), QStringLiteral("37.9"), QStringLiteral("38.0"),
+               QStringLiteral("38.1")};
+}
+
+// The altitude axis never repeats a label: its decimals follow the ticks.
+void TestChart::altitudeLabels()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QStringList, labels);
+    const auto model = modelOf(logOf({{36000, 379}, {36010, 380}}));
+    FlightChart chart;
+    QVERIFY(shown(chart, model.get()));
+    chart.setRange(36000, 36010, low, high);
+    const QStringList shown = chart.altitudeLabels();
+    QVERIFY2(shown.size() >= 3, qPrintable(shown.join(QLatin1Char(' '))));
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+    if (!labels.isEmpty())
+        QCOMPARE(shown, labels);
+    if (high - low > 100)
+        QVERIFY2(!shown.join(QString()).contains(QLatin1Char('.')), qPrintable(shown.join(QLatin1Char(' '))));
+}
+
+// Show Everything frames the spikes too, which Fit leaves out.
+void TestChart::showEverything()
+{
+    const auto model = modelOf(logOf({{36000, 100}, {36010, 110}, {36020, -8000}, {36030, 120}, {36040, 130}}));
+    QCOMPARE(model->spikeCount(), std::uint64_t(1));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.setModel(model.get());
+    QVERIFY(chart.range().top() > -100);
+    chart.showEverything();
+    QVERIFY2(chart.range().top() < -800 && chart.range().bottom() > 13,
+        qPrintable(QStringLiteral("altitudes %1 to %2").arg(chart.range().top()).arg(chart.range().bottom())));
+}
+
+// Zooming out stops where Show Everything frames the log, in the log's chart
+// and in Compare's, and no range lays out more time labels than the axis has
+// room for: each notch past that once cost seconds more.
+void TestChart::zoomOutStops()
+{
+    const auto model = modelOf(fileBytes(sample).toStdString());
+    FlightChart chart;
+    QVERIFY(shown(chart, model.get()));
+    const QRectF widest = chart.widestRange();
+    QVERIFY(!widest.isNull());
+    const QPoint middle = chart.viewport()->rect().center();
+    const auto notchesOut = [](ZoomChart &zoomed, const QPoint &at, int notches, Qt::KeyboardModifiers modifiers) {
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent wheel(at, zoomed.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(zoomed.viewport(), &wheel);
+        }
+    };
+    notchesOut(chart, middle, 80, Qt::NoModifier);
+    QCOMPARE(chart.range().left(), widest.left());
+    QCOMPARE(chart.range().right(), widest.right());
+    notchesOut(chart, middle, 80, Qt::ControlModifier);
+    QCOMPARE(chart.range().top(), widest.top());
+    QCOMPARE(chart.range().bottom(), widest.bottom());
+    // A range set however wide: a label every 45 pixels at most.
+    chart.setRange(0, 1e9, 0, 400);
+    const int most = chart.plotColumns() / 45 + 2;
+    QVERIFY2(chart.timeLabels().size() <= most, qPrintable(chart.timeLabels().join(QLatin1Char(' '))));
+    QVERIFY(chart.timeLabels().size() >= 3);
+
+    // Compare's chart stops where it frames its curves.
+    CompareChart compare;
+    compare.resize(800, 500);
+    compare.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&compare));
+    compare.setCurves({{model.get(), 0, QStringLiteral("flight"), comparePen(0)}}, true);
+    const QRectF framed = compare.range();
+    notchesOut(compare, compare.viewport()->rect().center(), 80, Qt::NoModifier);
+    QCOMPARE(compare.range().left(), framed.left());
+    QCOMPARE(compare.range().right(), framed.right());
+    compare.setCurves({}, false);
+}
+
+QTEST_MAIN(TestChart)
+#include "tst_chart.moc"

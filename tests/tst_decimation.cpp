@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What the chart draws at any zoom: every record altlog reports, thinned per
+// pixel column to its lowest and highest, as lines that never join across a
+// step back of the clock.
+
+#include "ViewSupport.h"
+
+#include "CompareChart.h"
+#include "CompareTab.h"
+#include "Decimation.h"
+#include "Exporter.h"
+#include "FlightCards.h"
+#include "FlightChart.h"
+#include "FlightFields.h"
+#include "LiveLink.h"
+#include "LogLoader.h"
+#include "LogModel.h"
+#include "LogTab.h"
+#include "MainWindow.h"
+#include "PortClaim.h"
+#include "PortController.h"
+#include "PortDialog.h"
+#include "TableModels.h"
+#include "ViewArguments.h"
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtSerialPort/QSerialPort>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+QT_CHARTS_USE_NAMESPACE
+#endif
+
+class TestDecimation : public QObject, public ViewFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void decimation_data();
+    void decimation();
+    void plotsByHand_data();
+    void plotsByHand();
+    void heightsKeepEveryRecord();
+};
+
+void TestDecimation::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    useTestFolders();
+}
+
+void TestDecimation::cleanupTestCase()
+{
+    removeCaptures();
+}
+
+void TestDecimation::decimation_data()
+{
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<double>("x0");
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<int>("columns");
+
+    Points upSpike, downSpike;
+    for (long t = 0; t < 100; ++t) {
+        upSpike.push_back({t, t == 50 ? 3000 : 100});
+        downSpike.push_back({t, t == 50 ? -3000 : 100});
+    }
+    Points stepBack;
+    for (long t = 0; t < 60; ++t)
+        stepBack.push_back({1000 + t, 10 * int(t)});
+    for (long t = 0; t < 60; ++t)
+        stepBack.push_back({1030 + t, 500 - 10 * int(t)});
+    Points many;
+    for (long t = 0; t < 20000; ++t)
+        many.push_back({t, int((t * 7919) % 4001) - 1000 + (t % 977 == 0 ? 2500 : 0)});
+
+    QTest::newRow("a lone spike up, whole log in few columns") << upSpike << -1.0 << 100.0 << 7;
+    QTest::newRow("a lone spike up, zoomed far from it") << upSpike << 10.0 << 20.0 << 7;
+    QTest::newRow("a lone spike up, zoomed onto it") << upSpike << 49.5 << 50.5 << 200;
+    QTest::newRow("a lone spike down, whole log") << downSpike << -1.0 << 100.0 << 3;
+    QTest::newRow("a step back, pieces overlapping in time") << stepBack << 990.0 << 1100.0 << 11;
+    QTest::newRow("a step back, more columns than records") << stepBack << 990.0 << 1100.0 << 1000;
+    QTest::newRow("one record") << Points {{100, 50}} << 0.0 << 200.0 << 50;
+    QTest::newRow("two records") << Points {{100, 50}, {160, -20}} << 0.0 << 200.0 << 50;
+    QTest::newRow("more records than pixels") << many << 0.0 << 20000.0 << 640;
+    QTest::newRow("more records than pixels, zoomed in") << many << 5000.0 << 6500.0 << 97;
+}
+
+// Every pixel column shows its lowest and highest track record and its
+// lowest and highest spike, and no line runs back across a step back.
+void TestDecimation::decimation()
+{
+    QFETCH(Points, points);
+    QFETCH(double, x0);
+    QFETCH(double, x1);
+    QFETCH(int, columns);
+    const auto model = modelOf(logOf(points));
+    const Plot plot = plotOf(*model, x0, x1, columns);
+
+    const double width = (x1 - x0) / columns;
+    const auto columnOf = [&](double x) { return std::min(columns - 1, int(std::floor((x - x0) / width))); };
+    struct Extremes
+    {
+        double min = std::numeric_limits<double>::infinity();
+        double max = -std::numeric_limits<double>::infinity();
+    };
+    const auto count = static_cast<std::size_t>(columns);
+    std::vector<Extremes> trackWant(count), spikeWant(count), trackGot(count), spikeGot(count);
+    for (const ViewRecord &r : model->records()) {
+        if (r.seconds < x0 || r.seconds > x1)
+            continue;
+        Extremes &e = (r.spike ? spikeWant : trackWant)[std::size_t(columnOf(r.seconds))];
+        e.min = std::min(e.min, r.tenths / 10.0);
+        e.max = std::max(e.max, r.tenths / 10.0);
+    }
+    const auto see = [&](std::vector<Extremes> &got, const QPointF &p) {
+        if (p.x() < x0 || p.x() > x1)
+            return; // a point beyond the edge, that a line runs to
+        Extremes &e = got[std::size_t(columnOf(p.x()))];
+        e.min = std::min(e.min, p.y());
+        e.max = std::max(e.max, p.y());
+    };
+    for (const auto &line : plot.lines) {
+        QVERIFY(line.size() <= std::size_t(2 * columns + 2));
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            see(trackGot, line[i]);
+            // A line never runs back in time: that would join a step back.
+            if (i > 0)
+                QVERIFY2(line[i].x() >= line[i - 1].x(), "a line joined across a step back");
+        }
+    }
+    for (const QPointF &p : plot.spikes)
+        see(spikeGot, p);
+    for (int c = 0; c < columns; ++c) {
+        const auto i = std::size_t(c);
+        QCOMPARE(trackGot[i].min, trackWant[i].min);
+        QCOMPARE(trackGot[i].max, trackWant[i].max);
+        QCOMPARE(spikeGot[i].min, spikeWant[i].min);
+        QCOMPARE(spikeGot[i].max, spikeWant[i].max);
+    }
+}
+
+void TestDecimation::plotsByHand_data()
+{
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<double>("x0");
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<Lines>("lines");
+    QTest::newRow("zoomed in: the line runs on to the records beyond both edges") << Points {{0, 100}, {100, 200},
+        {200, 300}} << 50.0 << 150.0 << Lines {{QPointF(0, 10), QPointF(100, 20), QPointF(200, 30)}};
+    QTest::newRow("two records in one second: one line, a vertical step between them") << Points {{100, 100},
+        {100, 500}, {110, 200}} << 90.0 << 120.0 << Lines {{QPointF(100, 10), QPointF(100, 50), QPointF(110, 20)}};
+    QTest::newRow("a step back of the clock: two lines, never one run back")
+        << Points {{100, 100}, {110, 200}, {105, 300}, {115, 400}} << 90.0 << 120.0
+        << Lines {{QPointF(100, 10), QPointF(110, 20)}, {QPointF(105, 30), QPointF(115, 40)}};
+}
+
+// What the chart draws, stated by hand for records fewer than its columns.
+void TestDecimation::plotsByHand()
+{
+    QFETCH(Points, points);
+    QFETCH(double, x0);
+    QFETCH(double, x1);
+    QFETCH(Lines, lines);
+    const auto model = modelOf(logOf(points));
+    const Plot plot = plotOf(*model, x0, x1, 300);
+    Lines drawn;
+    for (const auto &line : plot.lines)
+        if (!line.empty())
+            drawn.push_back(line);
+    QCOMPARE(drawn, lines);
+    QVERIFY(plot.spikes.empty());
+}
+
+// A change of height rebuilds the curves from the records kept: none is
+// lost, the last included, and a flight still in the air at the log's end
+// stays, in the chart and in the exports.
+void TestDecimation::heightsKeepEveryRecord()
+{
+    // On the ground at 0.0, then up to 100.0 and still there at the end.
+    LogTab tab(QStringLiteral("aloft.log"), modelOf(logOf({{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 1000}})));
+    const QByteArray records = "hours,altitude\n"
+                               "0.00000000,0.000\n0.00277778,0.000\n0.00555556,100.000\n"
+                               "0.00833333,100.000\n0.01111111,100.000\n";
+    const QByteArray flights = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,"
+                               "max_altitude_hours,max_height,records,spikes\n"
+                               "aloft.log,1,0.00555556,0.01111111,20,,0,0.000,100.000,0.00555556,100.000,3,0\n";
+    QCOMPARE(tab.csvRecords(), records);
+    QCOMPARE(tab.csvFlights(), flights);
+    for (const double above : {20.0, 5.0}) {
+        tab.aboveBox()->setValue(above);
+        QCOMPARE(tab.model().track().size(), std::size_t(5));
+        QCOMPARE(tab.model().track().at(4).seconds, std::uint32_t(40));
+        QCOMPARE(tab.csvRecords(), records);
+        QCOMPARE(tab.csvFlights(), flights);
+        QCOMPARE(tab.flightsTable()->model()->rowCount(), 1);
+        QCOMPARE(row(tab.flightsTable(), 0).at(5), QStringLiteral("no"));
+    }
+    // The chart draws the last record too.
+    const Plot plot = plotOf(tab.model(), 0, 50, 100);
+    QCOMPARE(plot.lines.size(), std::size_t(1));
+    QCOMPARE(plot.lines[0].back(), QPointF(40, 100));
+}
+
+QTEST_MAIN(TestDecimation)
+#include "tst_decimation.moc"

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// altlog -F end to end: the flights of generated logs against the reference
+// rule, reported as they land.
+
+#include "CliFixture.h"
+#include "Pty.h"
+#include "Termios.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+class TestFlightsrun : public QObject, public CliFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void flights_data();
+    void flights();
+    void flightsAreReportedAsTheyLand();
+};
+
+void TestFlightsrun::initTestCase()
+{
+    QVERIFY(makeLogs());
+}
+
+void TestFlightsrun::cleanupTestCase()
+{
+    removeLogs();
+}
+
+void TestFlightsrun::flights_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("out");
+
+    // The sample's one flight, its corrupt record a spike, not a landing.
+    const QByteArray sample = "examples/flight.log";
+    const QByteArray table = "examples/flight.log\n"
+                             "  flight        start          end  duration   at most  max height           at    "
+                             "ground  landed\n"
+                             "       1  10.23222222  10.93111111     41:56     42:04     357.300  10.57555556    "
+                             "37.700  yes\n"
+                             "  1 flight, 1 spike\n";
+    QTest::newRow("text: the sample's table") << QByteArrayList {"-F", sample} << table;
+    QTest::newRow("text: a log with no flight has no header, and a blank line parts the logs")
+        << QByteArrayList {"--flights", sample, m_log} << table + "\n" + m_log + "\n  0 flights, 0 spikes\n";
+    QTest::newRow("csv: the header once, a row per flight")
+        << QByteArrayList {"-F", "-f", "csv", sample, m_log}
+        << QByteArray("log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,"
+                      "max_altitude_hours,max_height,records,spikes\n"
+                      "examples/flight.log,1,10.23222222,10.93111111,2516,2524,1,37.700,395.000,10.57555556,357.300,"
+                      "620,1\n");
+    QTest::newRow("json: one object a flight, keys in order")
+        << QByteArrayList {"-F", "-f", "json", sample}
+        << QByteArray("{\"duration\":2516,\"duration_max\":2524,\"end_hours\":10.93111111,\"flight\":1,"
+                      "\"ground\":37.7,\"landed\":1,\"log\":\"examples/flight.log\",\"max_altitude\":395,"
+                      "\"max_altitude_hours\":10.57555556,\"max_height\":357.3,\"records\":620,\"spikes\":1,"
+                      "\"start_hours\":10.23222222}\n");
+    QTest::newRow("--above above the flight: no flight")
+        << QByteArrayList {"-F", "--above=400", sample} << QByteArray("examples/flight.log\n  0 flights, 1 spike\n");
+
+    // A round at the sample: seen aloft 41:56 (2516 s), at most 42:04 (2524 s).
+    const QByteArray maxHeader = "  flight        start          end  duration   at most  max height           at    "
+                                 "ground  landed   maxed   height at max\n";
+    const QByteArray maxRow = "       1  10.23222222  10.93111111     41:56     42:04     357.300  10.57555556    "
+                              "37.700     yes";
+    QTest::newRow("--max=2400, text: maxed, its height at the max, and the count of maxes")
+        << QByteArrayList {"-F", "--max=2400", sample}
+        << "examples/flight.log\n" + maxHeader + maxRow + "     yes          82.600\n  1 flight, 1 spike, 1 max\n";
+    QTest::newRow("--max=2520, text: the bound straddles it, ? and -")
+        << QByteArrayList {"-F", "--max=2520", sample}
+        << "examples/flight.log\n" + maxHeader + maxRow + "       ?               -\n  1 flight, 1 spike, 0 maxes\n";
+    QTest::newRow("--max=2600, text: certainly down before it")
+        << QByteArrayList {"-F", "--max=2600", sample}
+        << "examples/flight.log\n" + maxHeader + maxRow + "      no               -\n  1 flight, 1 spike, 0 maxes\n";
+    const QByteArray csvHeader = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,"
+                                 "max_altitude_hours,max_height,records,spikes,max,maxed,height_at_max\n";
+    const QByteArray csvRow
+        = "examples/flight.log,1,10.23222222,10.93111111,2516,2524,1,37.700,395.000,10.57555556,357.300,620,1,";
+    QTest::newRow("--max=2400, csv") << QByteArrayList {"-F", "-f", "csv", "--max=2400", sample}
+                                     << csvHeader + csvRow + "2400,yes,82.600\n";
+    QTest::newRow("--max=2520, csv: the height empty")
+        << QByteArrayList {"-F", "-f", "csv", "--max=2520", sample} << csvHeader + csvRow + "2520,unknown,\n";
+    QTest::newRow("--max=2600, csv") << QByteArrayList {"-F", "-f", "csv", "--max=2600", sample}
+                                     << csvHeader + csvRow + "2600,no,\n";
+    const QByteArray json = "{\"duration\":2516,\"duration_max\":2524,\"end_hours\":10.93111111,\"flight\":1,"
+                            "\"ground\":37.7,";
+    const QByteArray jsonEnd = "\"max_altitude\":395,\"max_altitude_hours\":10.57555556,\"max_height\":357.3,";
+    QTest::newRow("--max=2400, json") << QByteArrayList {"-F", "-f", "json", "--max=2400", sample}
+                                      << json
+            + "\"height_at_max\":82.6,\"landed\":1,\"log\":\"examples/flight.log\",\"max\":2400," + jsonEnd
+            + "\"maxed\":\"yes\",\"records\":620,\"spikes\":1,\"start_hours\":10.23222222}\n";
+    QTest::newRow("--max=2520, json: the height null")
+        << QByteArrayList {"-F", "-f", "json", "--max=2520", sample}
+        << json + "\"height_at_max\":null,\"landed\":1,\"log\":\"examples/flight.log\",\"max\":2520," + jsonEnd
+            + "\"maxed\":\"unknown\",\"records\":620,\"spikes\":1,\"start_hours\":10.23222222}\n";
+    QTest::newRow("--max=2600, json") << QByteArrayList {"-F", "-f", "json", "--max=2600", sample}
+                                      << json
+            + "\"height_at_max\":null,\"landed\":1,\"log\":\"examples/flight.log\",\"max\":2600," + jsonEnd
+            + "\"maxed\":\"no\",\"records\":620,\"spikes\":1,\"start_hours\":10.23222222}\n";
+    QTest::newRow("--m abbreviates --max, the only m")
+        << QByteArrayList {"-F", "--m=2400", sample}
+        << "examples/flight.log\n" + maxHeader + maxRow + "     yes          82.600\n  1 flight, 1 spike, 1 max\n";
+    QTest::newRow("--max without --flights changes nothing") << QByteArrayList {"--max=180", m_log} << m_report;
+}
+
+void TestFlightsrun::flights()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, out);
+    const QByteArray here = QDir::currentPath().toLocal8Bit();
+    QVERIFY(QDir::setCurrent(QStringLiteral(ALTLOG_SOURCE_DIR)));
+    const Finished f = run(args);
+    QDir::setCurrent(QString::fromLocal8Bit(here));
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.out, out);
+    QCOMPARE(f.status, 0);
+}
+
+// A logger feeding a FIFO: a flight's row comes out once the record after
+// its landing shows that the landing is no spike, not when the log ends.
+void TestFlightsrun::flightsAreReportedAsTheyLand()
+{
+    const QByteArray fifo = path("flights.fifo");
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    Process p({"-F", "-f", "csv", fifo});
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    // 0.0 m on the ground, 100.0 m in the air.
+    const std::string flight = loggen::entry(10, 0, 0, 128, 0) + loggen::entry(10, 0, 10, 128, 0)
+        + loggen::entry(10, 0, 20, 143, 40) + loggen::entry(10, 0, 30, 143, 40) + loggen::entry(10, 0, 40, 128, 0)
+        + loggen::entry(10, 0, 50, 128, 0);
+    QCOMPARE(::write(writer, flight.data(), flight.size()), ssize_t(flight.size()));
+
+    QByteArray seen;
+    const QByteArray want = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,"
+                            "max_altitude_hours,max_height,records,spikes\n"
+        + fifo + ",1,10.00555556,10.00833333,10,30,1,0.000,100.000,10.00555556,100.000,2,0\n";
+    while (seen.count('\n') < 2) {
+        const QByteArray line = p.readLine(10000);
+        QVERIFY2(!line.isEmpty(), seen.constData());
+        seen += line;
+    }
+    QCOMPARE(seen, want);
+    ::close(writer);
+    const Finished f = p.finish();
+    QCOMPARE(f.status, 0);
+    QCOMPARE(f.out, QByteArray());
+}
+
+QTEST_APPLESS_MAIN(TestFlightsrun)
+#include "tst_flightsrun.moc"

@@ -1,0 +1,616 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// A logger read live on a pseudo-terminal: records as they arrive, the
+// capture, the port's faults and hang-ups, and one reader a port.
+
+#include "ViewSupport.h"
+
+#include "CompareChart.h"
+#include "CompareTab.h"
+#include "Decimation.h"
+#include "Exporter.h"
+#include "FlightCards.h"
+#include "FlightChart.h"
+#include "FlightFields.h"
+#include "LiveLink.h"
+#include "LogLoader.h"
+#include "LogModel.h"
+#include "LogTab.h"
+#include "MainWindow.h"
+#include "PortClaim.h"
+#include "PortController.h"
+#include "PortDialog.h"
+#include "TableModels.h"
+#include "ViewArguments.h"
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtSerialPort/QSerialPort>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+QT_CHARTS_USE_NAMESPACE
+#endif
+
+class TestLivelink : public QObject, public ViewFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void liveRecordsArrive();
+    void liveFlightLands();
+    void livePortFails();
+    void livePortErrors_data();
+    void livePortErrors();
+    void liveFollows();
+    void liveReconnectAndSave();
+    void portDialog();
+    void portClaimedBetweenPrograms();
+    void liveEmptyReadIsNoHangUp();
+    void liveCaptureOnAFullDisk();
+    void liveWithoutACapture();
+    void liveChoosingAFlightStopsFollowing();
+    void liveQuietLineShowsTheHeldRecord();
+    void captureNames_data();
+    void captureNames();
+};
+
+void TestLivelink::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    useTestFolders();
+}
+
+void TestLivelink::cleanupTestCase()
+{
+    removeCaptures();
+}
+
+// A logger on a pseudo-terminal, sending slowly in pieces that split
+// records: the records reach the model in order as they arrive, through a
+// line made raw, and the capture holds exactly the bytes sent, which altlog
+// reads to the tab's records.
+void TestLivelink::liveRecordsArrive()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    window.ports()->setBaud(115200);
+    QVERIFY(openAndWait(window, {pty.path()}));
+    LogTab *tab = window.currentTab();
+    QVERIFY(tab);
+    QVERIFY(tab->link());
+    QVERIFY(tab->link()->isOpen());
+    QCOMPARE(tab->link()->baud(), 115200U);
+    QVERIFY(tab->link()->capturePath().startsWith(PortController::captureFolder()));
+
+    const std::string sent = awkwardRecords(40, 600);
+    // 7 bytes at a time: every record is split, some sync runs too.
+    std::size_t complete = 0;      // records whose last byte has been sent
+    std::vector<std::size_t> ends; // where each record's last byte is
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        if (i >= 9 && std::uint8_t(sent[i - 9]) == 0xFF && (i == sent.size() - 1 || std::uint8_t(sent[i + 1]) == 0xFF))
+            ends.push_back(i);
+    QCOMPARE(ends.size(), std::size_t(40));
+    for (std::size_t at = 0; at < sent.size(); at += 7) {
+        // Other heights while it reads: the record held back for the spike
+        // check must not be lost.
+        if (at == 147)
+            tab->aboveBox()->setValue(20);
+        const std::string piece = sent.substr(at, 7);
+        QVERIFY(pty.write(piece));
+        while (complete < ends.size() && ends[complete] < at + piece.size())
+            ++complete;
+        QTRY_COMPARE_WITH_TIMEOUT(tab->model().summary().records, std::uint64_t(complete), 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tab->link()->bytes(), qint64(sent.size()), 5000);
+    // The status bar counts them.
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().contains(QStringLiteral("40 records")), 5000);
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(pty.path() + QStringLiteral(" at 115200 baud")),
+        qPrintable(window.statusBar()->currentMessage()));
+
+    tab->disconnectLink();
+    const QString capture = tab->link()->capturePath();
+    QCOMPARE(fileBytes(capture), QByteArray::fromStdString(sent));
+    const QString sentFile = writeFile(m_dir.filePath(QStringLiteral("sent.log")), sent);
+    const QByteArray csv = altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), sentFile});
+    QCOMPARE(csv.count('\n'), 41);
+    QCOMPARE(tab->csvRecords(), csv);
+    QCOMPARE(altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), capture}), csv);
+}
+
+// A flight that lands while the port is open is in the flights table
+// before the input ends, first as in the air.
+void TestLivelink::liveFlightLands()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    LogTab *tab = window.currentTab();
+    QVERIFY(tab);
+    QAbstractItemModel *flights = tab->flightsTable()->model();
+    Points ground, climb, landing;
+    for (long t = 0; t < 20; ++t)
+        ground.push_back({36000 + t, 380});
+    for (long t = 20; t < 40; ++t)
+        climb.push_back({36000 + t, 380 + 100 * int(t - 19)});
+    // Down, landed, and a record after the landing: the rule holds one back.
+    for (long t = 40; t < 50; ++t)
+        landing.push_back({36000 + t, 2380 - 200 * int(t - 39)});
+    landing.push_back({36050, 380});
+    landing.push_back({36051, 381});
+    QVERIFY(pty.write(logOf(ground) + logOf(climb)));
+    QTRY_COMPARE_WITH_TIMEOUT(flights->rowCount(), 1, 5000);
+    QCOMPARE(cell(tab->flightsTable(), 0, "landed"), QStringLiteral("in the air"));
+    QVERIFY(pty.write(logOf(landing)));
+    QTRY_COMPARE_WITH_TIMEOUT(cell(tab->flightsTable(), 0, "landed"), QStringLiteral("yes"), 5000);
+    QCOMPARE(flights->rowCount(), 1);
+    QVERIFY(tab->link()->isOpen());
+    // The numbers altlog finds in the capture.
+    tab->disconnectLink();
+    const QList<QStringList> expected = flightRows(altlogOutput({QStringLiteral("-F"), tab->link()->capturePath()}));
+    QCOMPARE(expected.size(), 1);
+    QCOMPARE(asAltlogRow(tab->flightsTable(), 0), expected.first());
+}
+
+// The logger unplugged: the status bar says so in the system's words, what
+// arrived stays readable in its tab, and the capture is complete and closed.
+void TestLivelink::livePortFails()
+{
+    auto pty = std::make_unique<Pty>();
+    QVERIFY(pty->open());
+    const QString slave = pty->path();
+    MainWindow window;
+    QVERIFY(window.ports()->open(slave, 9600));
+    LogTab *tab = window.currentTab();
+    const std::string sent = awkwardRecords(10, 0);
+    QVERIFY(pty->write(sent));
+    QTRY_COMPARE_WITH_TIMEOUT(tab->link()->bytes(), qint64(sent.size()), 5000);
+    pty->hangUp();
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->link()->isOpen(), 5000);
+    QVERIFY(!tab->link()->failure().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().startsWith(slave + QStringLiteral(": ")), 5000);
+    QVERIFY2(window.statusBar()->currentMessage().contains(tab->link()->capturePath()),
+        qPrintable(window.statusBar()->currentMessage()));
+    QCOMPARE(window.tabCount(), 1);
+    QCOMPARE(tab->model().summary().records, std::uint64_t(10));
+    QCOMPARE(tab->model().recordCount(), std::size_t(10));
+    QCOMPARE(fileBytes(tab->link()->capturePath()), QByteArray::fromStdString(sent));
+    // Closing the tab keeps the capture, and says where.
+    const QString capture = tab->link()->capturePath();
+    window.findChild<QTabWidget *>()->tabCloseRequested(0);
+    QCOMPARE(window.tabCount(), 0);
+    QVERIFY(QFile::exists(capture));
+    QVERIFY(window.statusBar()->currentMessage().contains(capture));
+}
+
+void TestLivelink::livePortErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("advice"); // the message names the device's group to join
+
+    QTest::newRow("a port that is not there")
+        << QStringLiteral("/dev/ttyNOSUCHPORT") << QStringLiteral("No such file") << false;
+    QTest::newRow("a file that is no terminal")
+        << writeFile(m_dir.filePath(QStringLiteral("plain.log")), "plain") << QString() << false;
+    QTest::newRow("a port refused to the user") << QStringLiteral("refused") << QStringLiteral("ermission") << true;
+    // Qt calls a lock held elsewhere a permission error: no group advice.
+    QTest::newRow("a port that another program reads")
+        << QStringLiteral("busy") << QStringLiteral("in use by another program") << false;
+}
+
+// A port that cannot be opened is named with the system's reason; only a
+// refusal tells how Debian gives a user the serial ports.
+void TestLivelink::livePortErrors()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QFETCH(bool, advice);
+    Pty pty;
+    QVERIFY(pty.open());
+    if (path == QLatin1String("refused")) {
+        // root opens anything.
+        if (::geteuid() == 0)
+            QSKIP("root may open any port");
+        path = pty.path();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+    }
+    MainWindow holder;
+    if (path == QLatin1String("busy")) {
+        path = pty.path();
+        QVERIFY(holder.ports()->open(path, 9600));
+    }
+    MainWindow window;
+    QVERIFY(!window.ports()->open(path, 9600));
+    QCOMPARE(window.tabCount(), 0);
+    const QString message = window.statusBar()->currentMessage();
+    QVERIFY2(message.startsWith(path + QStringLiteral(": ")) && message.size() > path.size() + 2, qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    const QString group = QStringLiteral("belong to the group %1.")
+                              .arg(QString::fromStdString(deviceGroup(QFile::encodeName(path).toStdString())));
+    QCOMPARE(message.contains(group), advice);
+    // Named on the command line, a refused port is a port too, with the
+    // same advice, not a file that cannot be read.
+    if (advice) {
+        window.openLogs({path});
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 10000);
+        QCOMPARE(window.tabCount(), 0);
+        QVERIFY2(
+            window.statusBar()->currentMessage().contains(group), qPrintable(window.statusBar()->currentMessage()));
+    }
+}
+
+// A live tab's view follows the newest record until the user zooms; then
+// it stays put, and View > Follow (F) brings the following back.
+void TestLivelink::liveFollows()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(showWithPort(window, pty));
+    LogTab *tab = window.currentTab();
+    FlightChart *chart = tab->chart();
+    const auto shows = [chart](long seconds) { return chart->range().right() >= double(seconds); };
+    QVERIFY(pty.write(awkwardRecords(20, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(19 + 13 * 3600L), 5000);
+    QVERIFY(pty.write(awkwardRecords(20, 600)));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(619 + 13 * 3600L), 5000);
+
+    // A zoom, as the wheel gives it: the view stays where it was put.
+    const QPoint at = chart->rect().center();
+    QWheelEvent wheel(
+        at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart->viewport(), &wheel);
+    const QRectF zoomed = chart->range();
+    QVERIFY(!shows(619 + 13 * 3600L));
+    QVERIFY(pty.write(awkwardRecords(20, 1200)));
+    // The tab has shown them: its status counts them.
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().contains(QStringLiteral(" 60 records")), 5000);
+    QCOMPARE(chart->range(), zoomed);
+    QTest::keyClick(&window, Qt::Key_F);
+    QVERIFY(shows(1218 + 13 * 3600L));
+    QVERIFY(pty.write(awkwardRecords(20, 1800)));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(1818 + 13 * 3600L), 5000);
+}
+
+// After the line hung up, Reconnect opens the same path again into a new
+// tab with a new capture, and no record is joined across the gap; Save
+// received log writes a capture's bytes.
+void TestLivelink::liveReconnectAndSave()
+{
+    // The path a user names, as /dev/serial/by-id/... is: a link to the
+    // device, which a logger plugged in again may give another name.
+    const QString logger = m_dir.filePath(QStringLiteral("logger"));
+    auto first = std::make_unique<Pty>();
+    QVERIFY(first->open());
+    QVERIFY(QFile::link(first->path(), logger));
+    MainWindow window;
+    QVERIFY(window.ports()->open(logger, 19200));
+    LogTab *before = window.currentTab();
+    const std::string sent = awkwardRecords(5, 0);
+    // Half a record last: cut short by the hang-up.
+    const std::string half = loggen::syncRun() + loggen::record(13, 2, 0, 131, 0).substr(0, 4);
+    QVERIFY(first->write(sent + half));
+    QTRY_COMPARE_WITH_TIMEOUT(before->link()->bytes(), qint64(sent.size() + half.size()), 5000);
+    first->hangUp();
+    QTRY_VERIFY_WITH_TIMEOUT(!before->link()->isOpen(), 5000);
+
+    Pty second;
+    QVERIFY(second.open());
+    QVERIFY(QFile::remove(logger));
+    QVERIFY(QFile::link(second.path(), logger));
+    QVERIFY(window.ports()->reconnect(window.currentTab()));
+    QCOMPARE(window.tabCount(), 2);
+    LogTab *after = window.currentTab();
+    QVERIFY(after != before);
+    QVERIFY(after->link()->isOpen());
+    QCOMPARE(after->link()->baud(), 19200U);
+    QVERIFY(after->link()->capturePath() != before->link()->capturePath());
+    // The rest of the cut record, then whole ones: the rest is no record.
+    const std::string rest = loggen::record(13, 2, 0, 131, 0).substr(4);
+    const std::string more = awkwardRecords(3, 60);
+    QVERIFY(second.write(rest + more));
+    QTRY_COMPARE_WITH_TIMEOUT(after->link()->bytes(), qint64(rest.size() + more.size()), 5000);
+    after->disconnectLink();
+    QCOMPARE(before->model().summary().records, std::uint64_t(5));
+    QCOMPARE(after->model().summary().records, std::uint64_t(3));
+    QCOMPARE(after->csvRecords(),
+        altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"),
+            writeFile(m_dir.filePath(QStringLiteral("more.log")), more)}));
+    QCOMPARE(fileBytes(before->link()->capturePath()), QByteArray::fromStdString(sent + half));
+    QCOMPARE(fileBytes(after->link()->capturePath()), QByteArray::fromStdString(rest + more));
+
+    // Save received log: the current tab's capture, byte for byte.
+    const QString saved = m_dir.filePath(QStringLiteral("saved.log"));
+    QVERIFY(window.ports()->saveReceived(window.currentTab(), saved));
+    QCOMPARE(fileBytes(saved), QByteArray::fromStdString(rest + more));
+}
+
+// The port dialog takes any path, listed or not, and the standard speeds.
+void TestLivelink::portDialog()
+{
+    PortDialog dialog(QStringLiteral("/dev/pts/99"), 57600);
+    QCOMPARE(dialog.path(), QStringLiteral("/dev/pts/99"));
+    QCOMPARE(dialog.baud(), 57600U);
+    QCOMPARE(dialog.speedBox()->count(), 30);
+    QCOMPARE(dialog.speedBox()->itemText(0), QStringLiteral("50"));
+    QCOMPARE(dialog.speedBox()->itemText(29), QStringLiteral("4000000"));
+    dialog.portBox()->setEditText(QStringLiteral(" /dev/ttyACM0 "));
+    QCOMPARE(dialog.path(), QStringLiteral("/dev/ttyACM0"));
+    // A speed it does not know falls back to 9600.
+    const PortDialog other(QString(), 12345);
+    QCOMPARE(other.baud(), 9600U);
+}
+
+// One reader a port: altlog refuses a port the viewer holds and the viewer
+// one that altlog holds, whichever came first, with no group advice, and
+// either way in (Connect and the command line).
+void TestLivelink::portClaimedBetweenPrograms()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    QProcess first;
+    first.start(QStringLiteral(ALTLOG_BINARY), {pty.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master), 10000);
+    MainWindow window;
+    QVERIFY(!window.ports()->open(pty.path(), 9600));
+    QString message = window.statusBar()->currentMessage();
+    QCOMPARE(message, pty.path() + QStringLiteral(": in use by another program"));
+    window.openLogs({pty.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 10000);
+    QCOMPARE(window.tabCount(), 0);
+    QCOMPARE(window.statusBar()->currentMessage(), message);
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+
+    // The viewer first: altlog names it, by the process id of Qt's lock
+    // file where Qt could write one.
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    QProcess second;
+    second.start(QStringLiteral(ALTLOG_BINARY), {pty.path()});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(second.readAllStandardError());
+    const QString busy = QStringLiteral("altlog: %1: in use by another program").arg(pty.path());
+    QVERIFY2(err == busy + QLatin1Char('\n')
+            || err == busy + QStringLiteral(" (process %1)\n").arg(QCoreApplication::applicationPid()),
+        qPrintable(err));
+    // Ended, the viewer lets the port go.
+    window.ports()->disconnect(window.currentTab());
+    QProcess third;
+    third.start(QStringLiteral(ALTLOG_BINARY), {pty.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master) && third.state() == QProcess::Running, 10000);
+    QVERIFY(pty.write(loggen::entry(12, 30, 15, 129, 10)));
+    QVERIFY(third.waitForReadyRead(10000));
+    third.terminate();
+    QVERIFY(third.waitForFinished(10000));
+}
+
+// A read of no bytes is not a hang-up: Qt reports one as a read error when
+// another reader of the line took the bytes first. The link reads on; only
+// the line's own hang-up ends it.
+void TestLivelink::liveEmptyReadIsNoHangUp()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    const LiveLink *link = window.currentTab()->link();
+    auto *port = link->findChild<QSerialPort *>();
+    QVERIFY(port);
+    // What Qt says when its read found nothing, the line still up.
+    emit port->errorOccurred(QSerialPort::ReadError);
+    QVERIFY2(link->isOpen(), qPrintable(link->failure()));
+    QVERIFY(pty.write(loggen::entry(12, 31, 0, 129, 10)));
+    QTRY_COMPARE_WITH_TIMEOUT(link->bytes(), qint64(10), 5000);
+    // The line's own hang-up, said as such.
+    pty.hangUp();
+    QTRY_VERIFY_WITH_TIMEOUT(!link->isOpen(), 5000);
+    QCOMPARE(link->failure(), QStringLiteral("the line hung up"));
+}
+
+// A capture on a full disk: the port is read on and shown, the capture
+// stops with the system's reason, the tab says so and keeps saying it, and
+// nothing claims that every byte is kept. Save received log writes every
+// byte, and altlog reads the capture to the bytes it holds.
+void TestLivelink::liveCaptureOnAFullDisk()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a 64 KiB tmpfs for a full disk needs root");
+    const QString full = m_dir.filePath(QStringLiteral("full"));
+    QVERIFY(QDir().mkpath(full));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+            QStringLiteral("tmpfs"), full});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        QSKIP("this system does not let the test mount a tmpfs");
+    const auto unmount = qScopeGuard([&full] { QProcess::execute(QStringLiteral("umount"), {full}); });
+
+    Pty pty;
+    QVERIFY(pty.open());
+    LogTab tab(pty.path(), std::make_unique<LogModel>());
+    LinkRefusal refusal;
+    QVERIFY2(tab.connectLink({pty.path(), 9600, full}, refusal), qPrintable(refusal.reason));
+    const LiveLink &link = *tab.link();
+    QVERIFY(link.captureWhole());
+    // More than the disk holds: 20,000 records, 200 kB.
+    const std::string sent = awkwardRecords(20000, 0);
+    QVERIFY(sendAll(pty, link, sent));
+    QVERIFY2(link.isOpen(), qPrintable(link.failure()));
+    QVERIFY(!link.captureWhole());
+    const qint64 captured = link.capturedBytes();
+    QVERIFY2(captured > 0 && captured < qint64(sent.size()),
+        qPrintable(QStringLiteral("%1 of %2 bytes captured").arg(captured).arg(sent.size())));
+    QCOMPARE(QFileInfo(link.capturePath()).size(), captured);
+    const QString stopped
+        = QStringLiteral("the capture stopped at %1 bytes: No space left on device").arg(QLocale().toString(captured));
+    QCOMPARE(link.captureFailure(), stopped);
+    QVERIFY2(tab.liveNote().contains(stopped), qPrintable(tab.liveNote()));
+    QVERIFY2(tab.liveNote().contains(QStringLiteral("kept in memory")), qPrintable(tab.liveNote()));
+    QVERIFY2(!tab.liveStatus().contains(QStringLiteral("every byte is kept")), qPrintable(tab.liveStatus()));
+    // Every byte received, and the capture its first bytes.
+    QByteArray received;
+    QString reason;
+    QVERIFY2(link.receivedBytes(received, reason), qPrintable(reason));
+    QCOMPARE(received, QByteArray::fromStdString(sent));
+    QCOMPARE(fileBytes(link.capturePath()), received.left(int(captured)));
+    // The tab shows every record, as altlog reads all the bytes; and the
+    // capture is a log of the bytes it holds.
+    tab.disconnectLink();
+    const QString saved = writeFile(m_dir.filePath(QStringLiteral("received.log")), sent);
+    QCOMPARE(tab.csvRecords(), altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), saved}));
+    QVERIFY2(tab.liveNote().contains(stopped), qPrintable(tab.liveNote()));
+    const QString held = writeFile(m_dir.filePath(QStringLiteral("held.log")), sent.substr(0, std::size_t(captured)));
+    QCOMPARE(altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), link.capturePath()}),
+        altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), held}));
+}
+
+// A capture folder that cannot be made does not refuse the port: the tab
+// reads and shows, says why no capture was made, and keeps the bytes.
+void TestLivelink::liveWithoutACapture()
+{
+    const QString notAFolder = writeFile(m_dir.filePath(QStringLiteral("not-a-folder")), "x");
+    Pty pty;
+    QVERIFY(pty.open());
+    LogTab tab(pty.path(), std::make_unique<LogModel>());
+    LinkRefusal refusal;
+    QVERIFY2(tab.connectLink({pty.path(), 9600, notAFolder + QStringLiteral("/captures")}, refusal),
+        qPrintable(refusal.reason));
+    const LiveLink &link = *tab.link();
+    QVERIFY(!link.captureWhole());
+    QVERIFY2(link.captureFailure().startsWith(QStringLiteral("no capture could be made")),
+        qPrintable(link.captureFailure()));
+    QVERIFY2(link.captureFailure().endsWith(QStringLiteral(": Not a directory")), qPrintable(link.captureFailure()));
+    const std::string sent = awkwardRecords(50, 0);
+    QVERIFY(sendAll(pty, link, sent));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.model().summary().records, std::uint64_t(50), 5000);
+    QByteArray received;
+    QString reason;
+    QVERIFY(link.receivedBytes(received, reason));
+    QCOMPARE(received, QByteArray::fromStdString(sent));
+    QVERIFY2(!tab.liveStatus().contains(QStringLiteral("every byte is kept")), qPrintable(tab.liveStatus()));
+}
+
+// Choosing a flight during a download frames it and stays there, as a zoom
+// does, until Follow.
+void TestLivelink::liveChoosingAFlightStopsFollowing()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(showWithPort(window, pty));
+    LogTab *tab = window.currentTab();
+    const std::string day = loggen::days(3);
+    QVERIFY(sendAll(pty, *tab->link(), day.substr(0, day.size() * 2 / 3)));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->flightsTable()->model()->rowCount() >= 2, 5000);
+    tab->flightsTable()->selectRow(0);
+    const QRectF chosen = tab->chart()->range();
+    const Flight first = tab->model().flights().front();
+    QVERIFY2(chosen.left() < first.startSeconds && chosen.right() > first.endSeconds,
+        qPrintable(QStringLiteral("shown %1 to %2, the flight %3 to %4")
+                       .arg(chosen.left())
+                       .arg(chosen.right())
+                       .arg(first.startSeconds)
+                       .arg(first.endSeconds)));
+    QVERIFY(sendAll(pty, *tab->link(), day.substr(day.size() * 2 / 3)));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->flightsTable()->model()->rowCount() == 3, 5000);
+    // Shown, and the range left where the flier put it.
+    QTest::qWait(300);
+    QCOMPARE(tab->chart()->range(), chosen);
+    QTest::keyClick(&window, Qt::Key_F);
+    QVERIFY(tab->chart()->range().right() > tab->model().flights().back().endSeconds);
+}
+
+// Two seconds without a byte: the record held back for the spike check is
+// shown provisionally, and with it the landing it makes; the next record
+// decides, as ever, and exports hold only decided records meanwhile.
+void TestLivelink::liveQuietLineShowsTheHeldRecord()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    LogTab tab(pty.path(), std::make_unique<LogModel>());
+    LinkRefusal refusal;
+    QVERIFY2(tab.connectLink({pty.path(), 9600, m_dir.filePath(QStringLiteral("quiet"))}, refusal),
+        qPrintable(refusal.reason));
+    // The ground, a launch, and the landing as the last record sent.
+    Points flight;
+    for (long t = 0; t < 10; ++t)
+        flight.push_back({t, 100});
+    for (long t = 10; t < 40; ++t)
+        flight.push_back({t, 400});
+    flight.push_back({40, 100});
+    QVERIFY(sendAll(pty, *tab.link(), logOf(flight)));
+    const QAbstractItemModel *rows = tab.flightsTable()->model();
+    int landed = -1;
+    for (int c = 0; c < rows->columnCount(); ++c)
+        if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("landed"))
+            landed = c;
+    QVERIFY(landed >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->index(0, landed).data().toString(), QStringLiteral("in the air"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.model().provisional() != nullptr, 2 * LogTab::quietMilliseconds + 2000);
+    QCOMPARE(tab.model().provisional()->record.seconds, 40U);
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->index(0, landed).data().toString(), QStringLiteral("yes, provisional"));
+    // Decided records only: the flight is not a flight yet.
+    QVERIFY(tab.model().flights().empty());
+    QCOMPARE(tab.csvFlights().count('\n'), 1);
+
+    QVERIFY(sendAll(pty, *tab.link(), logOf({{41, 100}})));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.model().flights().size(), std::size_t(1), 5000);
+    QCOMPARE(tab.model().provisional(), nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->index(0, landed).data().toString(), QStringLiteral("yes"), 5000);
+}
+
+void TestLivelink::captureNames_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("name");
+    const QString stamp = QStringLiteral("20261214-041300");
+    QTest::newRow("a port under /dev") << QStringLiteral("/dev/ttyUSB0")
+                                       << QStringLiteral("ttyUSB0-20261214-041300.log");
+    QTest::newRow("a pseudo-terminal") << QStringLiteral("/dev/pts/3") << QStringLiteral("pts-3-20261214-041300.log");
+    QTest::newRow("a path outside /dev would begin with -, an option to altlog")
+        << QStringLiteral("/run/user/1000/logger") << QStringLiteral("run-user-1000-logger-20261214-041300.log");
+    QTest::newRow("a relative name beginning with -")
+        << QStringLiteral("-port") << QStringLiteral("port-20261214-041300.log");
+}
+
+void TestLivelink::captureNames()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, name);
+    QCOMPARE(captureName(port, QStringLiteral("20261214-041300")), name);
+}
+
+QTEST_MAIN(TestLivelink)
+#include "tst_livelink.moc"

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What the viewer holds of a log: the records altlog reports, their time
+// index, and what a failed read keeps.
+
+#include "ViewSupport.h"
+
+#include "CompareChart.h"
+#include "CompareTab.h"
+#include "Decimation.h"
+#include "Exporter.h"
+#include "FlightCards.h"
+#include "FlightChart.h"
+#include "FlightFields.h"
+#include "LiveLink.h"
+#include "LogLoader.h"
+#include "LogModel.h"
+#include "LogTab.h"
+#include "MainWindow.h"
+#include "PortClaim.h"
+#include "PortController.h"
+#include "PortDialog.h"
+#include "TableModels.h"
+#include "ViewArguments.h"
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtSerialPort/QSerialPort>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+QT_CHARTS_USE_NAMESPACE
+#endif
+
+class TestModel : public QObject, public ViewFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void modelHoldsWhatAltlogReports();
+    void timeIndex();
+    void failedReadKeepsWhatWasRead();
+    void manyFlightsChangeHeights();
+};
+
+void TestModel::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    useTestFolders();
+}
+
+void TestModel::cleanupTestCase()
+{
+    removeCaptures();
+}
+
+// The sample as the command line reads it: the same records, in order, the
+// same spike and the same flight.
+void TestModel::modelHoldsWhatAltlogReports()
+{
+    QFile file(sample);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    LogModel model;
+    const std::atomic<bool> cancel {false};
+    const LoadResult result = loadLog(file, model, cancel);
+    QVERIFY(result.error.isEmpty());
+    QCOMPARE(result.bytes, file.size());
+    QCOMPARE(model.csvRecords(), altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), sample}));
+    QCOMPARE(model.csvFlights(QFile::encodeName(sample)),
+        altlogOutput({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), sample}));
+    QCOMPARE(model.spikeCount(), std::uint64_t(1));
+    QCOMPARE(model.spikes().size(), std::size_t(1));
+    QCOMPARE(model.spikes().at(0).tenths, std::int16_t(-8000));
+    QCOMPARE(model.recordCount(), model.records().size());
+    // 8 bytes a record, a bit to tell the curves apart; a piece and a
+    // flight or two.
+    QVERIFY(model.bytes() <= model.recordCount() * 9 + 512);
+}
+
+// The extremes of any time range, whatever order the seconds came in.
+void TestModel::timeIndex()
+{
+    TimeIndex index;
+    std::vector<std::pair<std::uint32_t, std::int16_t>> added;
+    for (int i = 0; i < 40000; ++i) {
+        // Seconds scattered over three pages and back, as steps back do.
+        const auto second = std::uint32_t((i * 7919L) % 12000 + (i % 3 == 0 ? 0 : 30000));
+        const auto tenths = std::int16_t((i * 104729L) % 20001 - 10000);
+        index.add(second, tenths);
+        added.emplace_back(second, tenths);
+    }
+    for (const auto &range : {std::pair<std::uint64_t, std::uint64_t> {0, 1000000}, {5, 6}, {63, 65}, {4095, 4097},
+             {1000, 33000}, {12000, 30000}, {30001, 30064}}) {
+        TimeIndex::Pair got;
+        const bool any = index.range(range.first, range.second, got);
+        std::int16_t low = std::numeric_limits<std::int16_t>::max(), high = std::numeric_limits<std::int16_t>::min();
+        for (const auto &a : added) {
+            if (a.first >= range.first && a.first < range.second) {
+                low = std::min(low, a.second);
+                high = std::max(high, a.second);
+            }
+        }
+        QCOMPARE(any, low <= high);
+        if (any) {
+            QCOMPARE(got.first, low);
+            QCOMPARE(got.second, high);
+        }
+    }
+}
+
+// A card that fails partway: what was read before the error stays.
+void TestModel::failedReadKeepsWhatWasRead()
+{
+    const std::string log = logOf({{0, 10}, {10, 20}, {20, 30}, {30, 40}});
+    FailingDevice device(QByteArray::fromStdString(log), 25); // two records and a bit
+    LogModel model;
+    const std::atomic<bool> cancel {false};
+    const LoadResult result = loadLog(device, model, cancel);
+    QCOMPARE(result.error, QStringLiteral("Input/output error"));
+    QCOMPARE(result.bytes, qint64(25));
+    QCOMPARE(model.records().size(), std::size_t(2));
+    QCOMPARE(model.summary().cut, true);
+}
+
+// 100,000 flights: a change of the heights gives the rows anew. The days'
+// flights reach 50 to 230 m over the field, ten heights in turn.
+void TestModel::manyFlightsChangeHeights()
+{
+    LogTab tab(QStringLiteral("days.log"), modelOf(loggen::days(100000)));
+    tab.resize(1200, 700);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QAbstractItemModel *rows = tab.flightsTable()->model();
+    QCOMPARE(rows->rowCount(), 100000);
+    QCOMPARE(row(tab.flightsTable(), 0).first(), QStringLiteral("1"));
+    QCOMPARE(row(tab.flightsTable(), 99999).at(4), QStringLiteral("230.000"));
+
+    // From 100 m, the flights that climbed 110 m or more: 7 in 10.
+    tab.aboveBox()->setValue(100);
+    QCOMPARE(rows->rowCount(), 70000);
+    QCOMPARE(row(tab.flightsTable(), 0).mid(0, 8),
+        QStringList({QStringLiteral("1"), QStringLiteral("8:02:21"), QStringLiteral("0:18"), QStringLiteral("0:24"),
+            QStringLiteral("110.000"), QStringLiteral("yes"), QStringLiteral("8.03916667"),
+            QStringLiteral("8.04416667")}));
+    QCOMPARE(row(tab.flightsTable(), 69999).at(0), QStringLiteral("70000"));
+    tab.aboveBox()->setValue(5);
+    QCOMPARE(rows->rowCount(), 100000);
+}
+
+QTEST_MAIN(TestModel)
+#include "tst_model.moc"

@@ -1,0 +1,413 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The command line's options and operands: what it takes, what it refuses,
+// and what it says of each.
+
+#include "CliFixture.h"
+#include "Pty.h"
+#include "Termios.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+class TestOptions : public QObject, public CliFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void statusAndMessages_data();
+    void statusAndMessages();
+    void help();
+    void refusedSettings_data();
+    void refusedSettings();
+    void namesThatLookLikeOptions();
+    void namesWithControlCharacters_data();
+    void namesWithControlCharacters();
+    void startWindow_data();
+    void startWindow();
+    void rankRefusesAPort();
+    void decimalCommaLocale();
+};
+
+void TestOptions::initTestCase()
+{
+    QVERIFY(makeLogs());
+}
+
+void TestOptions::cleanupTestCase()
+{
+    removeLogs();
+}
+
+void TestOptions::statusAndMessages_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray missing = path("missing.log");
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    const QByteArray oddName = path(m_oddName);
+    QVERIFY(writeFile(oddName, loggen::entry(12, 30, 15, 129, 10)));
+    const QByteArray noRecords = m_noRecords;
+
+    const QByteArray tryHelp = "Try 'altlog --help' for more information.\n";
+    const QByteArray help = run({"--help"}).out;
+    QVERIFY(help.startsWith("usage: "));
+
+    QTest::newRow("no LOG: usage error, not a silent success")
+        << QByteArrayList {} << 2 << QByteArray() << "altlog: no LOG given\n" + tryHelp;
+    QTest::newRow("options but no LOG: usage error")
+        << QByteArrayList {"-s", "--format=csv"} << 2 << QByteArray() << "altlog: no LOG given\n" + tryHelp;
+    QTest::newRow("--version prints the project's version")
+        << QByteArrayList {"--version"} << 0 << QByteArray("altlog " ALTLOG_VERSION "\n") << QByteArray();
+    QTest::newRow("--version after a LOG: printed, the LOG not read")
+        << QByteArrayList {missing, "--version"} << 0 << QByteArray("altlog " ALTLOG_VERSION "\n") << QByteArray();
+    QTest::newRow("--help anywhere: printed before any LOG is opened")
+        << QByteArrayList {missing, "-s", "--help", "--bogus"} << 0 << help << QByteArray();
+    QTest::newRow("unique abbreviation of a long option") << QByteArrayList {"--he"} << 0 << help << QByteArray();
+    QTest::newRow("unknown long option: named as given, exit 2, nothing on stdout") << QByteArrayList {
+        m_log, "--bogus=1"} << 2 << QByteArray() << "altlog: unrecognized option '--bogus=1'\n" + tryHelp;
+    QTest::newRow("unknown short option")
+        << QByteArrayList {"-x", m_log} << 2 << QByteArray() << "altlog: invalid option -- 'x'\n" + tryHelp;
+    QTest::newRow("unknown short option inside a cluster after a long option") << QByteArrayList {
+        "--summary", "-xs", m_log} << 2 << QByteArray() << "altlog: invalid option -- 'x'\n" + tryHelp;
+    QTest::newRow("unknown short option at the end of a cluster") << QByteArrayList {
+        "--summary", "-sx", m_log} << 2 << QByteArray() << "altlog: invalid option -- 'x'\n" + tryHelp;
+    QTest::newRow("unknown format: the formats are listed") << QByteArrayList {
+        "-f", "xml", m_log} << 2 << QByteArray() << "altlog: unknown format 'xml' (text, csv, json)\n" + tryHelp;
+    QTest::newRow("format names are exact: no abbreviation, no case folding") << QByteArrayList {
+        "--format=CSV", m_log} << 2 << QByteArray() << "altlog: unknown format 'CSV' (text, csv, json)\n" + tryHelp;
+    QTest::newRow("--format without its value") << QByteArrayList {m_log, "--format"} << 2 << QByteArray()
+                                                << "altlog: option '--format' requires an argument\n" + tryHelp;
+    QTest::newRow("-f without its value") << QByteArrayList {m_log, "-f"} << 2 << QByteArray()
+                                          << "altlog: option requires an argument -- 'f'\n" + tryHelp;
+    QTest::newRow("a value given to an option that takes none: its full name") << QByteArrayList {
+        "--summ=yes", m_log} << 2 << QByteArray() << "altlog: option '--summary' doesn't allow an argument\n" + tryHelp;
+    QTest::newRow("a speed the system does not know") << QByteArrayList {"--baud=12345", m_log} << 2 << QByteArray()
+                                                      << "altlog: unsupported speed '12345'\n" + tryHelp;
+    QTest::newRow("a speed that is not a number") << QByteArrayList {"-b", "9600baud", m_log} << 2 << QByteArray()
+                                                  << "altlog: unsupported speed '9600baud'\n" + tryHelp;
+    QTest::newRow("a speed with a suffix: the digit check") << QByteArrayList {
+        "-b", "9600x", m_log} << 2 << QByteArray() << "altlog: unsupported speed '9600x'\n" + tryHelp;
+    QTest::newRow("a speed with a sign: the digit check") << QByteArrayList {"--baud=+9600", m_log} << 2 << QByteArray()
+                                                          << "altlog: unsupported speed '+9600'\n" + tryHelp;
+    QTest::newRow("--baud on a LOG that is not a terminal changes nothing")
+        << QByteArrayList {"--baud=9600", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("the last --format wins")
+        << QByteArrayList {"-f", "json", m_log, "--fo=text"} << 0 << m_report << QByteArray();
+    QTest::newRow("missing log: the system's reason")
+        << QByteArrayList {missing} << 1 << QByteArray() << "altlog: " + missing + ": No such file or directory\n";
+    QTest::newRow("a directory is not a log")
+        << QByteArrayList {dir} << 1 << QByteArray() << "altlog: " + dir + ": Is a directory\n";
+    QTest::newRow("read error after a successful open") << QByteArrayList {"/proc/self/mem"} << 1 << QByteArray()
+                                                        << QByteArray("altlog: /proc/self/mem: Input/output error\n");
+    QTest::newRow("name that is not UTF-8 opens byte for byte")
+        << QByteArrayList {oddName} << 0 << referenceLine(12, 30, 15, 129, 10) << QByteArray();
+    QTest::newRow("name that is not UTF-8 is reported byte for byte") << QByteArrayList {
+        missing + "\xff"} << 1 << QByteArray() << "altlog: " + missing + "\xff: No such file or directory\n";
+    QTest::newRow("several logs: every one reported, in order")
+        << QByteArrayList {m_log, oddName, m_log} << 0 << m_report + referenceLine(12, 30, 15, 129, 10) + m_report
+        << QByteArray();
+    QTest::newRow("a failed log in the middle: the others still print, exit 1") << QByteArrayList {
+        m_log, missing, m_log} << 1 << m_report + m_report << "altlog: " + missing + ": No such file or directory\n";
+    {
+        // Together these two would hold a record across the seam.
+        const std::string whole = loggen::entry(10, 0, 0, 128, 0);
+        const QByteArray head = path("head.log");
+        const QByteArray tail = path("tail.log");
+        QVERIFY(writeFile(head, loggen::entry(12, 30, 15, 129, 10) + whole.substr(0, 6)));
+        QVERIFY(writeFile(tail, whole.substr(6) + loggen::entry(9, 0, 0, 0, 0)));
+        QTest::newRow("each log is scanned on its own: no record runs from one into the next")
+            << QByteArrayList {head, tail} << 0 << m_report << QByteArray();
+    }
+    QTest::newRow("csv: one header for the run, even when no log can be read") << QByteArrayList {"--format=csv",
+        missing} << 1 << QByteArray("hours,altitude\n") << "altlog: " + missing + ": No such file or directory\n";
+    QTest::newRow("csv over several logs: one header, then every row")
+        << QByteArrayList {"-fcsv", m_log, m_log} << 0
+        << QByteArray(
+               "hours,altitude\n12.50416667,7.400\n9.00000000,-819.200\n12.50416667,7.400\n9.00000000,-819.200\n")
+        << QByteArray();
+    QTest::newRow("summary: a block per readable log, none for the failed one, blank line between")
+        << QByteArrayList {"-s", m_log, missing, noRecords} << 1
+        << m_log
+            + "\n"
+              "  records         2 valid, 1 dropped, complete\n"
+              "  skipped bytes   0\n"
+              "  time            first 12.50416667 h, last 9.00000000 h, 1 step back\n"
+              "  first altitude    7.400\n"
+              "  lowest         -819.200 at 9.00000000 h\n"
+              "  highest           7.400 at 12.50416667 h\n"
+              "\n"
+            + noRecords
+            + "\n"
+              "  records         0 valid, 1 dropped, complete\n"
+              "  skipped bytes   0\n"
+              "  time            -, 0 steps back\n"
+              "  first altitude        -\n"
+              "  lowest                -\n"
+              "  highest               -\n"
+        << "altlog: " + missing + ": No such file or directory\n";
+    QTest::newRow("summary in csv: the header, then a row per log")
+        << QByteArrayList {m_log, "--summary", "-f", "csv"} << 0
+        << "log,records,dropped,cut,skipped_bytes,first_hours,last_hours,steps_back,first_altitude,min_altitude,"
+           "min_altitude_hours,max_altitude,max_altitude_hours\n"
+            + m_log + ",2,1,0,0,12.50416667,9.00000000,1,7.400,-819.200,9.00000000,7.400,12.50416667\n"
+        << QByteArray();
+    QTest::newRow("--summary and --flights together: a usage error") << QByteArrayList {
+        "-s", "-F", m_log} << 2 << QByteArray() << "altlog: --summary and --flights cannot be combined\n" + tryHelp;
+    QTest::newRow("a height is checked even without --flights")
+        << QByteArrayList {"--above=.5", m_log} << 2 << QByteArray() << "altlog: invalid height '.5'\n" + tryHelp;
+    QTest::newRow("--spike: the same check") << QByteArrayList {"--spike=1222.3", m_log} << 2 << QByteArray()
+                                             << "altlog: invalid height '1222.3'\n" + tryHelp;
+    QTest::newRow("--above without its value") << QByteArrayList {m_log, "--above"} << 2 << QByteArray()
+                                               << "altlog: option '--above' requires an argument\n" + tryHelp;
+    QTest::newRow("a good height without --flights changes nothing")
+        << QByteArrayList {"--above=2.5", "--spike=10", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("--s fits --summary and --spike")
+        << QByteArrayList {"--s", m_log} << 2 << QByteArray() << "altlog: option '--s' is ambiguous\n" + tryHelp;
+    QTest::newRow("--f fits --format and --flights")
+        << QByteArrayList {"--f=csv", m_log} << 2 << QByteArray() << "altlog: option '--f' is ambiguous\n" + tryHelp;
+    for (const char *bad : {"0", "3.5", "+180", "180s", "86401", "", "-1", "0x10", "999999"})
+        QTest::addRow("invalid maximum '%s': usage error", bad)
+            << QByteArrayList {QByteArray("--max=") + bad, m_log} << 2 << QByteArray()
+            << QByteArray("altlog: invalid maximum '") + bad + "'\nTry 'altlog --help' for more information.\n";
+    QTest::newRow("the largest maximum, a day")
+        << QByteArrayList {"--max=86400", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("the smallest maximum, a second")
+        << QByteArrayList {"--max=1", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("no valid record is still success")
+        << QByteArrayList {noRecords} << 0 << QByteArray() << QByteArray();
+    for (const char *bad : {"0", "601", "+20", "20s", ""})
+        QTest::addRow("invalid launch window '%s': usage error", bad) << QByteArrayList {QByteArray("--launch=") + bad,
+            m_log} << 2 << QByteArray() << QByteArray("altlog: invalid launch window '") + bad + "'\n" + tryHelp;
+    for (const char *bad : {"10:00", "0:60:00", "0:00:60", "256:00:00", "1:2:03", "1:02:3", "-1:00:00", "1000:00:00"})
+        QTest::addRow("invalid clock time '%s': usage error naming the option", bad)
+            << QByteArrayList {QByteArray("--to=") + bad, m_log} << 2 << QByteArray()
+            << QByteArray("altlog: invalid time '") + bad + "' for --to (H:MM:SS, hours 0 to 255)\n" + tryHelp;
+    QTest::newRow("the latest clock time, hour 255, changes nothing without --flights")
+        << QByteArrayList {"--from=255:59:59", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("--rank without --max says why")
+        << QByteArrayList {"--rank", m_log} << 2 << QByteArray()
+        << "altlog: --rank needs --max: a fly-off ranks by the height at the round's maximum\n" + tryHelp;
+    if (geteuid() != 0) { // root reads whatever the permissions say
+        const QByteArray locked = path("locked.log");
+        QVERIFY(writeFile(locked, loggen::entry(1, 0, 0, 128, 0)));
+        QVERIFY(::chmod(locked.constData(), 0) == 0);
+        QTest::newRow("no permission") << QByteArrayList {locked} << 1 << QByteArray()
+                                       << "altlog: " + locked + ": Permission denied\n";
+    }
+}
+
+void TestOptions::statusAndMessages()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const Finished f = run(args);
+    QCOMPARE(f.err, err);
+    QCOMPARE(f.out, out);
+    QCOMPARE(f.status, status);
+}
+
+void TestOptions::help()
+{
+    const Finished f = run({"--help"});
+    QCOMPARE(f.status, 0);
+    QCOMPARE(f.err, QByteArray());
+    QVERIFY(f.out.startsWith("usage: altlog [OPTION]... LOG...\n"));
+    for (const char *part : {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary",
+             "standard input", "--flights", "--above=HEIGHT", "--spike=HEIGHT", "Exit status", "Example"})
+        QVERIFY2(f.out.contains(part), part);
+}
+
+void TestOptions::refusedSettings_data()
+{
+    QTest::addColumn<QByteArray>("refuse");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("a speed the device does not take") << QByteArray("speed") << QByteArray("speed 9600 not accepted");
+    QTest::newRow("a device that stays cooked") << QByteArray("raw") << QByteArray("raw mode not accepted");
+    QTest::newRow("a device that keeps hardware flow control: it would never deliver a byte")
+        << QByteArray("crtscts") << QByteArray("raw mode not accepted");
+}
+
+// A device that takes some settings and not others is named with what it
+// refused, not with an errno that no call returned; it is not read, and is
+// left as found.
+void TestOptions::refusedSettings()
+{
+    QFETCH(QByteArray, refuse);
+    QFETCH(QByteArray, reason);
+    Pty pty;
+    QVERIFY(pty.open());
+    const TermiosSnapshot before = TermiosSnapshot::of(pty.slave);
+    QVERIFY(before.taken);
+    Start start;
+    // The shim comes before the sanitizer runtime in an ASan build.
+    start.env
+        = {"LD_PRELOAD=" ALTLOG_REFUSETTY, "ALTLOG_TEST_REFUSE=" + refuse, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    Process p({"--baud=9600", pty.name, m_log}, start);
+    // A line taken as raw would be read until it hangs up.
+    QVERIFY2(p.endsWithin(10000), "the refused line was read, not skipped");
+    const Finished f = p.finish();
+    QCOMPARE(f.err, "altlog: " + pty.name + ": " + reason + "\n");
+    QCOMPARE(f.out, m_report);
+    QCOMPARE(f.status, 1);
+    const QString changed = before.differences(TermiosSnapshot::of(pty.slave));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed));
+}
+
+// A log whose name starts with '-' is reached with "--" or "./".
+void TestOptions::namesThatLookLikeOptions()
+{
+    const QByteArray previous = QDir::currentPath().toUtf8();
+    QVERIFY(::chdir(QFile::encodeName(m_dir.path()).constData()) == 0);
+    const bool written
+        = writeFile("-x", loggen::entry(12, 30, 15, 129, 10)) && writeFile("-", loggen::entry(9, 0, 0, 0, 0));
+    const Finished afterDashes = run({"--", "-x"});
+    const Finished dotSlash = run({"./-"});
+    const Finished asOption = run({"-x"});
+    QVERIFY(::chdir(previous.constData()) == 0);
+
+    QVERIFY(written);
+    QCOMPARE(afterDashes.out, referenceLine(12, 30, 15, 129, 10));
+    QCOMPARE(afterDashes.status, 0);
+    QCOMPARE(dotSlash.out, referenceLine(9, 0, 0, 0, 0));
+    QCOMPARE(dotSlash.status, 0);
+    QCOMPARE(asOption.status, 2);
+    QCOMPARE(asOption.out, QByteArray());
+}
+
+void TestOptions::namesWithControlCharacters_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("a newline, a tab and a carriage return stand as such")
+        << QByteArray("nope\n\t\r.log") << QByteArray("'nope'$'\\n'$'\\t'$'\\r''.log'");
+    QTest::newRow("escape, in octal: it would move the cursor")
+        << QByteArray("\x1b[2Jx.log") << QByteArray("$'\\033''[2Jx.log'");
+    QTest::newRow("0x1f, the last control byte below the space, in octal")
+        << QByteArray("a\x1f.log") << QByteArray("'a'$'\\037''.log'");
+    QTest::newRow("delete, and a quote beside it") << QByteArray("it's\x7f") << QByteArray("'it'\\''s'$'\\177'");
+    QTest::newRow("a name with no control byte is shown as it is")
+        << QByteArray("it's \xff.log") << QByteArray("it's \xff.log");
+}
+
+// A name must not break a message or a text layout over lines, nor move
+// the cursor.
+void TestOptions::namesWithControlCharacters()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
+    // Run in the folder, so that the name is the whole path.
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    Start here;
+    here.inChild = [dir] {
+        if (::chdir(dir.constData()) != 0)
+            ::_exit(126);
+    };
+    const Finished missing = run({name}, here);
+    QCOMPARE(missing.err, "altlog: " + shown + ": No such file or directory\n");
+
+    const QByteArray file = dir + '/' + name;
+    QVERIFY(writeFile(file, loggen::entry(12, 30, 15, 129, 10)));
+    const Finished summary = run({"-s", name}, here);
+    QVERIFY2(summary.out.startsWith(shown + "\n  records "), summary.out.constData());
+    QCOMPARE(run({"-F", name}, here).out, shown + "\n  0 flights, 0 spikes\n");
+    QCOMPARE(run({"-H", name}, here).out, shown + ":" + referenceLine(12, 30, 15, 129, 10));
+    // csv and json keep their own quoting.
+    QVERIFY(run({"-H", "-f", "csv", name}, here).out.contains(name));
+    ::unlink(file.constData());
+}
+
+void TestOptions::startWindow_data()
+{
+    QTest::addColumn<QByteArrayList>("options");
+    QTest::addColumn<QByteArray>("flights"); // the flights' numbers kept, in order
+
+    // The trims morning: flights starting 10:02:02, 10:22:02 and 10:42:03.
+    QTest::newRow("--from at a flight's exact start keeps it")
+        << QByteArrayList {"--from=10:22:02"} << QByteArray("2 3");
+    QTest::newRow("--from a second later leaves it out") << QByteArrayList {"--from=10:22:03"} << QByteArray("3");
+    QTest::newRow("--to at a flight's exact start keeps it") << QByteArrayList {"--to=10:22:02"} << QByteArray("1 2");
+    QTest::newRow("--to a second earlier leaves it out") << QByteArrayList {"--to=10:22:01"} << QByteArray("1");
+    QTest::newRow("a --to earlier than --from spans midnight: the two ends")
+        << QByteArrayList {"--from=10:40:00", "--to=10:05:00"} << QByteArray("1 3");
+    QTest::newRow("ranked: the window before the ranking")
+        << QByteArrayList {"--rank", "--max=120", "--from=10:20:00"} << QByteArray("2 3");
+}
+
+// --from and --to keep the flights whose start lies in the window, both ends
+// included, ranked or not.
+void TestOptions::startWindow()
+{
+    QFETCH(QByteArrayList, options);
+    QFETCH(QByteArray, flights);
+    const QByteArray trims = path("window-trims.log");
+    QVERIFY(writeFile(trims, loggen::trims()));
+    const Finished f = run(QByteArrayList {"-F", "-f", "csv"} + options + QByteArrayList {trims});
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.status, 0);
+    const QList<QByteArray> lines = f.out.trimmed().split('\n');
+    const int column = int(lines.at(0).split(',').indexOf("flight"));
+    QByteArrayList kept;
+    for (int i = 1; i < int(lines.size()); ++i)
+        kept << lines.at(i).split(',').at(column);
+    QCOMPARE(kept.join(' '), flights);
+}
+
+// A fly-off ranks once every log is read: a terminal, which may never end,
+// is refused, saying why, and the logs that do end are ranked.
+void TestOptions::rankRefusesAPort()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    const Finished f = run({"--rank", "--max=60", pty.name, m_log});
+    QCOMPARE(
+        f.err, "altlog: " + pty.name + ": a terminal may never end, and --rank ranks once every log has been read\n");
+    QCOMPARE(f.status, 1);
+    QVERIFY2(f.out.endsWith("ranked, 0 unproven, 0 without a max\n"), f.out.constData());
+}
+
+void TestOptions::decimalCommaLocale()
+{
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("de_DE.UTF-8 is missing; the test set-up generates it");
+        QSKIP("de_DE.UTF-8 is not installed here");
+    }
+    std::setlocale(LC_ALL, "C");
+    Start start;
+    start.env = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
+    const Finished f = run({m_log}, start);
+    QCOMPARE(f.status, 0);
+    QCOMPARE(f.out, m_report);
+}
+
+QTEST_APPLESS_MAIN(TestOptions)
+#include "tst_options.moc"
