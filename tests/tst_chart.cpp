@@ -4,6 +4,8 @@
 
 #include "ViewSupport.h"
 
+#include "LogScanner.h"
+
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "Decimation.h"
@@ -67,6 +69,7 @@ private slots:
     void altitudeLabels();
     void showEverything();
     void zoomOutStops();
+    void flightInTheAirIsShaded();
 };
 
 void TestChart::initTestCase()
@@ -167,6 +170,38 @@ void TestChart::zoomOutStops()
     QCOMPARE(compare.range().left(), framed.left());
     QCOMPARE(compare.range().right(), framed.right());
     compare.setCurves({}, false);
+}
+
+// A flight still in the air, as a log read live shows it, is shaded as a
+// landed one is: the chart's pixels over its span carry the tint, those
+// over the ground before it do not.
+void TestChart::flightInTheAirIsShaded()
+{
+    Points climb;
+    for (long t = 0; t < 20; ++t)
+        climb.push_back({36000 + t, 100});
+    for (long t = 20; t < 60; ++t)
+        climb.push_back({36000 + t, 100 + 50 * int(t - 19)});
+    // Read as a live link reads, with no end: the flight is not over.
+    LogModel model;
+    LogScanner scanner;
+    const std::string bytes = logOf(climb);
+    scanner.feed(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+        [&model](const AltData &record) { model.append(record); });
+    QVERIFY(model.flights().empty());
+    bool provisional = true;
+    QVERIFY(model.lastFlightShown(provisional));
+    QVERIFY(!provisional);
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.setModel(&model);
+    chart.setRange(35990, 36070, 0, 300);
+    const QImage image = chart.viewport()->grab().toImage();
+    // High over the curve, where only the shading can be.
+    const QColor inAir = image.pixelColor(viewPoint(chart, 36045, 280));
+    const QColor ground = image.pixelColor(viewPoint(chart, 36005, 280));
+    QVERIFY2(inAir.red() > 230 && inAir.blue() < 220, qPrintable(inAir.name()));
+    QCOMPARE(ground.name(), QStringLiteral("#ffffff"));
 }
 
 QTEST_MAIN(TestChart)

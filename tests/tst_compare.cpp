@@ -70,6 +70,9 @@ private slots:
     void compareManyFlights();
     void compareStopsAtNeighbours_data();
     void compareStopsAtNeighbours();
+    void compareChecksAndExports();
+    void compareSortsByMaxed_data();
+    void compareSortsByMaxed();
 };
 
 void TestCompare::initTestCase()
@@ -331,6 +334,62 @@ void TestCompare::compareStopsAtNeighbours()
         const long flight = model->flightOfTrack(i);
         QVERIFY2(flight == -1 || flight == 1, qPrintable(QString::number(i)));
     }
+}
+
+// Two checked flights never share a colour, however they were checked and
+// unchecked; Export flights with nothing checked writes nothing, says so,
+// and fails.
+void TestCompare::compareChecksAndExports()
+{
+    const QString trims = writeFile(m_dir.filePath(QStringLiteral("checks-trims.log")), loggen::trims());
+    MainWindow window;
+    QVERIFY(openAndWait(window, {trims}));
+    CompareTab *compare = window.showCompare();
+    QCOMPARE(compare->tableModel()->rowCount(), 3);
+
+    const QString none = m_dir.filePath(QStringLiteral("none-checked.csv"));
+    QVERIFY(!window.exporter()->write(Exporter::Flights, none));
+    QVERIFY(!QFile::exists(none));
+    QVERIFY2(window.statusBar()->currentMessage().contains(QStringLiteral("no flight is checked")),
+        qPrintable(window.statusBar()->currentMessage()));
+
+    compare->setChecked(0, true);
+    compare->setChecked(1, true);
+    compare->setChecked(0, false);
+    compare->setChecked(2, true);
+    QCOMPARE(compare->chart()->curveCount(), std::size_t(2));
+    const QColor first = compare->chart()->curve(0).pen.color(), second = compare->chart()->curve(1).pen.color();
+    QVERIFY2(first != second, qPrintable(first.name()));
+}
+
+void TestCompare::compareSortsByMaxed_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("maxed");
+    QTest::newRow("descending: proven first, then unknown, then short") << int(
+        Qt::DescendingOrder) << QStringList {QStringLiteral("yes"), QStringLiteral("?"), QStringLiteral("no")};
+    QTest::newRow("ascending: the reverse") << int(
+        Qt::AscendingOrder) << QStringList {QStringLiteral("no"), QStringLiteral("?"), QStringLiteral("yes")};
+}
+
+// Sorting by maxed sorts by what it proves, not by its text.
+void TestCompare::compareSortsByMaxed()
+{
+    QFETCH(int, order);
+    QFETCH(QStringList, maxed);
+    const QString trims = writeFile(m_dir.filePath(QStringLiteral("maxed-trims.log")), loggen::trims());
+    MainWindow window;
+    QVERIFY(openAndWait(window, {trims}));
+    // 148 s: the first flight falls short, the second flies it, and the
+    // third's bound straddles it.
+    window.currentTab()->maxBox()->setValue(148);
+    CompareTab *compare = window.showCompare();
+    QTableView *table = compare->table();
+    table->sortByColumn(compare->tableModel()->columnOf("maxed"), Qt::SortOrder(order));
+    QStringList shown;
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        shown << cell(table, r, "maxed");
+    QCOMPARE(shown, maxed);
 }
 
 QTEST_MAIN(TestCompare)

@@ -40,6 +40,7 @@ private slots:
     void flights_data();
     void flights();
     void flightsAreReportedAsTheyLand();
+    void heightAtMaxOfEachFlight();
 };
 
 void TestFlightsrun::initTestCase()
@@ -170,6 +171,33 @@ void TestFlightsrun::flightsAreReportedAsTheyLand()
     const Finished f = p.finish();
     QCOMPARE(f.status, 0);
     QCOMPARE(f.out, QByteArray());
+}
+
+// Each flight's own height where the maximum ran out: under --max=1, with
+// records 4 s apart, only a flight's take-off record lies within it, so a
+// take-off that did not reset the height would give the second flight the
+// first's.
+void TestFlightsrun::heightAtMaxOfEachFlight()
+{
+    std::string log;
+    int t = 36000;
+    const auto at = [&log, &t](int tenths) {
+        const int raw = tenths + 8192;
+        log += loggen::entry(t / 3600, t / 60 % 60, t % 60, raw / 64, raw % 64);
+        t += 4;
+    };
+    for (const int tenths : {100, 100, 100, 100, 300, 500, 400, 100, 100, 100, 100, 700, 900, 800, 100, 100})
+        at(tenths);
+    const QByteArray path = this->path("two-at-max.log");
+    QVERIFY(writeFile(path, log));
+    const Finished f = run({"-F", "-f", "csv", "--max=1", path});
+    QCOMPARE(f.status, 0);
+    const QList<QByteArray> lines = f.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    const int column = int(lines.at(0).split(',').indexOf("height_at_max"));
+    QVERIFY(column >= 0);
+    QCOMPARE(lines.at(1).split(',').value(column), QByteArray("20.000"));
+    QCOMPARE(lines.at(2).split(',').value(column), QByteArray("60.000"));
 }
 
 QTEST_APPLESS_MAIN(TestFlightsrun)

@@ -5,6 +5,9 @@
 
 #include "ViewSupport.h"
 
+#include <QProgressBar>
+#include <QSettings>
+
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "Decimation.h"
@@ -69,7 +72,12 @@ private slots:
     void livePortFails();
     void livePortErrors_data();
     void livePortErrors();
+    void liveFollows_data();
     void liveFollows();
+    void portSpeed_data();
+    void portSpeed();
+    void portHeldComesToFront();
+    void queueOfAPortAndAFile();
     void liveReconnectAndSave();
     void portDialog();
     void portClaimedBetweenPrograms();
@@ -156,6 +164,8 @@ void TestLivelink::liveFlightLands()
     QVERIFY(window.ports()->open(pty.path(), 9600));
     LogTab *tab = window.currentTab();
     QVERIFY(tab);
+    // Compare open before the flight: it hears of the landing.
+    const CompareTab *compare = window.showCompare();
     QAbstractItemModel *flights = tab->flightsTable()->model();
     Points ground, climb, landing;
     for (long t = 0; t < 20; ++t)
@@ -173,6 +183,8 @@ void TestLivelink::liveFlightLands()
     QVERIFY(pty.write(logOf(landing)));
     QTRY_COMPARE_WITH_TIMEOUT(cell(tab->flightsTable(), 0, "landed"), QStringLiteral("yes"), 5000);
     QCOMPARE(flights->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(compare->tableModel()->rowCount(), 1, 5000);
+    QCOMPARE(cell(compare->table(), 0, "max_height"), cell(tab->flightsTable(), 0, "max_height"));
     QVERIFY(tab->link()->isOpen());
     // The numbers altlog finds in the capture.
     tab->disconnectLink();
@@ -271,8 +283,16 @@ void TestLivelink::livePortErrors()
 
 // A live tab's view follows the newest record until the user zooms; then
 // it stays put, and View > Follow (F) brings the following back.
+void TestLivelink::liveFollows_data()
+{
+    QTest::addColumn<bool>("wheel");
+    QTest::newRow("a wheel's zoom stops following") << true;
+    QTest::newRow("an arrow key's pan stops following, as the wheel does") << false;
+}
+
 void TestLivelink::liveFollows()
 {
+    QFETCH(bool, wheel);
     Pty pty;
     QVERIFY(pty.open());
     MainWindow window;
@@ -285,12 +305,19 @@ void TestLivelink::liveFollows()
     QVERIFY(pty.write(awkwardRecords(20, 600)));
     QTRY_VERIFY_WITH_TIMEOUT(shows(619 + 13 * 3600L), 5000);
 
-    // A zoom, as the wheel gives it: the view stays where it was put.
-    const QPoint at = chart->rect().center();
-    QWheelEvent wheel(
-        at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(chart->viewport(), &wheel);
+    // A zoom, as the wheel gives it, or a pan by the arrow key: the view
+    // stays where it was put.
+    const QRectF following = chart->range();
+    if (wheel) {
+        const QPoint at = chart->rect().center();
+        QWheelEvent turn(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart->viewport(), &turn);
+    } else {
+        QTest::keyClick(chart, Qt::Key_Left);
+    }
     const QRectF zoomed = chart->range();
+    QVERIFY(zoomed != following);
     QVERIFY(!shows(619 + 13 * 3600L));
     QVERIFY(pty.write(awkwardRecords(20, 1200)));
     // The tab has shown them: its status counts them.
@@ -610,6 +637,71 @@ void TestLivelink::captureNames()
     QFETCH(QString, port);
     QFETCH(QString, name);
     QCOMPARE(captureName(port, QStringLiteral("20261214-041300")), name);
+}
+
+void TestLivelink::portSpeed_data()
+{
+    QTest::addColumn<quint32>("asked"); // as --baud gives it; 0 for none
+    QTest::addColumn<int>("speed");
+    QTest::newRow("--baud=19200 is the speed set, not 9600") << 19200U << int(B19200);
+    QTest::newRow("--baud=115200 is the speed set, not 9600") << 115200U << int(B115200);
+    QTest::newRow("no --baud and nothing used before: 9600, as the help says") << 0U << int(B9600);
+}
+
+// The speed a port is read at is the one asked for, on the line itself,
+// and the status bar says the same; a terminal named as a log is opened at
+// the window's speed as Port ▸ Connect would.
+void TestLivelink::portSpeed()
+{
+    QFETCH(quint32, asked);
+    QFETCH(int, speed);
+    QSettings().remove(QStringLiteral("port/baud"));
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    if (asked != 0)
+        window.ports()->setBaud(asked);
+    QVERIFY(openAndWait(window, {pty.path()}));
+    QCOMPARE(window.tabCount(), 1);
+    termios line;
+    QVERIFY(::tcgetattr(pty.slave, &line) == 0);
+    QCOMPARE(int(::cfgetispeed(&line)), speed);
+    const QString status = window.statusBar()->currentMessage();
+    QVERIFY2(status.contains(QStringLiteral(" at %1 baud").arg(asked != 0 ? asked : 9600U)), qPrintable(status));
+}
+
+// A port that a tab reads is read by no second tab: its tab comes to the
+// front instead.
+void TestLivelink::portHeldComesToFront()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    LogTab *live = window.currentTab();
+    QVERIFY(openAndWait(window, {sample}));
+    QVERIFY(window.currentTab() != live);
+    QVERIFY(!window.ports()->open(pty.path(), 9600));
+    QCOMPARE(window.tabCount(), 2);
+    QCOMPARE(window.currentTab(), live);
+    QVERIFY2(window.statusBar()->currentMessage().contains(QStringLiteral("connected in this tab already")),
+        qPrintable(window.statusBar()->currentMessage()));
+}
+
+// A port and a file asked for at once, as on the command line: both open,
+// each in its tab, and the window stops showing that it reads.
+void TestLivelink::queueOfAPortAndAFile()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QProgressBar *progress = window.findChild<QProgressBar *>();
+    QVERIFY(progress);
+    QVERIFY(openAndWait(window, {pty.path(), sample}));
+    QCOMPARE(window.tabCount(), 2);
+    QVERIFY(window.tab(0)->link());
+    QCOMPARE(window.tab(1)->path(), sample);
+    QVERIFY(progress->isHidden());
 }
 
 QTEST_MAIN(TestLivelink)

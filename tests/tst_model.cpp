@@ -5,6 +5,8 @@
 
 #include "ViewSupport.h"
 
+#include "BlockSize.h"
+
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "Decimation.h"
@@ -68,6 +70,7 @@ private slots:
     void timeIndex();
     void failedReadKeepsWhatWasRead();
     void manyFlightsChangeHeights();
+    void progressEndsAtTheSize();
 };
 
 void TestModel::initTestCase()
@@ -172,6 +175,29 @@ void TestModel::manyFlightsChangeHeights()
     QCOMPARE(row(tab.flightsTable(), 69999).at(0), QStringLiteral("70000"));
     tab.aboveBox()->setValue(5);
     QCOMPARE(rows->rowCount(), 100000);
+}
+
+// The progress of a read of many blocks counts every byte read so far, and
+// ends at the file's size.
+void TestModel::progressEndsAtTheSize()
+{
+    const QString path = m_dir.filePath(QStringLiteral("blocks.log"));
+    std::string log;
+    for (int i = 0; i < 40000; ++i)
+        log += loggen::entry(i / 3600 % 24, i / 60 % 60, i % 60, 129, 10);
+    writeFile(path, log);
+    QVERIFY(log.size() > 3 * ioBlockSize);
+    LogModel model;
+    const LoadCanceller cancel;
+    QString openError;
+    std::vector<qint64> seen;
+    const LoadResult result
+        = loadPath(path, model, cancel, openError, [&seen](qint64 bytes) { seen.push_back(bytes); });
+    QVERIFY2(openError.isEmpty(), qPrintable(openError));
+    QVERIFY(seen.size() > 3);
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    QCOMPARE(seen.back(), qint64(log.size()));
+    QCOMPARE(result.bytes, qint64(log.size()));
 }
 
 QTEST_MAIN(TestModel)

@@ -4,6 +4,7 @@
 // made our terminal, claimed for one reader, and reported as they send.
 
 #include "CliFixture.h"
+#include "LineSpeeds.h"
 #include "Pty.h"
 #include "Termios.h"
 
@@ -237,9 +238,19 @@ void TestTerminal::terminalWhileRead_data()
 {
     QTest::addColumn<QByteArray>("rate");
     QTest::addColumn<int>("speed");
-    QTest::newRow("the slowest speed") << QByteArray("50") << int(B50);
-    QTest::newRow("115200, beside 230400 in the table") << QByteArray("115200") << int(B115200);
-    QTest::newRow("the fastest speed") << QByteArray("4000000") << int(B4000000);
+    // Every rate --baud takes, each with the code the system knows it by,
+    // written out here and not taken from altlog's own table: two
+    // neighbours swapped there (460800 and 500000) would pass a test that
+    // tries one of them.
+    const std::pair<const char *, speed_t> rates[] = {{"50", B50}, {"75", B75}, {"110", B110}, {"134", B134},
+        {"150", B150}, {"200", B200}, {"300", B300}, {"600", B600}, {"1200", B1200}, {"1800", B1800}, {"2400", B2400},
+        {"4800", B4800}, {"9600", B9600}, {"19200", B19200}, {"38400", B38400}, {"57600", B57600}, {"115200", B115200},
+        {"230400", B230400}, {"460800", B460800}, {"500000", B500000}, {"576000", B576000}, {"921600", B921600},
+        {"1000000", B1000000}, {"1152000", B1152000}, {"1500000", B1500000}, {"2000000", B2000000},
+        {"2500000", B2500000}, {"3000000", B3000000}, {"3500000", B3500000}, {"4000000", B4000000}};
+    QCOMPARE(std::size(rates), std::size(lineSpeeds));
+    for (const auto &[rate, speed] : rates)
+        QTest::addRow("%s baud set as its own code, not a neighbour's", rate) << QByteArray(rate) << int(speed);
 }
 
 // Every setting that raw mode changes, found the other way: each must be

@@ -5,6 +5,8 @@
 
 #include "ViewSupport.h"
 
+#include "LoadQueue.h"
+
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "Decimation.h"
@@ -245,6 +247,8 @@ void TestWindow::cancelWaitingFifo()
         MainWindow window;
         window.openLogs({fifo});
         QVERIFY(window.isLoading());
+        // Cancel once the reader waits in poll for the writer, not before.
+        QTRY_VERIFY_WITH_TIMEOUT(window.loads()->isWaiting(), 5000);
         QPushButton *cancel = nullptr;
         for (QPushButton *button : window.findChildren<QPushButton *>())
             if (button->text() == QStringLiteral("Cancel"))

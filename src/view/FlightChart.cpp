@@ -114,8 +114,8 @@ void FlightChart::fit()
     const double x0 = series.earliest(), x1 = series.latest();
     TimeIndex::Pair extremes {0, 0};
     series.byTime().range(0, std::numeric_limits<std::uint64_t>::max(), extremes);
-    const QRectF frame = framed(x0, x1, extremes.first / 10.0, extremes.second / 10.0, logRoom, heightRoom);
-    setRange(frame.left(), frame.right(), frame.top(), frame.bottom());
+    const QRectF shown = framed(x0, x1, extremes.first / 10.0, extremes.second / 10.0, logRoom, heightRoom);
+    setRange(shown.left(), shown.right(), shown.top(), shown.bottom());
 }
 
 void FlightChart::showFlight(std::size_t flight)
@@ -123,9 +123,9 @@ void FlightChart::showFlight(std::size_t flight)
     if (!m_model || flight >= m_model->flights().size())
         return;
     const Flight &f = m_model->flights()[flight];
-    const QRectF frame
+    const QRectF shown
         = framed(f.startSeconds, f.endSeconds, f.groundTenths / 10.0, f.maxTenths / 10.0, {0.1, 30}, {0.1, 5});
-    setRange(frame.left(), frame.right(), frame.top(), frame.bottom());
+    setRange(shown.left(), shown.right(), shown.top(), shown.bottom());
 }
 
 void FlightChart::appended()
@@ -269,10 +269,10 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     painter->fillRect(rect, Qt::white);
     if (!m_model)
         return;
-    FlightShading::Spans flights;
-    flights.reserve(m_model->flights().size() + 1);
-    for (const Flight &flight : m_model->flights())
-        flights.emplace_back(flight.startSeconds, flight.endSeconds);
+    const auto &found = m_model->flights();
+    FlightShading::Spans flights(found.size());
+    std::transform(found.begin(), found.end(), flights.begin(),
+        [](const Flight &flight) { return std::pair<double, double>(flight.startSeconds, flight.endSeconds); });
     // A log read live shows a flight in the air before it is over.
     bool provisional = false;
     if (const Flight *inAir = m_model->lastFlightShown(provisional))

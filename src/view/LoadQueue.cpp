@@ -80,6 +80,11 @@ bool LoadQueue::isBusy() const
     return m_thread || !m_queue.isEmpty();
 }
 
+bool LoadQueue::isWaiting() const
+{
+    return m_job && m_job->cancel.waiting();
+}
+
 void LoadQueue::startNext()
 {
     // A terminal is a logger's line: read live, not to an end it may never

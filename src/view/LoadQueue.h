@@ -42,6 +42,9 @@ public:
     void stop();
     // True while a log is being read or waits to be.
     [[nodiscard]] bool isBusy() const;
+    // True while the log being read waits for its device: for a FIFO, its
+    // writer.
+    [[nodiscard]] bool isWaiting() const;
 
 signals:
     // A serial port among the paths: it is read live, not here.

@@ -122,7 +122,9 @@ LoadResult loadPath(const QString &path, LogModel &model, const LoadCanceller &c
                     // A FIFO that never had a writer is not ready, nor hung
                     // up, until one comes: poll waits for it.
                     pollfd waits[2] = {{fd, POLLIN, 0}, {cancel.wakeFd(), POLLIN, 0}};
+                    cancel.noteWaiting(true);
                     const int ready = ::poll(waits, cancel.wakeFd() >= 0 ? 2 : 1, cancel.wakeFd() >= 0 ? -1 : 100);
+                    cancel.noteWaiting(false);
                     if (cancel.cancelled()) {
                         into.cancelled = true;
                         return 0;

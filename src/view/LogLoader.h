@@ -44,9 +44,15 @@ public:
     // Readable once cancelled; -1 if none could be made, and then a wait
     // is broken into every 100 ms instead.
     [[nodiscard]] int wakeFd() const { return m_wakeFd; }
+    // Whether the read waits for its device (a FIFO's writer, a device's
+    // next byte), where cancel() reaches it at once. The reading thread
+    // notes it; anyone may ask.
+    [[nodiscard]] bool waiting() const { return m_waiting.load(); }
+    void noteWaiting(bool waiting) const { m_waiting = waiting; }
 
 private:
     std::atomic<bool> m_cancelled {false};
+    mutable std::atomic<bool> m_waiting {false};
     int m_wakeFd = -1;
 };
 

@@ -47,6 +47,7 @@ public:
     // The Compare tab if open, else nullptr.
     [[nodiscard]] CompareTab *compareTab() const;
 
+    [[nodiscard]] LoadQueue *loads() const { return m_loads; }
     [[nodiscard]] PortController *ports() const { return m_ports; }
     [[nodiscard]] Exporter *exporter() const { return m_exporter; }
 
