@@ -366,10 +366,10 @@ void TestCompare::compareSortsByMaxed_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<QStringList>("maxed");
-    QTest::newRow("descending: proven first, then unknown, then short") << int(
-        Qt::DescendingOrder) << QStringList {QStringLiteral("yes"), QStringLiteral("?"), QStringLiteral("no")};
-    QTest::newRow("ascending: the reverse") << int(
-        Qt::AscendingOrder) << QStringList {QStringLiteral("no"), QStringLiteral("?"), QStringLiteral("yes")};
+    QTest::newRow("descending: proven first, then unknown, then short")
+        << int(Qt::DescendingOrder) << QStringList {QStringLiteral("yes"), QStringLiteral("?"), QStringLiteral("no")};
+    QTest::newRow("ascending: the reverse")
+        << int(Qt::AscendingOrder) << QStringList {QStringLiteral("no"), QStringLiteral("?"), QStringLiteral("yes")};
 }
 
 // Sorting by maxed sorts by what it proves, not by its text.

@@ -4,6 +4,8 @@
 
 #include "CompareChart.h"
 #include "CsvFormat.h"
+#include "FlyOffPanel.h"
+#include "LiveLink.h"
 #include "LogModel.h"
 #include "LogTab.h"
 #include "TableModels.h"
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +28,8 @@ CompareTab::CompareTab(QWidget *parent)
     , m_sorted(new QSortFilterProxyModel(this))
     , m_table(tableView(m_sorted, this))
     , m_chart(new CompareChart(this))
+    , m_lower(new QTabWidget(this))
+    , m_flyOff(new FlyOffPanel(this))
 {
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(CompareTableModel::sortRole);
@@ -34,9 +39,12 @@ CompareTab::CompareTab(QWidget *parent)
 
     // The table under the chart, the window's whole width: a row holds the
     // log's name and nine columns, which beside the chart would not fit.
+    // Under it, the flights to compare, and their order in a fly-off.
+    m_lower->addTab(m_table, tr("Flights"));
+    m_lower->addTab(m_flyOff, tr("Fly-off order"));
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(m_chart);
-    splitter->addWidget(m_table);
+    splitter->addWidget(m_lower);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setSizes({420, 280});
@@ -74,6 +82,11 @@ CompareTab::Key CompareTab::keyOf(const CompareTableModel::Row &row) const
     return {row.tab, model.validIndexOfTrack(model.flightTop(row.flight))};
 }
 
+void CompareTab::showFlyOff()
+{
+    m_lower->setCurrentWidget(m_flyOff);
+}
+
 void CompareTab::setLogs(const std::vector<const LogTab *> &logs)
 {
     // Each checked flight found again by its top: a look-up per check, not
@@ -107,6 +120,19 @@ void CompareTab::setLogs(const std::vector<const LogTab *> &logs)
     m_model->setRows(std::move(rows), settings);
     m_table->resizeColumnsToContents();
     showChecked(false);
+    // The fly-off ranks the same logs: a port's as its capture holds it.
+    std::vector<FlyOffLog> entered;
+    entered.reserve(logs.size());
+    for (const LogTab *tab : logs) {
+        FlyOffLog log {tab->path(), tab->isStream(), false, &tab->model()};
+        if (const LiveLink *link = tab->link()) {
+            log.live = link->isOpen();
+            log.path = link->captureWhole() ? link->capturePath() : link->path();
+            log.stream = !link->captureWhole();
+        }
+        entered.push_back(log);
+    }
+    m_flyOff->setLogs(std::move(entered));
 }
 
 void CompareTab::setChecked(int row, bool checked)

@@ -15,6 +15,8 @@
 #include <vector>
 
 class CompareChart;
+class FlyOffPanel;
+class QTabWidget;
 class LogTab;
 class QSortFilterProxyModel;
 class QTableView;
@@ -38,6 +40,10 @@ public:
     [[nodiscard]] CompareChart *chart() const { return m_chart; }
     [[nodiscard]] QTableView *table() const { return m_table; }
     [[nodiscard]] CompareTableModel *tableModel() const { return m_model; }
+    // Fly-off order: the open logs' flights ranked as an altitude fly-off.
+    [[nodiscard]] FlyOffPanel *flyOff() const { return m_flyOff; }
+    // Shows Fly-off order rather than the flights.
+    void showFlyOff();
     // Checks or unchecks the flight in row of the table as it is shown.
     void setChecked(int row, bool checked);
 
@@ -58,6 +64,8 @@ private:
     QSortFilterProxyModel *m_sorted;
     QTableView *m_table;
     CompareChart *m_chart;
+    QTabWidget *m_lower;
+    FlyOffPanel *m_flyOff;
     // The flights checked, each with its place in the palette, which it
     // keeps while checked.
     std::map<Key, std::size_t> m_checked;

@@ -6,6 +6,8 @@
 #include "CompareTab.h"
 #include "FlightCards.h"
 #include "FlightChart.h"
+#include "FlyOffPanel.h"
+#include "FlyOffSheet.h"
 #include "LiveLink.h"
 #include "LogTab.h"
 
@@ -33,16 +35,22 @@ const std::vector<Exporter::Action> &Exporter::actions()
     static const std::vector<Action> all = {
         {Records, QT_TRANSLATE_NOOP("Exporter", "Export &records as CSV..."),
             QT_TRANSLATE_NOOP("Exporter", "Export records as CSV"), QT_TRANSLATE_NOOP("Exporter", "CSV files (*.csv)"),
-            ".csv", QKeySequence(Qt::CTRL | Qt::Key_E), true},
+            ".csv", QKeySequence(Qt::CTRL | Qt::Key_E), LogTab},
         {Flights, QT_TRANSLATE_NOOP("Exporter", "Export &flights as CSV..."),
             QT_TRANSLATE_NOOP("Exporter", "Export flights as CSV"), QT_TRANSLATE_NOOP("Exporter", "CSV files (*.csv)"),
-            "-flights.csv", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), false},
+            "-flights.csv", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), AnyChart},
         {Picture, QT_TRANSLATE_NOOP("Exporter", "Export &picture..."), QT_TRANSLATE_NOOP("Exporter", "Export picture"),
-            QT_TRANSLATE_NOOP("Exporter", "PNG images (*.png)"), ".png", QKeySequence(Qt::CTRL | Qt::Key_P), false},
+            QT_TRANSLATE_NOOP("Exporter", "PNG images (*.png)"), ".png", QKeySequence(Qt::CTRL | Qt::Key_P), AnyChart},
         {Cards, QT_TRANSLATE_NOOP("Exporter", "Export flight &cards as PDF..."),
             QT_TRANSLATE_NOOP("Exporter", "Export flight cards as PDF"),
             QT_TRANSLATE_NOOP("Exporter", "PDF files (*.pdf)"), "-cards.pdf",
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), true},
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), LogTab},
+        {FlyOffCsv, QT_TRANSLATE_NOOP("Exporter", "Export fly-off &order as CSV..."),
+            QT_TRANSLATE_NOOP("Exporter", "Export fly-off order as CSV"),
+            QT_TRANSLATE_NOOP("Exporter", "CSV files (*.csv)"), "-flyoff.csv", QKeySequence(), CompareTab},
+        {FlyOffSheet, QT_TRANSLATE_NOOP("Exporter", "Export fly-off &sheet as PDF..."),
+            QT_TRANSLATE_NOOP("Exporter", "Export fly-off sheet as PDF"),
+            QT_TRANSLATE_NOOP("Exporter", "PDF files (*.pdf)"), "-flyoff.pdf", QKeySequence(), CompareTab},
     };
     return all;
 }
@@ -73,8 +81,8 @@ bool Exporter::write(Kind kind, const QString &path)
 
 bool Exporter::content(Kind kind, const QString &path, QByteArray &bytes, QString &message) const
 {
-    auto *log = qobject_cast<LogTab *>(m_tabs->currentWidget());
-    auto *compare = qobject_cast<CompareTab *>(m_tabs->currentWidget());
+    auto *log = qobject_cast<::LogTab *>(m_tabs->currentWidget());
+    auto *compare = qobject_cast<::CompareTab *>(m_tabs->currentWidget());
     switch (kind) {
     case Records:
         if (!log)
@@ -133,6 +141,22 @@ bool Exporter::content(Kind kind, const QString &path, QByteArray &bytes, QStrin
         bytes = flightCardsPdf(request);
         return true;
     }
+    case FlyOffCsv:
+    case FlyOffSheet: {
+        if (!compare)
+            return false;
+        const FlyOffRound &round = compare->flyOff()->round();
+        if (!round.refusal().isEmpty()) {
+            message = tr("%1: %2").arg(path, round.refusal());
+            return false;
+        }
+        if (round.entries().empty()) {
+            message = tr("%1: no flight starts in the start window").arg(path);
+            return false;
+        }
+        bytes = kind == FlyOffCsv ? round.csv() : flyOffSheetPdf(round);
+        return true;
+    }
     }
     return false;
 }
@@ -142,13 +166,13 @@ void Exporter::choose(Kind kind)
     const auto &all = actions();
     const Action &action = *std::find_if(all.begin(), all.end(), [kind](const Action &a) { return a.kind == kind; });
     QWidget *shown = m_tabs->currentWidget();
-    const LogTab *current = qobject_cast<LogTab *>(shown);
-    if (!current && !qobject_cast<CompareTab *>(shown))
+    const auto *current = qobject_cast<::LogTab *>(shown);
+    if (!current && !qobject_cast<::CompareTab *>(shown))
         return;
     // Beside the log shown, or for the Compare tab beside the first log.
-    const LogTab *beside = current;
+    const ::LogTab *beside = current;
     for (int i = 0; !beside && i < m_tabs->count(); ++i)
-        beside = qobject_cast<LogTab *>(m_tabs->widget(i));
+        beside = qobject_cast<::LogTab *>(m_tabs->widget(i));
     const QFileInfo log(beside ? beside->path() : QStringLiteral("compare"));
     const QString base = current ? log.completeBaseName() : QStringLiteral("compare");
     const QString proposed = log.absolutePath() + QLatin1Char('/') + base + QLatin1String(action.suffix);

@@ -21,7 +21,9 @@ class Exporter : public QObject
     Q_OBJECT
 
 public:
-    enum Kind { Records, Flights, Picture, Cards };
+    enum Kind { Records, Flights, Picture, Cards, FlyOffCsv, FlyOffSheet };
+    // Which tab has the export.
+    enum Tabs { AnyChart, LogTab, CompareTab };
     // An export as the File menu offers it. The texts are translated in
     // the context "Exporter".
     struct Action
@@ -32,7 +34,7 @@ public:
         const char *filter; // the file dialog's
         const char *suffix; // after the log's name, in the name proposed
         QKeySequence shortcut;
-        bool logOnly; // a log's tab only, not Compare
+        Tabs tabs;
     };
     static const std::vector<Action> &actions();
 

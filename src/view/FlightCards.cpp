@@ -105,20 +105,37 @@ QString streamOrigin(const QString &path, bool stream)
     return QStringLiteral("read from %1, whose bytes are gone once read").arg(QFileInfo(path).absoluteFilePath());
 }
 
+void setUpPdf(QPdfWriter &writer, const QString &title)
+{
+    writer.setCreator(QStringLiteral("altlog-view " ALTLOG_VERSION));
+    writer.setTitle(title);
+    writer.setResolution(pointsPerInch);
+    writer.setPageLayout(QPageLayout(
+        QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+}
+
+QString cardLogName(const QString &path)
+{
+    return path == QLatin1String("-") ? QStringLiteral("standard input") : QFileInfo(path).fileName();
+}
+
 QByteArray flightCardsPdf(const CardRequest &request)
 {
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    const bool stdinLog = request.path == QLatin1String("-");
-    const QString name = stdinLog ? QStringLiteral("standard input") : QFileInfo(request.path).fileName();
-    writer.setCreator(QStringLiteral("altlog-view " ALTLOG_VERSION));
-    writer.setTitle(name);
-    writer.setResolution(pointsPerInch);
-    writer.setPageLayout(QPageLayout(
-        QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    setUpPdf(writer, cardLogName(request.path));
+    QPainter painter(&writer);
+    int pageNumber = 0;
+    drawCards(writer, painter, request, pageNumber);
+    painter.end();
+    return pdf;
+}
 
+void drawCards(QPdfWriter &writer, QPainter &painter, const CardRequest &request, int &pageNumber)
+{
+    const QString name = cardLogName(request.path);
     const LogModel &model = *request.model;
     const bool withMax = model.rules().roundMaxSeconds != 0;
     const QString origin = streamOrigin(request.path, request.stream);
@@ -140,13 +157,12 @@ QByteArray flightCardsPdf(const CardRequest &request)
     for (int which = 0; which < 2; ++which)
         markTrack[which] = request.marks[which] < 0 ? -1 : model.trackIndexOfValid(std::size_t(request.marks[which]));
 
-    QPainter painter(&writer);
     const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
+    painter.save();
     QFont font = painter.font();
     // No shaping, so no ligatures: "fl" stays two letters that a search for
     // "flight" finds, not one glyph.
     font.setStyleStrategy(QFont::PreferNoShaping);
-    int pageNumber = 0;
     for (const std::size_t index : request.flights) {
         if (index >= total)
             continue;
@@ -231,6 +247,5 @@ QByteArray flightCardsPdf(const CardRequest &request)
         painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("altlog-view " ALTLOG_VERSION));
         painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("page %1").arg(pageNumber));
     }
-    painter.end();
-    return pdf;
+    painter.restore();
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 class LogModel;
+class QPainter;
+class QPdfWriter;
 
 // What a card is made of: the log as opened, its model, the flights to
 // print (places in the model's flights), and the marks the user set, as
@@ -31,6 +33,17 @@ struct CardRequest
 // settings and the command line that prints the same, and a footer. Text is
 // real text; the page reads in black and white. Returns the PDF's bytes.
 QByteArray flightCardsPdf(const CardRequest &request);
+
+// The cards of request drawn on painter, a page each, after the pageNumber
+// pages writer already holds; pageNumber counts them on. For a document
+// that holds cards among other pages.
+void drawCards(QPdfWriter &writer, QPainter &painter, const CardRequest &request, int &pageNumber);
+
+// A PDF writer laid out as the cards are: A4, 15 mm margins, in points.
+void setUpPdf(QPdfWriter &writer, const QString &title);
+
+// A log's name as a card names it: its file's name, or "standard input".
+QString cardLogName(const QString &path);
 
 // The command line of altlog -F with the model's settings, then -- and the
 // log's absolute path quoted as a POSIX shell needs it, so that it works

@@ -101,8 +101,10 @@ void MainWindow::createMenus()
             [this, kind] { m_exporter->choose(kind); });
         action->setShortcut(entry.shortcut);
         shortcuts << action;
-        if (entry.logOnly)
+        if (entry.tabs == Exporter::LogTab)
             m_logActions << action;
+        else if (entry.tabs == Exporter::CompareTab)
+            m_compareActions << action;
     }
     m_saveReceived
         = file->addAction(tr("&Save received log..."), this, [this] { m_ports->chooseSaveReceived(currentTab()); });
@@ -343,6 +345,9 @@ void MainWindow::currentChanged()
     LogTab *current = currentTab();
     for (QAction *action : std::as_const(m_logActions))
         action->setEnabled(current != nullptr);
+    const bool comparing = m_compare && m_tabs->currentWidget() == m_compare;
+    for (QAction *action : std::as_const(m_compareActions))
+        action->setEnabled(comparing);
     if (current && current->link())
         statusBar()->showMessage(current->liveStatus());
     updatePortActions();

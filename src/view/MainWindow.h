@@ -92,6 +92,8 @@ private:
     RecentFiles *m_recent = nullptr;
     // What only a log's own tab can do: its records and its flight cards.
     QList<QAction *> m_logActions;
+    // What only the Compare tab can do: its fly-off order and sheet.
+    QList<QAction *> m_compareActions;
     QAction *m_saveReceived = nullptr;
     QAction *m_reconnect = nullptr;
     QAction *m_disconnect = nullptr;

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "FlyOffPanel.h"
+
+#include "TableModels.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// A start window's end as typed: empty for none; false for what is no time.
+bool windowEnd(const QString &text, std::optional<std::uint32_t> &end)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        end.reset();
+        return true;
+    }
+    std::uint32_t seconds = 0;
+    if (!parseClockTime(trimmed.toLatin1().constData(), seconds))
+        return false;
+    end = seconds;
+    return true;
+}
+
+} // namespace
+
+FlyOffPanel::FlyOffPanel(QWidget *parent)
+    : QWidget(parent)
+    , m_round(std::make_unique<FlyOffRound>(std::vector<FlyOffLog>(), StartWindow()))
+    , m_from(new QLineEdit(this))
+    , m_to(new QLineEdit(this))
+    , m_message(new QLabel(this))
+    , m_model(new FlyOffTableModel(this))
+    , m_table(tableView(m_model, this))
+{
+    for (QLineEdit *edit : {m_from, m_to}) {
+        edit->setPlaceholderText(tr("h:mm:ss"));
+        edit->setClearButtonEnabled(true);
+        edit->setMaximumWidth(120);
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            if (!setWindow(m_from->text(), m_to->text()))
+                m_message->setText(tr("A start window's ends are clock times, such as 10:05:00."));
+        });
+    }
+    m_from->setToolTip(tr("The first start time of the round, as the logger's clock reads it; empty for none."));
+    m_to->setToolTip(tr("The last start time of the round; empty for none. Earlier than From: across midnight."));
+    auto *head = new QHBoxLayout;
+    head->addWidget(new QLabel(tr("Start window from"), this));
+    head->addWidget(m_from);
+    head->addWidget(new QLabel(tr("to"), this));
+    head->addWidget(m_to);
+    head->addStretch();
+    m_message->setWordWrap(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(head);
+    layout->addWidget(m_message);
+    layout->addWidget(m_table, 1);
+    rankAgain();
+}
+
+FlyOffPanel::~FlyOffPanel()
+{
+    m_model->setRound(nullptr);
+}
+
+void FlyOffPanel::setLogs(std::vector<FlyOffLog> logs)
+{
+    m_logs = std::move(logs);
+    rankAgain();
+}
+
+bool FlyOffPanel::setWindow(const QString &from, const QString &to)
+{
+    StartWindow window;
+    if (!windowEnd(from, window.from) || !windowEnd(to, window.to))
+        return false;
+    m_from->setText(from.trimmed());
+    m_to->setText(to.trimmed());
+    m_window = window;
+    rankAgain();
+    return true;
+}
+
+QString FlyOffPanel::message() const
+{
+    return m_message->text();
+}
+
+void FlyOffPanel::rankAgain()
+{
+    // The model lets go of the round before it goes.
+    m_model->setRound(nullptr);
+    m_round = std::make_unique<FlyOffRound>(m_logs, m_window);
+    m_model->setRound(m_round.get());
+    m_table->resizeColumnsToContents();
+    if (!m_round->refusal().isEmpty()) {
+        m_message->setText(m_round->refusal());
+        return;
+    }
+    const FlyOffCounts counts = countFlyOff(m_round->entries());
+    m_message->setText(m_round->entries().empty()
+            ? tr("No flight starts in the window.")
+            : tr("%1 ranked, %2 unproven (the timekeeper's time decides), %3 without the maximum.")
+                  .arg(counts.ranked)
+                  .arg(counts.unproven)
+                  .arg(counts.withoutMax));
+}

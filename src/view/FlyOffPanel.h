@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef FLYOFFPANEL_H
+#define FLYOFFPANEL_H
+
+#include "FlyOffRound.h"
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class FlyOffTableModel;
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+// Compare's Fly-off order: the start window at its head (From and To, one
+// for all open logs; every flight when both are empty), and the flights of
+// the open logs that start in it, ranked as an altitude fly-off scores them;
+// or, where the logs cannot be ranked together, why.
+class FlyOffPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FlyOffPanel(QWidget *parent = nullptr);
+    ~FlyOffPanel() override;
+
+    // The open logs, in the order of their tabs: ranked anew.
+    void setLogs(std::vector<FlyOffLog> logs);
+    // The start window, as From and To would take it ("10:00:00", or empty
+    // for no end); false, and nothing changed, for a time that is not one.
+    bool setWindow(const QString &from, const QString &to);
+
+    [[nodiscard]] const FlyOffRound &round() const { return *m_round; }
+    [[nodiscard]] QTableView *table() const { return m_table; }
+    [[nodiscard]] FlyOffTableModel *tableModel() const { return m_model; }
+    [[nodiscard]] QString message() const;
+
+private:
+    void rankAgain();
+
+    std::vector<FlyOffLog> m_logs;
+    StartWindow m_window;
+    std::unique_ptr<FlyOffRound> m_round;
+    QLineEdit *m_from;
+    QLineEdit *m_to;
+    QLabel *m_message;
+    FlyOffTableModel *m_model;
+    QTableView *m_table;
+};
+
+#endif
