@@ -35,21 +35,6 @@ const QSize chartPixels(780, 440);
 // A minute either side of the flight: the ground before the launch shows.
 constexpr double marginSeconds = 60;
 
-// Draws text wrapped within width from y on, and returns the height it took.
-// A word longer than the line, such as a path, breaks anywhere.
-double drawWrapped(QPainter &painter, double y, double width, const QString &text)
-{
-    const QRectF room(0, y, width, 10000);
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
-    const int wordFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-    // At word boundaries where the words fit, else anywhere.
-    const QRectF byWords = painter.boundingRect(room, wordFlags, text);
-    const bool words = byWords.width() <= width;
-    const QRectF used = words ? byWords : painter.boundingRect(room, flags, text);
-    painter.drawText(QRectF(0, y, width, used.height()), words ? wordFlags : flags, text);
-    return used.height();
-}
-
 QString tenthsText(int tenths)
 {
     return QString::number(tenths / 10.0, 'f', 1);
@@ -103,6 +88,19 @@ QString streamOrigin(const QString &path, bool stream)
     if (!stream)
         return {};
     return QStringLiteral("read from %1, whose bytes are gone once read").arg(QFileInfo(path).absoluteFilePath());
+}
+
+double drawWrapped(QPainter &painter, double y, double width, const QString &text)
+{
+    const QRectF room(0, y, width, 10000);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+    const int wordFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    // At word boundaries where the words fit, else anywhere.
+    const QRectF byWords = painter.boundingRect(room, wordFlags, text);
+    const bool words = byWords.width() <= width;
+    const QRectF used = words ? byWords : painter.boundingRect(room, flags, text);
+    painter.drawText(QRectF(0, y, width, used.height()), words ? wordFlags : flags, text);
+    return used.height();
 }
 
 void setUpPdf(QPdfWriter &writer, const QString &title)

@@ -42,6 +42,10 @@ void drawCards(QPdfWriter &writer, QPainter &painter, const CardRequest &request
 // A PDF writer laid out as the cards are: A4, 15 mm margins, in points.
 void setUpPdf(QPdfWriter &writer, const QString &title);
 
+// Draws text wrapped within width from y on, at word boundaries where the
+// words fit, else anywhere, as a path needs; returns the height it took.
+double drawWrapped(QPainter &painter, double y, double width, const QString &text);
+
 // A log's name as a card names it: its file's name, or "standard input".
 QString cardLogName(const QString &path);
 

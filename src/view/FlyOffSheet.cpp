@@ -32,12 +32,12 @@ struct SheetColumn
 
 const SheetColumn sheetColumns[] = {
     {"rank", nullptr, 0.07},
-    {"log", nullptr, 0.25},
+    {"log", nullptr, 0.24},
     {"flight", "flight", 0.07},
-    {"start", "start_hours", 0.12},
+    {"start", "start_hours", 0.11},
     {"duration", "duration", 0.11},
-    {"maxed", "maxed", 0.11},
-    {"height at max", "height_at_max", 0.16},
+    {"maxed", "maxed", 0.12},
+    {"height at max", "height_at_max", 0.17},
     {"rounded", "height_at_max_rounded", 0.11},
 };
 
@@ -55,14 +55,6 @@ QString cellText(const SheetColumn &column, const FlyOffRound &round, std::size_
     return field ? QString::fromLatin1(field->text(entry.flight)) : QString();
 }
 
-// Text wrapped within width from y on; the height it took.
-double wrapped(QPainter &painter, double y, double width, const QString &text)
-{
-    const QRectF used
-        = painter.boundingRect(QRectF(0, y, width, 10000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, text);
-    painter.drawText(QRectF(0, y, width, used.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, text);
-    return used.height();
-}
 
 } // namespace
 
@@ -97,9 +89,9 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     const FlightRules &rules = round.rules();
     double y = 0;
     setFont(18, true);
-    y += wrapped(painter, y, page.width(), tr("Altitude fly-off")) + 4;
+    y += drawWrapped(painter, y, page.width(), tr("Altitude fly-off")) + 4;
     setFont(11, false);
-    y += wrapped(painter, y, page.width(),
+    y += drawWrapped(painter, y, page.width(),
              tr("Round's maximum: %1 (%2 s)")
                  .arg(QString::fromLatin1(textDuration(rules.roundMaxSeconds)))
                  .arg(rules.roundMaxSeconds))
@@ -107,14 +99,14 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     const StartWindow &window = round.window();
     const QString from = window.from ? startWindowTime(*window.from) : tr("the logs' start");
     const QString to = window.to ? startWindowTime(*window.to) : tr("their end");
-    y += wrapped(painter, y, page.width(),
+    y += drawWrapped(painter, y, page.width(),
              tr("In the air from %1 m above the ground; a spike is a lone jump of more than %2 m%3. Start window: %4.")
                  .arg(QString::number(rules.aboveTenths / 10.0, 'f', 1),
                      QString::number(rules.spikeTenths / 10.0, 'f', 1),
                      rules.launchSeconds ? tr("; launch window %1 s").arg(rules.launchSeconds) : QString(),
                      window.any() ? tr("%1 to %2").arg(from, to) : tr("every flight")))
         + 2;
-    y += wrapped(painter, y, page.width(),
+    y += drawWrapped(painter, y, page.width(),
              tr("Ranked by the height at the maximum rounded to the metre, highest first; equal heights share a "
                 "place. A flight the log cannot prove is unproven: the timekeeper's time decides."))
         + 12;
@@ -153,19 +145,19 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     }
     y += 14;
     setFont(9.5, true);
-    y += wrapped(painter, y, page.width(), tr("The same table from the command line:")) + 2;
-    setFont(9, false);
+    y += drawWrapped(painter, y, page.width(), tr("The same table from the command line:")) + 2;
+    const QString family = font.family();
     font.setFamily(QStringLiteral("monospace"));
-    painter.setFont(font);
-    y += wrapped(painter, y, page.width(), round.command()) + 6;
-    font.setFamily(QString());
+    setFont(9, false);
+    y += drawWrapped(painter, y, page.width(), round.command()) + 6;
+    font.setFamily(family);
     setFont(9.5, false);
     if (!round.reproducible())
-        y += wrapped(painter, y, page.width(),
+        y += drawWrapped(painter, y, page.width(),
                  tr("A log here was read from standard input, a FIFO or a device, whose bytes are gone once read: "
                     "this command line cannot reproduce it (its \"-\" reads standard input)."))
             + 6;
-    wrapped(painter, y, page.width(),
+    drawWrapped(painter, y, page.width(),
         tr("Printed %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
     footer();
 
