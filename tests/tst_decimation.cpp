@@ -6,6 +6,8 @@
 
 #include "ViewSupport.h"
 
+#include "PlotReference.h"
+
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "Decimation.h"
@@ -126,48 +128,8 @@ void TestDecimation::decimation()
     QFETCH(int, columns);
     const auto model = modelOf(logOf(points));
     const Plot plot = plotOf(*model, x0, x1, columns);
-
-    const double width = (x1 - x0) / columns;
-    const auto columnOf = [&](double x) { return std::min(columns - 1, int(std::floor((x - x0) / width))); };
-    struct Extremes
-    {
-        double min = std::numeric_limits<double>::infinity();
-        double max = -std::numeric_limits<double>::infinity();
-    };
-    const auto count = static_cast<std::size_t>(columns);
-    std::vector<Extremes> trackWant(count), spikeWant(count), trackGot(count), spikeGot(count);
-    for (const ViewRecord &r : model->records()) {
-        if (r.seconds < x0 || r.seconds > x1)
-            continue;
-        Extremes &e = (r.spike ? spikeWant : trackWant)[std::size_t(columnOf(r.seconds))];
-        e.min = std::min(e.min, r.tenths / 10.0);
-        e.max = std::max(e.max, r.tenths / 10.0);
-    }
-    const auto see = [&](std::vector<Extremes> &got, const QPointF &p) {
-        if (p.x() < x0 || p.x() > x1)
-            return; // a point beyond the edge, that a line runs to
-        Extremes &e = got[std::size_t(columnOf(p.x()))];
-        e.min = std::min(e.min, p.y());
-        e.max = std::max(e.max, p.y());
-    };
-    for (const auto &line : plot.lines) {
-        QVERIFY(line.size() <= std::size_t(2 * columns + 2));
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            see(trackGot, line[i]);
-            // A line never runs back in time: that would join a step back.
-            if (i > 0)
-                QVERIFY2(line[i].x() >= line[i - 1].x(), "a line joined across a step back");
-        }
-    }
-    for (const QPointF &p : plot.spikes)
-        see(spikeGot, p);
-    for (int c = 0; c < columns; ++c) {
-        const auto i = std::size_t(c);
-        QCOMPARE(trackGot[i].min, trackWant[i].min);
-        QCOMPARE(trackGot[i].max, trackWant[i].max);
-        QCOMPARE(spikeGot[i].min, spikeWant[i].min);
-        QCOMPARE(spikeGot[i].max, spikeWant[i].max);
-    }
+    const std::string difference = plotDifference(*model, plot, x0, x1, columns);
+    QVERIFY2(difference.empty(), difference.c_str());
 }
 
 void TestDecimation::plotsByHand_data()
