@@ -12,7 +12,9 @@
 //   0 feed    size: the next size + 1 bytes of the log
 //   1 rules   above, spike, max, launch
 //   2 view    from, to (two bytes each, over the log's time and beyond),
-//             width (two bytes, 1 to 4,000 columns)
+//             width (two bytes, 1 to 4,000 columns), and a byte whose bits
+//             put from (1) and to (2) on whole seconds and keep the width
+//             under 65 (4)
 //   3 mark    which, record (two bytes, any valid record)
 //   4 settle  the line went quiet: the provisional reading
 //   5 finish  the log's end
@@ -30,6 +32,7 @@
 #include "RecordRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -236,9 +239,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             // second at the finest.
             const double span = double(last - first) + 2;
             const auto at = [&](unsigned word) { return double(first) - span / 4 + span * 1.5 * word / 65535.0; };
-            const double x0 = at(script.word());
-            const double x1 = at(script.word());
-            const int width = 1 + int(script.word() % 4000);
+            double x0 = at(script.word());
+            double x1 = at(script.word());
+            const unsigned columns = script.word();
+            // Edges on whole seconds, where a record can stand on them, and
+            // few columns, where a piece has more records than columns.
+            const unsigned flags = script.byte();
+            if (flags & 1)
+                x0 = std::round(x0);
+            if (flags & 2)
+                x1 = std::round(x1);
+            const int width = 1 + int(flags & 4 ? columns % 64 : columns % 4000);
             const Plot plot = plotOf(run.model, x0, x1, width);
             const std::string difference = plotDifference(run.model, plot, x0, x1, width);
             if (!difference.empty())
