@@ -19,20 +19,42 @@
 //                                  reads, its capture written: MB/s, and
 //                                  the longest gap in ms between ticks of
 //                                  a 10 ms timer on the interface thread
+//   altlog-view-bench bare LOG     the same zooms and pans as redraw, and
+//                                  the first render as render, on a bare
+//                                  QChartView at the same size with the
+//                                  same axes, one antialiased QLineSeries a
+//                                  line the log's chart draws, holding its
+//                                  points at that range, and the spikes a
+//                                  QScatterSeries, all built before the
+//                                  timing: "redraw render" median ms
+//   altlog-view-bench layers LOG   what each overlay of a redraw of the
+//                                  whole log costs drawn alone: the
+//                                  flights' shading and the readout of two
+//                                  marks, median ms of 40 (the curves and
+//                                  axes are the bare chart's)
 //   altlog-view-bench compare LOG  the 20 longest flights laid over each
 //                                  other, a zoom and the redraw, median ms
 //                                  of 40; then the same for each of them
 //                                  alone, summed
 // Elsewhere the log is read once, before any timing.
 
+#include "ChartFrame.h"
 #include "CompareChart.h"
+#include "Decimation.h"
 #include "FlightChart.h"
+#include "FlightShading.h"
 #include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogModel.h"
 #include "LogTab.h"
+#include "ReadoutBox.h"
 
 #include <QDoubleSpinBox>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,19 +117,29 @@ void render(ZoomChart &chart)
     chart.render(&painter);
 }
 
-// Zooms the chart in and out across what it showed at first, 40 times, and
-// the median ms of a zoom and its redraw.
-double zooms(ZoomChart &chart)
+// Across what the chart showed at first: zoomed in to a third at ten
+// places, and out again, 40 ranges.
+std::vector<QRectF> zoomRanges(const QRectF &whole)
 {
-    const QRectF whole = chart.range();
-    std::vector<double> times;
-    QElapsedTimer timer;
+    std::vector<QRectF> ranges;
     for (int i = 0; i < 40; ++i) {
         const double f = (i % 10 + 1) / 11.0;
         const double width = i % 2 ? whole.width() / 3 : whole.width();
         const double x0 = whole.left() + (whole.width() - width) * f;
+        ranges.emplace_back(QPointF(x0, whole.top()), QPointF(x0 + width, whole.bottom()));
+    }
+    return ranges;
+}
+
+// Zooms the chart through zoomRanges(), and the median ms of a zoom and its
+// redraw.
+double zooms(ZoomChart &chart)
+{
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (const QRectF &range : zoomRanges(chart.range())) {
         timer.start();
-        chart.setRange(x0, x0 + width, whole.top(), whole.bottom());
+        chart.setRange(range.left(), range.right(), range.top(), range.bottom());
         if (!getenv("NORENDER"))
             render(chart);
         else
@@ -117,12 +149,104 @@ double zooms(ZoomChart &chart)
     return median(times);
 }
 
+// What the log's chart shows at a range: its points, its time labels and
+// its altitude axis, taken from the chart itself.
+struct Shown
+{
+    Plot plot;
+    std::vector<std::pair<QString, double>> labels;
+    double y0, y1, tick;
+};
+
+Shown shownAt(FlightChart &chart, const LogModel &model, const QRectF &range)
+{
+    chart.setRange(range.left(), range.right(), range.top(), range.bottom());
+    QApplication::processEvents();
+    Shown shown;
+    shown.plot = plotOf(model, range.left(), range.right(), chart.plotColumns());
+    auto *time = qobject_cast<QCategoryAxis *>(chart.chart()->axes(Qt::Horizontal).value(0));
+    for (const QString &label : time->categoriesLabels())
+        shown.labels.emplace_back(label, time->endValue(label));
+    auto *altitude = qobject_cast<QValueAxis *>(chart.chart()->axes(Qt::Vertical).value(0));
+    shown.y0 = altitude->min();
+    shown.y1 = altitude->max();
+    shown.tick = altitude->tickInterval();
+    return shown;
+}
+
+// A bare Qt Charts view of what the log's chart shows: the reference that
+// a redraw is held to.
+class BareChart
+{
+public:
+    BareChart()
+    {
+        m_view.setRenderHint(QPainter::Antialiasing);
+        QChart *chart = m_view.chart();
+        chart->legend()->hide();
+        chart->addAxis(m_time, Qt::AlignBottom);
+        chart->addAxis(m_altitude, Qt::AlignLeft);
+        m_time->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        m_altitude->setLabelFormat(QStringLiteral("%.0f"));
+        m_altitude->setTickType(QValueAxis::TicksDynamic);
+        m_altitude->setTickAnchor(0);
+        m_spikes->setMarkerSize(6);
+        chart->addSeries(m_spikes);
+        m_spikes->attachAxis(m_time);
+        m_spikes->attachAxis(m_altitude);
+        m_view.setAttribute(Qt::WA_DontShowOnScreen);
+        m_view.resize(1600, 900);
+        m_view.show();
+        QApplication::processEvents();
+    }
+
+    // The series hold shown's points, the axes its labels; the range is not
+    // set: that is the timed part.
+    void fill(const Shown &shown)
+    {
+        while (m_lines.size() < shown.plot.lines.size()) {
+            auto *line = new QLineSeries;
+            line->setPen(QPen(QColor(0x1f, 0x6f, 0xb2), 1));
+            m_view.chart()->addSeries(line);
+            line->attachAxis(m_time);
+            line->attachAxis(m_altitude);
+            m_lines.push_back(line);
+        }
+        for (std::size_t i = 0; i < m_lines.size(); ++i)
+            m_lines[i]->replace(i < shown.plot.lines.size()
+                    ? QList<QPointF>(shown.plot.lines[i].begin(), shown.plot.lines[i].end())
+                    : QList<QPointF>());
+        m_spikes->replace(QList<QPointF>(shown.plot.spikes.begin(), shown.plot.spikes.end()));
+        for (const QString &label : m_time->categoriesLabels())
+            m_time->remove(label);
+        for (const auto &[label, at] : shown.labels)
+            m_time->append(label, at);
+        m_altitude->setTickInterval(shown.tick);
+    }
+    void show(const QRectF &range, const Shown &shown)
+    {
+        m_time->setRange(range.left(), range.right());
+        m_altitude->setRange(shown.y0, shown.y1);
+        QApplication::processEvents();
+        QImage image(m_view.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        m_view.render(&painter);
+    }
+
+private:
+    QChartView m_view;
+    QCategoryAxis *m_time = new QCategoryAxis;
+    QValueAxis *m_altitude = new QValueAxis;
+    QScatterSeries *m_spikes = new QScatterSeries;
+    std::vector<QLineSeries *> m_lines;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc != 3) {
-        std::fputs("usage: altlog-view-bench load|render|redraw|open|heights|compare|live LOG\n", stderr);
+        std::fputs("usage: altlog-view-bench load|render|redraw|bare|layers|open|heights|compare|live LOG\n", stderr);
         return 2;
     }
     const char *mode = argv[1];
@@ -260,6 +384,65 @@ int main(int argc, char *argv[])
         render(chart);
         // Alternately zoom in around a point and pan across the log.
         times.push_back(zooms(chart));
+    } else if (std::strcmp(mode, "bare") == 0) {
+        FlightChart chart;
+        place(chart);
+        chart.setModel(&model);
+        render(chart);
+        const QRectF whole = chart.range();
+        std::vector<QRectF> ranges = zoomRanges(whole);
+        std::vector<Shown> shown;
+        for (const QRectF &range : ranges)
+            shown.push_back(shownAt(chart, model, range));
+        BareChart bare;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            bare.fill(shown[i]);
+            timer.start();
+            bare.show(ranges[i], shown[i]);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        // The first render: the series filled from ready points, attached
+        // and rendered, at the whole log.
+        const Shown first = shownAt(chart, model, whole);
+        std::vector<double> firsts;
+        for (int i = 0; i < 9; ++i) {
+            timer.start();
+            BareChart fresh;
+            fresh.fill(first);
+            fresh.show(whole, first);
+            firsts.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("%.3f %.3f\n", median(times), median(firsts));
+        return 0;
+    } else if (std::strcmp(mode, "layers") == 0) {
+        FlightChart chart;
+        place(chart);
+        chart.setModel(&model);
+        render(chart);
+        // Two marks on the track, for the readout.
+        if (model.track().size() > 1) {
+            chart.setMark(0, long(model.validIndexOfTrack(0)));
+            chart.setMark(1, long(model.validIndexOfTrack(model.track().size() - 1)));
+        }
+        QChart *plot = chart.chart();
+        const ChartFrame frame {plot, plot->mapToScene(plot->plotArea()).boundingRect(), chart.range()};
+        FlightShading::Spans flights;
+        for (const Flight &flight : model.flights())
+            flights.emplace_back(flight.startSeconds, flight.endSeconds);
+        const Plot drawn = plotOf(model, chart.range().left(), chart.range().right(), chart.plotColumns());
+        QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> shading, readout;
+        for (int i = 0; i < 40; ++i) {
+            QPainter painter(&image);
+            timer.start();
+            FlightShading::paint(painter, frame, flights, false);
+            shading.push_back(double(timer.nsecsElapsed()) / 1e6);
+            timer.start();
+            ReadoutBox::paint(painter, frame, chart.marks().readoutLines(), drawn, {}, Qt::darkGreen);
+            readout.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("%.3f %.3f\n", median(shading), median(readout));
+        return 0;
     } else if (std::strcmp(mode, "compare") == 0) {
         std::vector<std::size_t> flights(model.flights().size());
         for (std::size_t i = 0; i < flights.size(); ++i)

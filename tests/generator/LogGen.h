@@ -141,6 +141,36 @@ inline std::string days(unsigned long flights)
     return log;
 }
 
+// A day of flying logged at a record a second, 00:00:00 to 23:59:59: the
+// flights spread evenly over it, each a climb to daysTop over ten seconds,
+// a glide of a metre in eight seconds and a landing, the field at
+// daysField with the sensor's tenth of noise between them. A logger left
+// running from a morning's first launch to the evening's last.
+inline std::string day(unsigned long flights)
+{
+    std::string log;
+    log.reserve(86400 * 10);
+    Fields f;
+    const long spacing = flights == 0 ? 86400 : std::max(1L, 86400 / long(flights));
+    for (long t = 0; t < 86400; ++t) {
+        const auto flight = static_cast<unsigned long>(t / spacing);
+        const long into = t % spacing - spacing / 4;
+        double metres = daysField + double(t % 3) / 10;
+        if (flight < flights && into >= 0) {
+            const double top = daysTop(flight);
+            const long glide = long((top - daysField) * 8);
+            if (into < 10)
+                metres = daysField + (top - daysField) * double(into + 1) / 10;
+            else if (into < 10 + glide)
+                metres = top - double(into - 10) / 8;
+        }
+        setTime(f, t);
+        setAltitude(f, metres);
+        log += syncRun() + record(f);
+    }
+    return log;
+}
+
 // A morning of trimming: three towline flights from a field at daysField,
 // twenty minutes apart, a record a second. Each climbs for a minute, glides
 // with the trim of that flight, and lands; the second sinks slowest and

@@ -24,6 +24,7 @@ int usage()
                "       altlog-gen mixed COUNT SEED\n"
                "       altlog-gen huge FILE SIZE OFFSET\n"
                "       altlog-gen days FLIGHTS\n"
+               "       altlog-gen day FLIGHTS\n"
                "       altlog-gen trims\n"
                "       altlog-gen track SECONDS:METRES...\n"
                "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n",
@@ -183,6 +184,8 @@ int main(int argc, char *argv[])
         out.put(trims());
     else if (mode == "days" && argc == 3)
         out.put(days(std::strtoul(argv[2], nullptr, 10)));
+    else if (mode == "day" && argc == 3)
+        out.put(day(std::strtoul(argv[2], nullptr, 10)));
     else if (mode == "track" && argc >= 3) {
         if (const int status = track(out, argc - 2, argv + 2))
             return status;
