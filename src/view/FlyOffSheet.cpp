@@ -55,7 +55,6 @@ QString cellText(const SheetColumn &column, const FlyOffRound &round, std::size_
     return field ? QString::fromLatin1(field->text(entry.flight)) : QString();
 }
 
-
 } // namespace
 
 QByteArray flyOffSheetPdf(const FlyOffRound &round)

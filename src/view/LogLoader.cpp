@@ -7,6 +7,7 @@
 #include "LogModel.h"
 #include "LogScanner.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
 #include <cerrno>
@@ -31,6 +32,7 @@ LoadResult readBlocks(LogModel &model, const std::atomic<bool> &cancel, const st
     std::vector<char> block(ioBlockSize);
     LogScanner scanner;
     LoadResult result;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
     // A record takes at least ten bytes, its sync byte included.
     if (sizeHint > 0)
         model.reserve(std::size_t(sizeHint / 10));
@@ -43,6 +45,11 @@ LoadResult readBlocks(LogModel &model, const std::atomic<bool> &cancel, const st
         if (got <= 0)
             break;
         result.bytes += got;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        digest.addData(QByteArrayView(block.data(), qsizetype(got)));
+#else
+        digest.addData(block.data(), int(got));
+#endif
         scanner.feed(reinterpret_cast<const unsigned char *>(block.data()), std::size_t(got),
             [&model](const AltData &record) { model.append(record); });
         if (progress)
@@ -50,6 +57,7 @@ LoadResult readBlocks(LogModel &model, const std::atomic<bool> &cancel, const st
     }
     // What was read stands, whatever ended the read.
     model.finish(scanner.skippedBytes(), scanner.insideRecord());
+    result.digest = digest.result();
     return result;
 }
 

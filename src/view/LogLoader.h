@@ -19,6 +19,8 @@ struct LoadResult
     // Read from a FIFO, a device or a pipe, whose bytes are gone once read:
     // no path gives them again.
     bool stream = false;
+    // SHA-256 of the bytes read, by which the logbook knows a log.
+    QByteArray digest;
 };
 
 // Reads device to its end into model, block by block through the core's

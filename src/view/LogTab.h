@@ -42,6 +42,16 @@ public:
     // Read from a FIFO, a device or a pipe: no path gives its bytes again.
     [[nodiscard]] bool isStream() const { return m_stream; }
     void setStream(bool stream) { m_stream = stream; }
+    // SHA-256 of the log's bytes, by which the logbook knows it; empty
+    // until known (a live log's, once its connection ends).
+    [[nodiscard]] const QByteArray &digest() const { return m_digest; }
+    // The bytes read, as many as the digest covers.
+    [[nodiscard]] qint64 bytes() const { return m_bytes; }
+    void setDigest(QByteArray digest, qint64 bytes)
+    {
+        m_digest = std::move(digest);
+        m_bytes = bytes;
+    }
     [[nodiscard]] FlightChart *chart() const { return m_chart; }
     [[nodiscard]] const LogModel &model() const { return *m_model; }
     // The settings its flights' columns depend on: a maximum, a launch
@@ -108,6 +118,8 @@ private:
 
     QString m_path;
     bool m_stream = false;
+    QByteArray m_digest;
+    qint64 m_bytes = 0;
     std::unique_ptr<LogModel> m_model;
     FlightChart *m_chart;
     QSplitter *m_splitter = nullptr;

@@ -9,6 +9,9 @@
 #include "LiveLink.h"
 #include "LoadQueue.h"
 #include "LogTab.h"
+#include "Logbook.h"
+#include "LogbookKeeper.h"
+#include "LogbookTab.h"
 #include "PortController.h"
 #include "RecentFiles.h"
 
@@ -27,9 +30,36 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QUrl>
+#include <optional>
+
+namespace {
+
+// Unset: the application's data folder's logbook, unless turned off.
+std::optional<QString> &logbookFile()
+{
+    static std::optional<QString> file;
+    return file;
+}
+
+const QString logbookKey = QStringLiteral("logbook/enabled");
+
+QString chosenLogbook()
+{
+    if (logbookFile())
+        return *logbookFile();
+    return QSettings().value(logbookKey, true).toBool() ? Logbook::defaultPath() : QString();
+}
+
+} // namespace
+
+void MainWindow::setLogbookFile(const QString &path)
+{
+    logbookFile() = path;
+}
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -40,6 +70,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_loads(new LoadQueue(this))
     , m_ports(new PortController(this))
     , m_exporter(new Exporter(m_tabs, this))
+    , m_logbook(new LogbookKeeper(chosenLogbook(), this))
 {
     setWindowTitle(tr("altlog-view"));
     setAcceptDrops(true);
@@ -75,6 +106,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_ports, &PortController::failed, this, &MainWindow::fail);
     connect(m_exporter, &Exporter::status, this, &MainWindow::showStatus);
     connect(m_exporter, &Exporter::failed, this, &MainWindow::fail);
+    connect(m_logbook, &LogbookKeeper::status, this, &MainWindow::showStatus);
+    connect(m_logbook, &LogbookKeeper::failed, this, &MainWindow::fail);
 
     createMenus();
     // 1200 by 700, or the screen's room where it is smaller.
@@ -140,6 +173,17 @@ void MainWindow::createMenus()
     view->addSeparator();
     QAction *compare = view->addAction(tr("&Compare Flights"), this, &MainWindow::showCompare);
     compare->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    QAction *logbookList = view->addAction(tr("&Logbook"), this, &MainWindow::showLogbook);
+    logbookList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    QAction *keep = view->addAction(tr("&Keep a Logbook"));
+    keep->setCheckable(true);
+    keep->setChecked(QSettings().value(logbookKey, true).toBool());
+    connect(keep, &QAction::toggled, this, [this](bool on) {
+        QSettings().setValue(logbookKey, on);
+        showStatus(on ? tr("The logbook is kept from the next start of altlog-view.")
+                      : tr("No logbook is kept from the next start of altlog-view; the one there is stays."),
+            10000);
+    });
 
     QMenu *port = menuBar()->addMenu(tr("&Port"));
     QAction *connectPort = port->addAction(tr("&Connect..."), m_ports, &PortController::choose);
@@ -150,7 +194,7 @@ void MainWindow::createMenus()
         updatePortActions();
     });
     // Shortcuts work wherever the focus is in the window.
-    shortcuts << close << quit << fit << clear << everything << follow << compare << connectPort;
+    shortcuts << close << quit << fit << clear << everything << follow << compare << logbookList << connectPort;
     for (QAction *action : std::as_const(shortcuts))
         action->setShortcutContext(Qt::WindowShortcut);
 
@@ -231,6 +275,18 @@ CompareTab *MainWindow::showCompare()
     return m_compare;
 }
 
+LogbookTab *MainWindow::showLogbook()
+{
+    if (!m_logbookTab) {
+        m_logbookTab = new LogbookTab(m_logbook->logbook());
+        connect(m_logbook, &LogbookKeeper::changed, m_logbookTab, &LogbookTab::refresh);
+        connect(m_logbookTab, &LogbookTab::failed, this, &MainWindow::fail);
+        m_tabs->addTab(m_logbookTab, tr("Logbook"));
+    }
+    m_tabs->setCurrentWidget(m_logbookTab);
+    return m_logbookTab;
+}
+
 void MainWindow::logsChanged()
 {
     if (!m_compare)
@@ -263,6 +319,7 @@ void MainWindow::loaded(LoadedLog &log)
     const bool failed = !log.result.error.isEmpty();
     auto *opened = new LogTab(log.path, std::move(log.model));
     opened->setStream(log.result.stream);
+    opened->setDigest(log.result.digest, log.result.bytes);
     const QString name = opened->name();
     const QString where = log.path == QLatin1String("-") ? name : log.path;
     // What was read stays: a damaged card still has its flights.
@@ -285,6 +342,7 @@ void MainWindow::addLogTab(LogTab *opened, const QString &name, const QString &t
     // The arrow keys pan at once.
     opened->chart()->setFocus(Qt::OtherFocusReason);
     logsChanged();
+    m_logbook->keep(opened);
 }
 
 void MainWindow::liveNews(LogTab *live)

@@ -11,6 +11,8 @@
 class CompareTab;
 class Exporter;
 class LoadQueue;
+class LogbookKeeper;
+class LogbookTab;
 class LogTab;
 class PortController;
 class RecentFiles;
@@ -47,6 +49,13 @@ public:
     // The Compare tab if open, else nullptr.
     [[nodiscard]] CompareTab *compareTab() const;
 
+    // The logbook for windows made after: path, or none for an empty one.
+    // Unset, the application's data folder's, unless the flier turned it
+    // off.
+    static void setLogbookFile(const QString &path);
+    // View ▸ Logbook, made and brought to the front.
+    LogbookTab *showLogbook();
+    [[nodiscard]] LogbookKeeper *logbook() const { return m_logbook; }
     [[nodiscard]] LoadQueue *loads() const { return m_loads; }
     [[nodiscard]] PortController *ports() const { return m_ports; }
     [[nodiscard]] Exporter *exporter() const { return m_exporter; }
@@ -89,6 +98,8 @@ private:
     LoadQueue *m_loads;
     PortController *m_ports;
     Exporter *m_exporter;
+    LogbookKeeper *m_logbook;
+    QPointer<LogbookTab> m_logbookTab;
     RecentFiles *m_recent = nullptr;
     // What only a log's own tab can do: its records and its flight cards.
     QList<QAction *> m_logActions;

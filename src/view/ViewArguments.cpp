@@ -17,6 +17,9 @@ QStringList logOperands(const QStringList &arguments)
             i += arg == QLatin1String("--baud") ? 1 : 0;
             continue;
         }
+        // The logbook's options take no separate value.
+        if (!operands && (arg.startsWith(QLatin1String("--logbook=")) || arg == QLatin1String("--no-logbook")))
+            continue;
         logs << arg;
     }
     return logs;

@@ -8,6 +8,7 @@
 #include "ViewArguments.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QList>
 #include <QStringList>
@@ -43,8 +44,14 @@ const char helpText[] = "usage: altlog-view [--baud=RATE] [LOG]...\n"
                         "it cannot be written (a full disk) the tab says so, and the bytes it does\n"
                         "not hold are kept in memory until File > Save received log writes them.\n"
                         "\n"
+                        "Every log opened, and every capture once its connection ends, is entered\n"
+                        "in the logbook, an SQLite database of the flights and the flier's notes on\n"
+                        "them (View > Logbook).\n"
+                        "\n"
                         "      --baud=RATE  the speed of a serial port, 50 to 4000000; else the last\n"
                         "                   used, else 9600\n"
+                        "      --logbook=FILE  keep the logbook in FILE, not in the data folder\n"
+                        "      --no-logbook    keep no logbook in this session\n"
                         "      --           what follows is a LOG, even if it begins with -\n"
                         "      --help       show this help and exit\n"
                         "      --version    show the version and exit\n";
@@ -123,6 +130,8 @@ int main(int argc, char *argv[])
     // named rather than opened as a log, and --help works without a display.
     bool platformGiven = std::getenv("QT_QPA_PLATFORM") && *std::getenv("QT_QPA_PLATFORM");
     std::uint32_t baud = 0;
+    const char *logbook = nullptr; // the default
+    bool noLogbook = false;
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0)
@@ -136,6 +145,16 @@ int main(int argc, char *argv[])
             if (speed < 0)
                 return usageError(std::string("unsupported speed '") + rate + "'");
             baud = lineSpeeds[speed];
+            continue;
+        }
+        if (std::strncmp(arg, "--logbook=", 10) == 0 && arg[10] != '\0') {
+            logbook = arg + 10;
+            continue;
+        }
+        if (std::strcmp(arg, "--logbook") == 0 || std::strcmp(arg, "--logbook=") == 0)
+            return usageError("option '--logbook' requires a FILE: --logbook=FILE");
+        if (std::strcmp(arg, "--no-logbook") == 0) {
+            noLogbook = true;
             continue;
         }
         if (arg[0] != '-' || arg[1] == '\0')
@@ -178,6 +197,10 @@ int main(int argc, char *argv[])
     icon.addFile(QStringLiteral(":/icons/256.png"));
     QApplication::setWindowIcon(icon);
 
+    if (noLogbook)
+        MainWindow::setLogbookFile(QString());
+    else if (logbook)
+        MainWindow::setLogbookFile(QFile::decodeName(logbook));
     MainWindow window;
     if (baud != 0)
         window.ports()->setBaud(baud);

@@ -305,13 +305,19 @@ inline bool openAndWait(MainWindow &window, const QStringList &paths)
     return QTest::qWaitFor([&window] { return !window.isLoading(); }, 20000);
 }
 
-// What every test of the viewer sets up: a folder of its own, and the
+// What every test of the viewer sets up: a folder of its own, the
 // settings, recent files and captures in folders of the test's own, which
-// it clears at its end.
+// it clears at its end, and a logbook in its folder.
 class ViewFixture
 {
 protected:
-    static void useTestFolders() { QStandardPaths::setTestModeEnabled(true); }
+    // The settings in a folder of the test's own, and a logbook of the
+    // suite's own, never the user's nor another suite's.
+    void useTestFolders()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
+    }
     static void removeCaptures() { QDir(PortController::captureFolder()).removeRecursively(); }
 
     QTemporaryDir m_dir;

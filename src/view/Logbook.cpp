@@ -1,0 +1,419 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Logbook.h"
+
+#include "FlightFields.h"
+#include "TimeText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QVariant>
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+namespace {
+
+// A name of its own for each connection: two logbooks, as two windows or
+// a test's two writers, never share one.
+QString connectionName()
+{
+    static std::atomic<int> next {0};
+    return QStringLiteral("altlog-logbook-%1").arg(next++);
+}
+
+// An identifier as standard SQL quotes it: a field's key may be a word SQL
+// knows ("max").
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// A field's value as the logbook keeps it: a number where csv writes one,
+// so that SQL sorts and compares it as such; text otherwise; NULL where the
+// flight has no such field.
+QVariant fieldValue(const FlightField &field, const Flight &flight)
+{
+    if (!hasField(field, fieldSettings(flight)))
+        return {};
+    const QByteArray text = field.csv(flight);
+    if (text.isEmpty())
+        return {};
+    bool number = false;
+    const qlonglong whole = text.toLongLong(&number);
+    if (number)
+        return whole;
+    const double value = text.toDouble(&number);
+    return number ? QVariant(value) : QVariant(QString::fromUtf8(text));
+}
+
+// The flier's text as the logbook keeps it: never NULL, which a null
+// QString binds as.
+QString notNull(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+QString errorOf(const QSqlQuery &query)
+{
+    return query.lastError().text().trimmed();
+}
+
+// Runs sql with values bound in their order; false with the reason.
+bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString &reason)
+{
+    if (!query.prepare(sql)) {
+        reason = errorOf(query);
+        return false;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        reason = errorOf(query);
+        return false;
+    }
+    return true;
+}
+
+// A transaction's end: committed when all went well, else rolled back, so
+// that nothing is half written; false with the reason.
+bool conclude(QSqlDatabase &db, bool done, QString &reason)
+{
+    if (done && db.commit())
+        return true;
+    if (done)
+        reason = db.lastError().text().trimmed();
+    if (!db.rollback() && reason.isEmpty())
+        reason = db.lastError().text().trimmed();
+    return false;
+}
+
+} // namespace
+
+Logbook::Logbook()
+    : m_connection(connectionName())
+{}
+
+Logbook::~Logbook()
+{
+    close();
+}
+
+QString Logbook::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logbook.sqlite");
+}
+
+bool Logbook::isOpen() const
+{
+    return QSqlDatabase::contains(m_connection) && database().isOpen();
+}
+
+QSqlDatabase Logbook::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void Logbook::close()
+{
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase db = database();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+Logbook::Failure Logbook::open(const QString &path, QString &reason)
+{
+    close();
+    m_path = path;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        reason = tr("%1: its folder cannot be made").arg(path);
+        return Failure::Other;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(path);
+    // Another window writing: wait for it, up to five seconds.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyMilliseconds));
+    if (!db.open()) {
+        reason = tr("%1: %2").arg(path, db.lastError().text().trimmed());
+        close();
+        return Failure::Other;
+    }
+    // The first read tells a logbook from a file that is none, or that
+    // another program holds.
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
+        const QString why = errorOf(version);
+        reason = tr("%1: %2").arg(path, why);
+        close();
+        return why.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
+    }
+    const int found = version.value(0).toInt();
+    version.finish();
+    if (found > schemaVersion) {
+        reason = tr("%1: made by a newer altlog-view (schema %2; this one knows %3)")
+                     .arg(path)
+                     .arg(found)
+                     .arg(schemaVersion);
+        close();
+        return Failure::Other;
+    }
+    if (found == 0 && !db.tables().isEmpty() && !db.tables().contains(QStringLiteral("logs"))) {
+        reason = tr("%1: not a logbook: it holds other tables").arg(path);
+        close();
+        return Failure::Broken;
+    }
+    QSqlQuery pragma(db);
+    // Readers and a writer at once, from two windows; the log's rows
+    // removed with it.
+    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"))
+        || !pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
+        const QString why = errorOf(pragma);
+        reason = tr("%1: %2").arg(path, why);
+        close();
+        return why.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
+    }
+    if ((found == 0 && !create(reason)) || !migrate(reason)) {
+        reason = tr("%1: %2").arg(path, reason);
+        close();
+        return reason.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
+    }
+    return Failure::None;
+}
+
+bool Logbook::create(QString &reason)
+{
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    // Two windows started at once: the first to write makes the schema, and
+    // the other finds it made.
+    if (!run(query, QStringLiteral("BEGIN IMMEDIATE"), {}, reason))
+        return false;
+    bool done = run(query, QStringLiteral("PRAGMA user_version"), {}, reason) && query.next();
+    if (done && query.value(0).toInt() == 0) {
+        query.finish();
+        const QStringList schema = {
+            QStringLiteral("CREATE TABLE logs (id INTEGER PRIMARY KEY, digest TEXT NOT NULL UNIQUE, "
+                           "name TEXT NOT NULL, size INTEGER NOT NULL, logged_on TEXT, "
+                           "date_set INTEGER NOT NULL DEFAULT 0, source TEXT NOT NULL, "
+                           "cut_short INTEGER NOT NULL DEFAULT 0, above NUMERIC, spike NUMERIC, \"max\" INTEGER, "
+                           "launch INTEGER, site TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '', "
+                           "entered TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE paths (log_id INTEGER NOT NULL REFERENCES logs(id) ON DELETE CASCADE, "
+                           "path TEXT NOT NULL, last_seen TEXT NOT NULL, PRIMARY KEY (log_id, path))"),
+            QStringLiteral("CREATE TABLE flights (id INTEGER PRIMARY KEY, "
+                           "log_id INTEGER NOT NULL REFERENCES logs(id) ON DELETE CASCADE, "
+                           "start_seconds INTEGER NOT NULL, model TEXT NOT NULL DEFAULT '', "
+                           "\"trim\" TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '')"),
+            QStringLiteral("CREATE INDEX flights_log ON flights (log_id)"),
+            QStringLiteral("CREATE INDEX logs_date ON logs (logged_on)"),
+            QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion),
+        };
+        done = std::all_of(
+            schema.begin(), schema.end(), [&](const QString &statement) { return run(query, statement, {}, reason); });
+    }
+    query.finish();
+    QString ended;
+    if (run(query, done ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), {}, ended))
+        return done;
+    if (reason.isEmpty())
+        reason = ended;
+    return false;
+}
+
+bool Logbook::migrate(QString &reason)
+{
+    // Schema 1 is the first; a later one adds its step here. A field added
+    // to the core's table adds its column, whatever the version.
+    QSqlDatabase db = database();
+    const QSqlRecord columns = db.record(QStringLiteral("flights"));
+    QStringList missing;
+    for (const FlightField &field : flightFields)
+        if (columns.indexOf(QLatin1String(field.key)) < 0)
+            missing << QLatin1String(field.key);
+    if (missing.isEmpty())
+        return true;
+    if (!db.transaction()) {
+        reason = db.lastError().text().trimmed();
+        return false;
+    }
+    QSqlQuery query(db);
+    const bool done = std::all_of(missing.begin(), missing.end(), [&](const QString &key) {
+        return run(query, QStringLiteral("ALTER TABLE flights ADD COLUMN %1 NUMERIC").arg(quoted(key)), {}, reason);
+    });
+    return conclude(db, done, reason);
+}
+
+bool Logbook::moveAside(const QString &path, QString &reason)
+{
+    const QString aside
+        = path + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile file(path);
+    if (!file.rename(aside)) {
+        reason = tr("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    // The write-ahead log goes with it, or the new logbook would read it.
+    for (const char *suffix : {"-wal", "-shm"})
+        if (QFile::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    return true;
+}
+
+qint64 Logbook::logOf(const QByteArray &digest) const
+{
+    QSqlQuery query(database());
+    QString reason;
+    return run(query, QStringLiteral("SELECT id FROM logs WHERE digest = ?"), {QString::fromLatin1(digest.toHex())},
+               reason)
+            && query.next()
+        ? query.value(0).toLongLong()
+        : -1;
+}
+
+bool Logbook::enter(const LogbookEntry &entry, QString &reason)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen()) {
+        reason = tr("the logbook is not open");
+        return false;
+    }
+    if (!db.transaction()) {
+        reason = db.lastError().text().trimmed();
+        return false;
+    }
+    return conclude(db, write(entry, reason), reason);
+}
+
+bool Logbook::write(const LogbookEntry &entry, QString &reason)
+{
+    QSqlQuery query(database());
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+    const FlightRules &rules = entry.rules;
+    const QVariant max = rules.roundMaxSeconds ? QVariant(qlonglong(rules.roundMaxSeconds)) : QVariant();
+    const QVariant launch = rules.launchSeconds ? QVariant(qlonglong(rules.launchSeconds)) : QVariant();
+    qint64 log = logOf(entry.digest);
+    if (log < 0) {
+        if (!run(query,
+                QStringLiteral("INSERT INTO logs (digest, name, size, logged_on, source, cut_short, above, spike, "
+                               "\"max\", launch, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {QString::fromLatin1(entry.digest.toHex()), entry.name, entry.size,
+                    entry.date.isValid() ? QVariant(entry.date.toString(Qt::ISODate)) : QVariant(), entry.source,
+                    entry.cutShort ? 1 : 0, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, now},
+                reason))
+            return false;
+        log = query.lastInsertId().toLongLong();
+    } else if (!run(query, QStringLiteral("UPDATE logs SET above = ?, spike = ?, \"max\" = ?, launch = ? WHERE id = ?"),
+                   {rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, log}, reason)) {
+        return false;
+    }
+    if (!entry.path.isEmpty()) {
+        // Standard SQL: the path seen again, or seen for the first time.
+        if (!run(query, QStringLiteral("UPDATE paths SET last_seen = ? WHERE log_id = ? AND path = ?"),
+                {now, log, entry.path}, reason))
+            return false;
+        if (query.numRowsAffected() == 0
+            && !run(query, QStringLiteral("INSERT INTO paths (log_id, path, last_seen) VALUES (?, ?, ?)"),
+                {log, entry.path, now}, reason))
+            return false;
+    }
+
+    // The flier's columns, by the second each flight starts.
+    struct Kept
+    {
+        QString model, trim, notes;
+    };
+    std::map<qlonglong, Kept> kept;
+    if (!run(query, QStringLiteral("SELECT start_seconds, model, \"trim\", notes FROM flights WHERE log_id = ?"), {log},
+            reason))
+        return false;
+    while (query.next())
+        kept[query.value(0).toLongLong()]
+            = {query.value(1).toString(), query.value(2).toString(), query.value(3).toString()};
+    if (!run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, reason))
+        return false;
+
+    QStringList columns {QStringLiteral("log_id"), QStringLiteral("start_seconds"), QStringLiteral("model"),
+        quoted(QStringLiteral("trim")), QStringLiteral("notes")};
+    for (const FlightField &field : flightFields)
+        columns << quoted(QLatin1String(field.key));
+    const QString insert = QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
+                               .arg(columns.join(QStringLiteral(", ")),
+                                   QStringList(int(columns.size()), QStringLiteral("?")).join(QStringLiteral(", ")));
+    for (const Flight &flight : entry.flights) {
+        Kept flier;
+        if (const auto found = kept.find(flight.startSeconds); found != kept.end()) {
+            flier = found->second;
+            kept.erase(found);
+        }
+        QVariantList values {
+            log, qlonglong(flight.startSeconds), notNull(flier.model), notNull(flier.trim), notNull(flier.notes)};
+        for (const FlightField &field : flightFields)
+            values << fieldValue(field, flight);
+        if (!run(query, insert, values, reason))
+            return false;
+    }
+    // A flight no longer found keeps what the flier wrote, in the log's
+    // notes.
+    QStringList lost;
+    for (const auto &[start, flier] : kept)
+        if (!flier.model.isEmpty() || !flier.trim.isEmpty() || !flier.notes.isEmpty())
+            lost << tr("The flight at %1, no longer found with other settings: model %2, trim %3, notes %4")
+                        .arg(clockTime(double(start)), flier.model, flier.trim, flier.notes);
+    if (lost.isEmpty())
+        return true;
+    const QString text = lost.join(QLatin1Char('\n'));
+    return run(query,
+        QStringLiteral("UPDATE logs SET notes = CASE WHEN notes = '' THEN ? ELSE notes || ? END WHERE id = ?"),
+        {text, QString(QLatin1Char('\n') + text), log}, reason);
+}
+
+bool Logbook::setLogColumn(qint64 log, const QString &column, const QVariant &value, QString &reason)
+{
+    static const QStringList flier {QStringLiteral("logged_on"), QStringLiteral("site"), QStringLiteral("notes")};
+    if (!flier.contains(column)) {
+        reason = tr("%1 is not the flier's to set").arg(column);
+        return false;
+    }
+    QSqlQuery query(database());
+    // The date the flier gives stays, whatever the file's says later.
+    return column == QLatin1String("logged_on")
+        ? run(query, QStringLiteral("UPDATE logs SET logged_on = ?, date_set = 1 WHERE id = ?"), {value, log}, reason)
+        : run(query, QStringLiteral("UPDATE logs SET %1 = ? WHERE id = ?").arg(quoted(column)),
+            {notNull(value.toString()), log}, reason);
+}
+
+bool Logbook::setFlightColumn(qint64 flight, const QString &column, const QVariant &value, QString &reason)
+{
+    static const QStringList flier {QStringLiteral("model"), QStringLiteral("trim"), QStringLiteral("notes")};
+    if (!flier.contains(column)) {
+        reason = tr("%1 is not the flier's to set").arg(column);
+        return false;
+    }
+    QSqlQuery query(database());
+    return run(query, QStringLiteral("UPDATE flights SET %1 = ? WHERE id = ?").arg(quoted(column)),
+        {notNull(value.toString()), flight}, reason);
+}
+
+bool Logbook::removeLog(qint64 log, QString &reason)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        reason = db.lastError().text().trimmed();
+        return false;
+    }
+    QSqlQuery query(db);
+    const bool done = run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, reason)
+        && run(query, QStringLiteral("DELETE FROM paths WHERE log_id = ?"), {log}, reason)
+        && run(query, QStringLiteral("DELETE FROM logs WHERE id = ?"), {log}, reason);
+    return conclude(db, done, reason);
+}
