@@ -81,16 +81,27 @@ bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QStri
     return true;
 }
 
+// A write's transaction, begun with the write lock taken, so that another
+// window's write waits in the busy timeout rather than failing when this
+// one would write after reading.
+bool begin(const QSqlDatabase &db, QString &reason)
+{
+    QSqlQuery query(db);
+    return run(query, QStringLiteral("BEGIN IMMEDIATE"), {}, reason);
+}
+
 // A transaction's end: committed when all went well, else rolled back, so
 // that nothing is half written; false with the reason.
-bool conclude(QSqlDatabase &db, bool done, QString &reason)
+bool conclude(const QSqlDatabase &db, bool done, QString &reason)
 {
-    if (done && db.commit())
+    QSqlQuery query(db);
+    QString ended;
+    if (done && run(query, QStringLiteral("COMMIT"), {}, ended))
         return true;
     if (done)
-        reason = db.lastError().text().trimmed();
-    if (!db.rollback() && reason.isEmpty())
-        reason = db.lastError().text().trimmed();
+        reason = ended;
+    if (!run(query, QStringLiteral("ROLLBACK"), {}, ended) && reason.isEmpty())
+        reason = ended;
     return false;
 }
 
@@ -135,6 +146,15 @@ Logbook::Failure Logbook::open(const QString &path, QString &reason)
 {
     close();
     m_path = path;
+    // Every handle on the database is gone before a failed one is closed.
+    const Failure failure = connect(path, reason);
+    if (failure != Failure::None)
+        close();
+    return failure;
+}
+
+Logbook::Failure Logbook::connect(const QString &path, QString &reason)
+{
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         reason = tr("%1: its folder cannot be made").arg(path);
         return Failure::Other;
@@ -145,7 +165,6 @@ Logbook::Failure Logbook::open(const QString &path, QString &reason)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyMilliseconds));
     if (!db.open()) {
         reason = tr("%1: %2").arg(path, db.lastError().text().trimmed());
-        close();
         return Failure::Other;
     }
     // The first read tells a logbook from a file that is none, or that
@@ -154,7 +173,6 @@ Logbook::Failure Logbook::open(const QString &path, QString &reason)
     if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
         const QString why = errorOf(version);
         reason = tr("%1: %2").arg(path, why);
-        close();
         return why.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
     }
     const int found = version.value(0).toInt();
@@ -164,12 +182,10 @@ Logbook::Failure Logbook::open(const QString &path, QString &reason)
                      .arg(path)
                      .arg(found)
                      .arg(schemaVersion);
-        close();
         return Failure::Other;
     }
     if (found == 0 && !db.tables().isEmpty() && !db.tables().contains(QStringLiteral("logs"))) {
         reason = tr("%1: not a logbook: it holds other tables").arg(path);
-        close();
         return Failure::Broken;
     }
     QSqlQuery pragma(db);
@@ -179,12 +195,10 @@ Logbook::Failure Logbook::open(const QString &path, QString &reason)
         || !pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
         const QString why = errorOf(pragma);
         reason = tr("%1: %2").arg(path, why);
-        close();
         return why.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
     }
     if ((found == 0 && !create(reason)) || !migrate(reason)) {
         reason = tr("%1: %2").arg(path, reason);
-        close();
         return reason.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
     }
     return Failure::None;
@@ -242,10 +256,8 @@ bool Logbook::migrate(QString &reason)
             missing << QLatin1String(field.key);
     if (missing.isEmpty())
         return true;
-    if (!db.transaction()) {
-        reason = db.lastError().text().trimmed();
+    if (!begin(db, reason))
         return false;
-    }
     QSqlQuery query(db);
     const bool done = std::all_of(missing.begin(), missing.end(), [&](const QString &key) {
         return run(query, QStringLiteral("ALTER TABLE flights ADD COLUMN %1 NUMERIC").arg(quoted(key)), {}, reason);
@@ -287,10 +299,8 @@ bool Logbook::enter(const LogbookEntry &entry, QString &reason)
         reason = tr("the logbook is not open");
         return false;
     }
-    if (!db.transaction()) {
-        reason = db.lastError().text().trimmed();
+    if (!begin(db, reason))
         return false;
-    }
     return conclude(db, write(entry, reason), reason);
 }
 
@@ -407,10 +417,8 @@ bool Logbook::setFlightColumn(qint64 flight, const QString &column, const QVaria
 bool Logbook::removeLog(qint64 log, QString &reason)
 {
     QSqlDatabase db = database();
-    if (!db.transaction()) {
-        reason = db.lastError().text().trimmed();
+    if (!begin(db, reason))
         return false;
-    }
     QSqlQuery query(db);
     const bool done = run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, reason)
         && run(query, QStringLiteral("DELETE FROM paths WHERE log_id = ?"), {log}, reason)

@@ -88,6 +88,7 @@ public:
     [[nodiscard]] qint64 logOf(const QByteArray &digest) const;
 
 private:
+    Failure connect(const QString &path, QString &reason);
     bool create(QString &reason);
     // enter()'s writes, inside its transaction.
     bool write(const LogbookEntry &entry, QString &reason);
