@@ -359,18 +359,29 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     const QString insert = QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
                                .arg(columns.join(QStringLiteral(", ")),
                                    QStringList(int(columns.size()), QStringLiteral("?")).join(QStringLiteral(", ")));
+    // Prepared once: a log of 100,000 flights is 100,000 executions of it.
+    QSqlQuery rows(database());
+    if (!rows.prepare(insert)) {
+        reason = errorOf(rows);
+        return false;
+    }
     for (const Flight &flight : entry.flights) {
         Kept flier;
         if (const auto found = kept.find(flight.startSeconds); found != kept.end()) {
             flier = found->second;
             kept.erase(found);
         }
-        QVariantList values {
-            log, qlonglong(flight.startSeconds), notNull(flier.model), notNull(flier.trim), notNull(flier.notes)};
+        rows.addBindValue(log);
+        rows.addBindValue(qlonglong(flight.startSeconds));
+        rows.addBindValue(notNull(flier.model));
+        rows.addBindValue(notNull(flier.trim));
+        rows.addBindValue(notNull(flier.notes));
         for (const FlightField &field : flightFields)
-            values << fieldValue(field, flight);
-        if (!run(query, insert, values, reason))
+            rows.addBindValue(fieldValue(field, flight));
+        if (!rows.exec()) {
+            reason = errorOf(rows);
             return false;
+        }
     }
     // A flight no longer found keeps what the flier wrote, in the log's
     // notes.

@@ -41,8 +41,10 @@ void LogbookTab::refresh()
 {
     m_model->refresh();
     m_table->resizeColumnsToContents();
-    m_counts->setText(m_logbook ? tr("%n flight(s) in %1", nullptr, m_model->rowCount()).arg(m_logbook->path())
-                                : tr("This window keeps no logbook."));
+    const int flights = m_model->rowCount();
+    m_counts->setText(!m_logbook ? tr("This window keeps no logbook.")
+            : flights == 1       ? tr("1 flight in %1").arg(m_logbook->path())
+                                 : tr("%1 flights in %2").arg(flights).arg(m_logbook->path()));
 }
 
 void LogbookTab::removeChosenLog()
