@@ -7,16 +7,16 @@
 
 #include "ViewSupport.h"
 
+#include "LogTab.h"
 #include "Logbook.h"
 #include "LogbookKeeper.h"
 #include "LogbookTab.h"
-#include "LogTab.h"
 
 #include <QAbstractItemModelTester>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSpinBox>
 #include <thread>
 
 namespace {
@@ -96,9 +96,10 @@ void TestLogbook::oneEntryALog()
         QCOMPARE(scalar(db, QStringLiteral("SELECT size FROM logs")).toLongLong(), qint64(loggen::trims().size()));
         // The numbers as the fields table names them, as altlog -F -f csv
         // writes them.
-        const QList<QByteArray> csv = altlogOutput({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), m_trims})
-                                          .trimmed()
-                                          .split('\n');
+        const QList<QByteArray> csv
+            = altlogOutput({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), m_trims})
+                  .trimmed()
+                  .split('\n');
         const int column = int(csv.at(0).split(',').indexOf("max_height"));
         QCOMPARE(scalar(db, QStringLiteral("SELECT max_height FROM flights WHERE flight = 2")).toDouble(),
             csv.at(2).split(',').at(column).toDouble());
@@ -128,10 +129,12 @@ void TestLogbook::fliersColumnsFollowTheirFlight()
     maxed.roundMaxSeconds = 120;
     QVERIFY2(logbook.enter(entryOf(m_trims, loggen::trims(), maxed), reason), qPrintable(reason));
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
-    QCOMPARE(scalar(db, QStringLiteral("SELECT model FROM flights WHERE flight = 2")).toString(), QStringLiteral("Ahi"));
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT model FROM flights WHERE flight = 2")).toString(), QStringLiteral("Ahi"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM flights WHERE flight = 3")).toString(),
         QStringLiteral("thermal at the edge"));
-    QCOMPARE(scalar(db, QStringLiteral("SELECT maxed FROM flights WHERE flight = 2")).toString(), QStringLiteral("yes"));
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT maxed FROM flights WHERE flight = 2")).toString(), QStringLiteral("yes"));
 
     // In the air from 60 m: the third flight's top is lower, it is gone,
     // and its note goes to the log's.
@@ -187,10 +190,10 @@ void TestLogbook::filesThatAreNoLogbook_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("failure");
-    QTest::newRow("another connection holds it locked past the timeout") << QStringLiteral("locked")
-                                                                        << int(Logbook::Failure::Locked);
-    QTest::newRow("a logbook cut short by a full disk or a crash") << QStringLiteral("truncated")
-                                                                  << int(Logbook::Failure::Broken);
+    QTest::newRow("another connection holds it locked past the timeout")
+        << QStringLiteral("locked") << int(Logbook::Failure::Locked);
+    QTest::newRow("a logbook cut short by a full disk or a crash")
+        << QStringLiteral("truncated") << int(Logbook::Failure::Broken);
     QTest::newRow("a text file, not SQLite") << QStringLiteral("text") << int(Logbook::Failure::Broken);
     QTest::newRow("an SQLite database of another program") << QStringLiteral("other") << int(Logbook::Failure::Broken);
 }
@@ -312,9 +315,10 @@ void TestLogbook::listEditsAreStored()
     QString reason;
     QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
     const QSqlDatabase db = logbook.database();
-    QCOMPARE(scalar(db, QStringLiteral("SELECT model FROM flights WHERE flight = 3")).toString(), QStringLiteral("Ahi"));
     QCOMPARE(
-        scalar(db, QStringLiteral("SELECT notes FROM flights WHERE flight = 3")).toString(), QStringLiteral("= a thermal"));
+        scalar(db, QStringLiteral("SELECT model FROM flights WHERE flight = 3")).toString(), QStringLiteral("Ahi"));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM flights WHERE flight = 3")).toString(),
+        QStringLiteral("= a thermal"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT logged_on FROM logs")).toString(), QStringLiteral("2026-06-01"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT date_set FROM logs")).toInt(), 1);
     QCOMPARE(scalar(db, QStringLiteral("SELECT \"max\" FROM logs")).toInt(), 150);
