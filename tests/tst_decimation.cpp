@@ -72,6 +72,8 @@ private slots:
     void plotsByHand_data();
     void plotsByHand();
     void heightsKeepEveryRecord();
+    void drawnPointsAreAltlogsRecords_data();
+    void drawnPointsAreAltlogsRecords();
 };
 
 void TestDecimation::initTestCase()
@@ -192,6 +194,59 @@ void TestDecimation::heightsKeepEveryRecord()
     const Plot plot = plotOf(tab.model(), 0, 50, 100);
     QCOMPARE(plot.lines.size(), std::size_t(1));
     QCOMPARE(plot.lines[0].back(), QPointF(40, 100));
+}
+
+void TestDecimation::drawnPointsAreAltlogsRecords_data()
+{
+    QTest::addColumn<double>("from"); // seconds of the day
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("a minute at the launch, fewer records than columns") << 36900.0 << 36960.0 << 800;
+    QTest::newRow("ten minutes, about as many records as columns") << 36730.0 << 37330.0 << 700;
+    QTest::newRow("edges between records, half-seconds") << 37000.5 << 37100.5 << 300;
+}
+
+// What the chart draws of a range with no more records than columns is
+// altlog's own records there, every one, and one beyond each edge.
+void TestDecimation::drawnPointsAreAltlogsRecords()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, columns);
+    QFile file(sample);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto model = modelOf(file.readAll().toStdString());
+    std::vector<QPointF> expected;
+    for (const QByteArray &line :
+        altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), sample}).split('\n').mid(1)) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() != 2)
+            continue;
+        const double seconds = double(std::lround(fields.at(0).toDouble() * 3600));
+        if (seconds >= from && seconds <= to)
+            expected.emplace_back(seconds, fields.at(1).toDouble());
+    }
+    QVERIFY2(
+        !expected.empty() && expected.size() <= std::size_t(columns), qPrintable(QString::number(expected.size())));
+    const Plot plot = plotOf(*model, from, to, columns);
+    std::vector<QPointF> drawn = plot.spikes;
+    for (const auto &line : plot.lines)
+        for (const QPointF &p : line)
+            if (p.x() >= from && p.x() <= to)
+                drawn.push_back(p);
+    const auto byTime
+        = [](const QPointF &a, const QPointF &b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); };
+    std::sort(drawn.begin(), drawn.end(), byTime);
+    std::sort(expected.begin(), expected.end(), byTime);
+    QCOMPARE(drawn.size(), expected.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        QCOMPARE(drawn[i].x(), expected[i].x());
+        QCOMPARE(std::round(drawn[i].y() * 10) / 10, std::round(expected[i].y() * 10) / 10);
+    }
+    // And the line runs on to the records beyond each edge.
+    QVERIFY(!plot.lines.empty());
+    QVERIFY2(plot.lines.front().front().x() < from, qPrintable(QString::number(plot.lines.front().front().x())));
+    QVERIFY2(plot.lines.back().back().x() > to, qPrintable(QString::number(plot.lines.back().back().x())));
 }
 
 QTEST_MAIN(TestDecimation)
