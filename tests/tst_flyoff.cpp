@@ -40,8 +40,8 @@ void TestFlyoff::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     useTestFolders();
-    m_logs = {writeFile(m_dir.filePath(QStringLiteral("anna.log")), loggen::trims()),
-        writeFile(m_dir.filePath(QStringLiteral("bert's trims.log")), loggen::trims())};
+    m_logs << writeFile(m_dir.filePath(QStringLiteral("anna.log")), loggen::trims())
+           << writeFile(m_dir.filePath(QStringLiteral("bert's trims.log")), loggen::trims());
 }
 
 void TestFlyoff::cleanupTestCase()

@@ -358,7 +358,7 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         columns << quoted(QLatin1String(field.key));
     const QString insert = QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
                                .arg(columns.join(QStringLiteral(", ")),
-                                   QStringList(int(columns.size()), QStringLiteral("?")).join(QStringLiteral(", ")));
+                                   QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2));
     // Prepared once: a log of 100,000 flights is 100,000 executions of it.
     QSqlQuery rows(database());
     if (!rows.prepare(insert)) {
