@@ -424,8 +424,7 @@ int main(int argc, char *argv[])
             chart.setMark(0, long(model.validIndexOfTrack(0)));
             chart.setMark(1, long(model.validIndexOfTrack(model.track().size() - 1)));
         }
-        QChart *plot = chart.chart();
-        const ChartFrame frame {plot, plot->mapToScene(plot->plotArea()).boundingRect(), chart.range()};
+        const ChartFrame frame = chart.frame();
         FlightShading::Spans flights;
         for (const Flight &flight : model.flights())
             flights.emplace_back(flight.startSeconds, flight.endSeconds);

@@ -35,11 +35,6 @@ const QSize chartPixels(780, 440);
 // A minute either side of the flight: the ground before the launch shows.
 constexpr double marginSeconds = 60;
 
-QString tenthsText(int tenths)
-{
-    return QString::number(tenths / 10.0, 'f', 1);
-}
-
 // The flight's numbers, with the names and digits of altlog -F: every
 // field of the core's table but the flight's number, which the title says;
 // times as clock times beside the hours.
@@ -65,20 +60,33 @@ std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight)
 
 } // namespace
 
-QString altlogCommand(const QString &path, bool stream, const LogModel &model)
+QString tenthsText(int tenths)
 {
-    const FlightRules rules = model.rules();
+    return QString::number(tenths / 10.0, 'f', 1);
+}
+
+QString altlogSettings(const FlightRules &rules)
+{
     QString command = QStringLiteral("altlog -F --above=%1 --spike=%2")
                           .arg(tenthsText(rules.aboveTenths), tenthsText(rules.spikeTenths));
     if (rules.roundMaxSeconds != 0)
         command += QStringLiteral(" --max=%1").arg(rules.roundMaxSeconds);
     if (rules.launchSeconds != 0)
         command += QStringLiteral(" --launch=%1").arg(rules.launchSeconds);
+    return command;
+}
+
+QByteArray commandLog(const QString &path, bool stream)
+{
+    return stream || path == QLatin1String("-") ? QByteArray("-")
+                                                : QFile::encodeName(QFileInfo(path).absoluteFilePath());
+}
+
+QString altlogCommand(const QString &path, bool stream, const LogModel &model)
+{
     // "--": a name that begins with "-" is a log, not an option.
-    const QString log = stream || path == QLatin1String("-")
-        ? QStringLiteral("-")
-        : QFile::decodeName(shellQuoted(QFile::encodeName(QFileInfo(path).absoluteFilePath())));
-    return command + QStringLiteral(" -- ") + log;
+    return altlogSettings(model.rules()) + QStringLiteral(" -- ")
+        + QFile::decodeName(shellQuoted(commandLog(path, stream)));
 }
 
 QString streamOrigin(const QString &path, bool stream)

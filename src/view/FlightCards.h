@@ -9,6 +9,7 @@
 #include <vector>
 
 class LogModel;
+struct FlightRules;
 class QPainter;
 class QPdfWriter;
 
@@ -53,6 +54,14 @@ QString cardLogName(const QString &path);
 // log's absolute path quoted as a POSIX shell needs it, so that it works
 // from any folder whatever the name; "-" (standard input) for a stream.
 QString altlogCommand(const QString &path, bool stream, const LogModel &model);
+
+// altlog -F and the options that give rules, as altlogCommand begins.
+QString altlogSettings(const FlightRules &rules);
+// The log as altlog's command line reads it again: its absolute path, or
+// "-" (standard input) for a stream; not quoted.
+QByteArray commandLog(const QString &path, bool stream);
+// A height in tenths as --above and --spike take it: "5.0".
+QString tenthsText(int tenths);
 
 // Where a log that no path reproduces came from, as a card says it:
 // "read from standard input", or from the FIFO or device at path; empty

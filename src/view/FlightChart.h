@@ -61,6 +61,8 @@ public:
     // none): a line at its start plus the maximum, labelled with its height
     // there, for a jury to see. Only while the model has a maximum set.
     void setMaxLine(long flight);
+    // Where overlays draw, as the chart stands now.
+    [[nodiscard]] ChartFrame frame() const;
 
 signals:
     void hovered(const QString &text);
@@ -78,8 +80,6 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
-    // Where overlays draw, as the chart stands now.
-    [[nodiscard]] ChartFrame frame() const;
     void marksMoved();
     void drawReadout(QPainter *painter, const ChartFrame &frame) const;
     void drawMaxLine(QPainter *painter, const QRectF &area) const;

@@ -3,13 +3,13 @@
 #include "FlyOffRound.h"
 
 #include "CsvFormat.h"
+#include "FlightCards.h"
 #include "FlightFields.h"
 #include "LogModel.h"
 #include "ShownName.h"
 #include "TextFormat.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <map>
@@ -18,20 +18,13 @@ namespace {
 
 QString nameOf(const FlyOffLog &log)
 {
-    return log.path == QLatin1String("-") ? FlyOffRound::tr("standard input") : QFileInfo(log.path).fileName();
+    return cardLogName(log.path);
 }
 
-// The log as altlog names it when the command line below reads it: its
-// absolute path, or "-" for bytes read from standard input.
+// The log as altlog names it when the command line below reads it.
 QByteArray logField(const FlyOffLog &log)
 {
-    return log.stream || log.path == QLatin1String("-") ? QByteArray("-")
-                                                        : QFile::encodeName(QFileInfo(log.path).absoluteFilePath());
-}
-
-QString tenths(int value)
-{
-    return QString::number(value / 10.0, 'f', 1);
+    return commandLog(log.path, log.stream);
 }
 
 } // namespace
@@ -72,8 +65,8 @@ void FlyOffRound::rank()
         QString (*value)(const FlightRules &);
     };
     const Setting compared[] = {
-        {tr("In the air from"), [](const FlightRules &r) { return tr("%1 m").arg(tenths(r.aboveTenths)); }},
-        {tr("Spike"), [](const FlightRules &r) { return tr("%1 m").arg(tenths(r.spikeTenths)); }},
+        {tr("In the air from"), [](const FlightRules &r) { return tr("%1 m").arg(tenthsText(r.aboveTenths)); }},
+        {tr("Spike"), [](const FlightRules &r) { return tr("%1 m").arg(tenthsText(r.spikeTenths)); }},
         {tr("Max"),
             [](const FlightRules &r) {
                 return r.roundMaxSeconds == 0 ? tr("none") : tr("%1 s").arg(r.roundMaxSeconds);
@@ -126,12 +119,8 @@ unsigned FlyOffRound::settings() const
 
 QString FlyOffRound::command() const
 {
-    QString command = QStringLiteral("altlog -F --above=%1 --spike=%2 --max=%3")
-                          .arg(tenths(m_rules.aboveTenths), tenths(m_rules.spikeTenths))
-                          .arg(m_rules.roundMaxSeconds);
-    if (m_rules.launchSeconds != 0)
-        command += QStringLiteral(" --launch=%1").arg(m_rules.launchSeconds);
-    command += QStringLiteral(" --rank");
+    // A ranked round always has its maximum.
+    QString command = altlogSettings(m_rules) + QStringLiteral(" --rank");
     if (m_window.from)
         command += QStringLiteral(" --from=%1").arg(startWindowTime(*m_window.from));
     if (m_window.to)
