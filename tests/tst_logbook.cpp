@@ -11,6 +11,7 @@
 #include "Logbook.h"
 #include "LogbookKeeper.h"
 #include "LogbookTab.h"
+#include "LogbookTableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSpinBox>
@@ -304,7 +305,7 @@ void TestLogbook::listEditsAreStored()
         QCOMPARE(model->index(0, model->columnOf("flight")).data().toString(), QStringLiteral("3"));
         QVERIFY(model->setData(model->index(0, model->columnOf("model")), QStringLiteral("Ahi")));
         QVERIFY(model->setData(model->index(0, model->columnOf("notes")), QStringLiteral("= a thermal")));
-        QVERIFY(model->setData(model->index(1, model->columnOf("logged_on")), QStringLiteral("2026-06-01")));
+        QVERIFY(model->setData(model->index(1, model->columnOf("date")), QStringLiteral("2026-06-01")));
         QVERIFY(!model->setData(model->index(0, model->columnOf("duration")), 1));
         // The trims' tab changes its heights: the list follows.
         window.tab(0)->maxBox()->setValue(150);

@@ -10,9 +10,11 @@
 #include "FlyOffSheet.h"
 #include "LiveLink.h"
 #include "LogTab.h"
+#include "LogbookTab.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPixmap>
@@ -51,6 +53,9 @@ const std::vector<Exporter::Action> &Exporter::actions()
         {FlyOffSheet, QT_TRANSLATE_NOOP("Exporter", "Export fly-off &sheet as PDF..."),
             QT_TRANSLATE_NOOP("Exporter", "Export fly-off sheet as PDF"),
             QT_TRANSLATE_NOOP("Exporter", "PDF files (*.pdf)"), "-flyoff.pdf", QKeySequence(), CompareTab},
+        {LogbookCsv, QT_TRANSLATE_NOOP("Exporter", "Export &logbook as CSV..."),
+            QT_TRANSLATE_NOOP("Exporter", "Export logbook as CSV"), QT_TRANSLATE_NOOP("Exporter", "CSV files (*.csv)"),
+            ".csv", QKeySequence(), LogbookTab},
     };
     return all;
 }
@@ -84,6 +89,17 @@ bool Exporter::content(Kind kind, const QString &path, QByteArray &bytes, QStrin
     auto *log = qobject_cast<::LogTab *>(m_tabs->currentWidget());
     auto *compare = qobject_cast<::CompareTab *>(m_tabs->currentWidget());
     switch (kind) {
+    case LogbookCsv: {
+        const auto *logbook = qobject_cast<::LogbookTab *>(m_tabs->currentWidget());
+        QString reason;
+        if (!logbook)
+            return false;
+        if (!logbook->csv(bytes, reason)) {
+            message = tr("%1: %2").arg(path, reason);
+            return false;
+        }
+        return true;
+    }
     case Records:
         if (!log)
             return false;
@@ -167,6 +183,14 @@ void Exporter::choose(Kind kind)
     const Action &action = *std::find_if(all.begin(), all.end(), [kind](const Action &a) { return a.kind == kind; });
     QWidget *shown = m_tabs->currentWidget();
     const auto *current = qobject_cast<::LogTab *>(shown);
+    if (qobject_cast<::LogbookTab *>(shown)) {
+        const QString path = QFileDialog::getSaveFileName(m_window,
+            QCoreApplication::translate("Exporter", action.title), QDir::homePath() + QStringLiteral("/logbook.csv"),
+            QCoreApplication::translate("Exporter", action.filter));
+        if (!path.isEmpty())
+            write(kind, path);
+        return;
+    }
     if (!current && !qobject_cast<::CompareTab *>(shown))
         return;
     // Beside the log shown, or for the Compare tab beside the first log.

@@ -21,9 +21,9 @@ class Exporter : public QObject
     Q_OBJECT
 
 public:
-    enum Kind { Records, Flights, Picture, Cards, FlyOffCsv, FlyOffSheet };
+    enum Kind { Records, Flights, Picture, Cards, FlyOffCsv, FlyOffSheet, LogbookCsv };
     // Which tab has the export.
-    enum Tabs { AnyChart, LogTab, CompareTab };
+    enum Tabs { AnyChart, LogTab, CompareTab, LogbookTab };
     // An export as the File menu offers it. The texts are translated in
     // the context "Exporter".
     struct Action

@@ -165,6 +165,18 @@ void LogTab::setRules(FlightRules rules)
     emit flightsChanged();
 }
 
+bool LogTab::showFlightStartingAt(std::uint32_t seconds)
+{
+    const auto &flights = m_model->flights();
+    for (std::size_t i = 0; i < flights.size(); ++i)
+        if (flights[i].startSeconds == seconds) {
+            m_flights->selectRow(int(i));
+            m_flights->scrollTo(m_flightsModel->index(int(i), 0));
+            return true;
+        }
+    return false;
+}
+
 QString LogTab::name() const
 {
     return m_path == QLatin1String("-") ? tr("standard input") : QFileInfo(m_path).fileName();

@@ -87,6 +87,9 @@ public:
     // ended, and a capture that stopped; empty when there is nothing to say.
     [[nodiscard]] QString liveNote() const;
 
+    // The flight that starts at seconds chosen in the table and shown;
+    // false when there is none.
+    bool showFlightStartingAt(std::uint32_t seconds);
     // The flights chosen in the table, in the table's order; empty for none.
     [[nodiscard]] std::vector<std::size_t> selectedFlights() const;
 

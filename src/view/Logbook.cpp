@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonValue>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -16,7 +18,13 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+#include <sqlite3.h>
 
 namespace {
 
@@ -35,26 +43,49 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-// A field's value as the logbook keeps it: a number where csv writes one,
-// so that SQL sorts and compares it as such; text otherwise; NULL where the
-// flight has no such field.
-QVariant fieldValue(const FlightField &field, const Flight &flight)
+// A field's value as the logbook keeps it, bound to the insert at column:
+// a number where json writes one (its digits are csv's), so that SQL sorts
+// and compares it as such; text otherwise; NULL where the flight has no
+// such field.
+int bindField(sqlite3_stmt *insert, int column, const FlightField &field, const Flight &flight, unsigned settings)
 {
-    if (!hasField(field, fieldSettings(flight)))
-        return {};
-    const QByteArray text = field.csv(flight);
-    if (text.isEmpty())
-        return {};
-    bool number = false;
-    const qlonglong whole = text.toLongLong(&number);
-    if (number)
-        return whole;
-    const double value = text.toDouble(&number);
-    return number ? QVariant(value) : QVariant(QString::fromUtf8(text));
+    if (!hasField(field, settings))
+        return sqlite3_bind_null(insert, column);
+    const QJsonValue value = field.json(flight);
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        const auto whole = static_cast<sqlite3_int64>(number);
+        return double(whole) == number ? sqlite3_bind_int64(insert, column, whole)
+                                       : sqlite3_bind_double(insert, column, number);
+    }
+    if (value.isString()) {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(insert, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    return sqlite3_bind_null(insert, column);
+}
+
+int bindText(sqlite3_stmt *insert, int column, const QString &value)
+{
+    // Most flights have none: no copy made.
+    if (value.isEmpty())
+        return sqlite3_bind_text(insert, column, "", 0, SQLITE_STATIC);
+    const QByteArray text = value.toUtf8();
+    return sqlite3_bind_text(insert, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// The connection's own SQLite handle, for the one statement where Qt's
+// binding costs more than SQLite's work: a log's flights inserted.
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 // The flier's text as the logbook keeps it: never NULL, which a null
-// QString binds as.
+// QString binds as through Qt.
 QString notNull(const QString &value)
 {
     return value.isNull() ? QStringLiteral("") : value;
@@ -103,6 +134,13 @@ bool conclude(const QSqlDatabase &db, bool done, QString &reason)
     if (!run(query, QStringLiteral("ROLLBACK"), {}, ended) && reason.isEmpty())
         reason = ended;
     return false;
+}
+
+// The indexes beyond the schema's first: a log's flights in the order they
+// flew, for the tab's default order and for entering a log anew.
+std::vector<std::pair<QString, QString>> indexesWanted()
+{
+    return {{QStringLiteral("flights_log_start"), QStringLiteral("flights (log_id, start_seconds)")}};
 }
 
 } // namespace
@@ -228,7 +266,6 @@ bool Logbook::create(QString &reason)
                            "log_id INTEGER NOT NULL REFERENCES logs(id) ON DELETE CASCADE, "
                            "start_seconds INTEGER NOT NULL, model TEXT NOT NULL DEFAULT '', "
                            "\"trim\" TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '')"),
-            QStringLiteral("CREATE INDEX flights_log ON flights (log_id)"),
             QStringLiteral("CREATE INDEX logs_date ON logs (logged_on)"),
             QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion),
         };
@@ -247,21 +284,34 @@ bool Logbook::create(QString &reason)
 bool Logbook::migrate(QString &reason)
 {
     // Schema 1 is the first; a later one adds its step here. A field added
-    // to the core's table adds its column, whatever the version.
+    // to the core's table adds its column, and an index the tab sorts or
+    // filters by is made, whatever the version.
     QSqlDatabase db = database();
     const QSqlRecord columns = db.record(QStringLiteral("flights"));
     QStringList missing;
     for (const FlightField &field : flightFields)
         if (columns.indexOf(QLatin1String(field.key)) < 0)
-            missing << QLatin1String(field.key);
+            missing << QStringLiteral("ALTER TABLE flights ADD COLUMN %1 NUMERIC").arg(quoted(QLatin1String(field.key)));
+    QSqlQuery query(db);
+    QStringList indexes;
+    if (!run(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), {}, reason))
+        return false;
+    while (query.next())
+        indexes << query.value(0).toString();
+    query.finish();
+    // The first logbooks' index of a log's flights is the new one's first
+    // column: two would cost every insert twice.
+    if (indexes.contains(QStringLiteral("flights_log")))
+        missing << QStringLiteral("DROP INDEX flights_log");
+    for (const auto &[name, columnsOf] : indexesWanted())
+        if (!indexes.contains(name))
+            missing << QStringLiteral("CREATE INDEX %1 ON %2").arg(name, columnsOf);
     if (missing.isEmpty())
         return true;
     if (!begin(db, reason))
         return false;
-    QSqlQuery query(db);
-    const bool done = std::all_of(missing.begin(), missing.end(), [&](const QString &key) {
-        return run(query, QStringLiteral("ALTER TABLE flights ADD COLUMN %1 NUMERIC").arg(quoted(key)), {}, reason);
-    });
+    const bool done = std::all_of(
+        missing.begin(), missing.end(), [&](const QString &statement) { return run(query, statement, {}, reason); });
     return conclude(db, done, reason);
 }
 
@@ -290,6 +340,33 @@ qint64 Logbook::logOf(const QByteArray &digest) const
             && query.next()
         ? query.value(0).toLongLong()
         : -1;
+}
+
+bool Logbook::sighting(qint64 flight, LogbookSighting &seen, QString &reason) const
+{
+    QSqlQuery query(database());
+    if (!run(query,
+            QStringLiteral("SELECT l.id, l.name, l.digest, l.above, l.spike, l.\"max\", l.launch, f.start_seconds "
+                           "FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id = ?"),
+            {flight}, reason))
+        return false;
+    if (!query.next()) {
+        reason = tr("the flight is no longer in the logbook");
+        return false;
+    }
+    const qint64 log = query.value(0).toLongLong();
+    seen.name = query.value(1).toString();
+    seen.digest = QByteArray::fromHex(query.value(2).toString().toLatin1());
+    seen.rules = FlightRules {int(std::lround(query.value(3).toDouble() * 10)),
+        int(std::lround(query.value(4).toDouble() * 10)), std::uint32_t(query.value(5).toLongLong()),
+        std::uint32_t(query.value(6).toLongLong())};
+    seen.startSeconds = std::uint32_t(query.value(7).toLongLong());
+    seen.paths.clear();
+    if (!run(query, QStringLiteral("SELECT path FROM paths WHERE log_id = ? ORDER BY last_seen DESC"), {log}, reason))
+        return false;
+    while (query.next())
+        seen.paths << query.value(0).toString();
+    return true;
 }
 
 bool Logbook::enter(const LogbookEntry &entry, QString &reason)
@@ -356,32 +433,42 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         quoted(QStringLiteral("trim")), QStringLiteral("notes")};
     for (const FlightField &field : flightFields)
         columns << quoted(QLatin1String(field.key));
-    const QString insert = QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
-                               .arg(columns.join(QStringLiteral(", ")),
-                                   QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2));
-    // Prepared once: a log of 100,000 flights is 100,000 executions of it.
-    QSqlQuery rows(database());
-    if (!rows.prepare(insert)) {
-        reason = errorOf(rows);
+    const QByteArray insert = QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
+                                  .arg(columns.join(QStringLiteral(", ")),
+                                      QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2))
+                                  .toUtf8();
+    // Prepared once: a log of 100,000 flights is 100,000 executions of it,
+    // bound through SQLite itself (Qt's binding cost five times SQLite's
+    // work here), on the connection of this transaction.
+    sqlite3 *handle = handleOf(database());
+    if (!handle) {
+        reason = tr("the database driver is not SQLite's");
         return false;
     }
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(handle, insert.constData(), int(insert.size()), &prepared, nullptr) != SQLITE_OK) {
+        reason = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(prepared);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> rows(prepared, sqlite3_finalize);
     for (const Flight &flight : entry.flights) {
         Kept flier;
         if (const auto found = kept.find(flight.startSeconds); found != kept.end()) {
             flier = found->second;
             kept.erase(found);
         }
-        rows.addBindValue(log);
-        rows.addBindValue(qlonglong(flight.startSeconds));
-        rows.addBindValue(notNull(flier.model));
-        rows.addBindValue(notNull(flier.trim));
-        rows.addBindValue(notNull(flier.notes));
+        int failed = sqlite3_bind_int64(prepared, 1, log) | sqlite3_bind_int64(prepared, 2, flight.startSeconds)
+            | bindText(prepared, 3, flier.model) | bindText(prepared, 4, flier.trim) | bindText(prepared, 5, flier.notes);
+        int column = 6;
+        const unsigned settings = fieldSettings(flight);
         for (const FlightField &field : flightFields)
-            rows.addBindValue(fieldValue(field, flight));
-        if (!rows.exec()) {
-            reason = errorOf(rows);
+            failed |= bindField(prepared, column++, field, flight, settings);
+        if (failed != SQLITE_OK || sqlite3_step(prepared) != SQLITE_DONE) {
+            reason = QString::fromUtf8(sqlite3_errmsg(handle));
             return false;
         }
+        sqlite3_reset(prepared);
     }
     // A flight no longer found keeps what the flier wrote, in the log's
     // notes.

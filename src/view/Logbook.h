@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <vector>
 
 // A log as the logbook enters it.
@@ -26,6 +28,17 @@ struct LogbookEntry
     bool cutShort = false; // a capture whose writing failed: only what it holds
     FlightRules rules;
     std::vector<Flight> flights;
+};
+
+// Where a flight's log was seen, newest first, and the settings its flights
+// were entered with: what opens it again.
+struct LogbookSighting
+{
+    QStringList paths;
+    QString name;
+    QByteArray digest; // SHA-256, as bytes
+    FlightRules rules;
+    std::uint32_t startSeconds = 0;
 };
 
 // The flier's logbook: every flight of every log the viewer opened, in an
@@ -84,6 +97,9 @@ public:
     bool setFlightColumn(qint64 flight, const QString &column, const QVariant &value, QString &reason);
     // A log and its flights gone from the logbook; the file is not touched.
     bool removeLog(qint64 log, QString &reason);
+    // Where flight's log was seen and how it was entered; false, with
+    // reason, for a flight the logbook does not hold.
+    bool sighting(qint64 flight, LogbookSighting &seen, QString &reason) const;
     // The log a digest names; -1 for none.
     [[nodiscard]] qint64 logOf(const QByteArray &digest) const;
 

@@ -2,49 +2,171 @@
 
 #include "LogbookTab.h"
 
-#include "Logbook.h"
+#include "LogbookChart.h"
+#include "LogbookColumns.h"
+#include "LogbookCsv.h"
+#include "LogbookTableModel.h"
 #include "TableModels.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The dates' boxes at their least mean "any": no logger predates it.
+const QDate noDate(2000, 1, 1);
+
+QDateEdit *dateBox(const QString &tip, QWidget *parent)
+{
+    auto *box = new QDateEdit(parent);
+    box->setCalendarPopup(true);
+    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    box->setMinimumDate(noDate);
+    box->setSpecialValueText(LogbookTab::tr("any"));
+    box->setDate(noDate);
+    box->setToolTip(tip);
+    return box;
+}
+
+} // namespace
 
 LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
     : QWidget(parent)
     , m_logbook(logbook)
     , m_model(new LogbookTableModel(this))
     , m_table(tableView(m_model, this))
+    , m_chart(new LogbookChart(this))
+    , m_filter(new QLineEdit(this))
+    , m_from(dateBox(tr("The first date shown; \"any\" for no limit."), this))
+    , m_to(dateBox(tr("The last date shown; \"any\" for no limit."), this))
+    , m_number(new QComboBox(this))
     , m_counts(new QLabel(this))
+    , m_chartLater(new QTimer(this))
 {
+    // A double click on the flier's own columns edits them; on the
+    // flight's, it opens the log.
     m_table->setEditTriggers(
         QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_filter->setPlaceholderText(tr("Find a model, trim, note, site or log"));
+    m_filter->setClearButtonEnabled(true);
+    for (const char *key : LogbookChart::numberKeys())
+        m_number->addItem(LogbookChart::numberName(key), QByteArray(key));
+    m_chartLater->setSingleShot(true);
+    m_chartLater->setInterval(300);
+
     auto *remove = new QPushButton(tr("Remove Log from Logbook..."), this);
     remove->setToolTip(tr("The log and its flights leave the logbook; the log's file is not touched."));
-    connect(remove, &QPushButton::clicked, this, &LogbookTab::removeChosenLog);
-    connect(m_model, &LogbookTableModel::failed, this, &LogbookTab::failed);
+    auto *show = new QPushButton(tr("Show Flight"), this);
+    show->setToolTip(tr("Opens the chosen flight's log with the settings it was entered with."));
     auto *head = new QHBoxLayout;
-    head->addWidget(m_counts, 1);
+    head->addWidget(new QLabel(tr("Find:"), this));
+    head->addWidget(m_filter, 2);
+    head->addWidget(new QLabel(tr("From:"), this));
+    head->addWidget(m_from);
+    head->addWidget(new QLabel(tr("To:"), this));
+    head->addWidget(m_to);
+    head->addWidget(new QLabel(tr("Chart:"), this));
+    head->addWidget(m_number);
+    head->addWidget(show);
     head->addWidget(remove);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(m_table);
+    split->addWidget(m_chart);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(head);
-    layout->addWidget(m_table, 1);
+    layout->addWidget(m_counts);
+    layout->addWidget(split, 1);
+
+    connect(remove, &QPushButton::clicked, this, &LogbookTab::removeChosenLog);
+    connect(show, &QPushButton::clicked, this, [this] {
+        const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            openRow(rows.first().row());
+    });
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!(m_model->flags(index) & Qt::ItemIsEditable))
+            openRow(index.row());
+    });
+    connect(m_model, &LogbookTableModel::failed, this, &LogbookTab::failed);
+    connect(m_filter, &QLineEdit::textChanged, this, &LogbookTab::queryChanged);
+    connect(m_from, &QDateEdit::dateChanged, this, &LogbookTab::queryChanged);
+    connect(m_to, &QDateEdit::dateChanged, this, &LogbookTab::queryChanged);
+    connect(m_number, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &LogbookTab::drawChart);
+    connect(m_chartLater, &QTimer::timeout, this, &LogbookTab::drawChart);
+    connect(m_chart, &LogbookChart::flightChosen, this, &LogbookTab::chooseFlight);
+    // Sorted by SQL: the header's click reaches the model's sort().
+    m_table->horizontalHeader()->setSortIndicator(m_model->columnOf("date"), Qt::DescendingOrder);
+    m_table->setSortingEnabled(true);
+    connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &LogbookTab::showCounts);
+
     remove->setEnabled(logbook != nullptr);
+    show->setEnabled(logbook != nullptr);
     m_model->setLogbook(logbook);
-    refresh();
+    m_table->resizeColumnsToContents();
+    showCounts();
+    drawChart();
 }
 
 void LogbookTab::refresh()
 {
     m_model->refresh();
-    m_table->resizeColumnsToContents();
+    showCounts();
+    m_chartLater->start();
+}
+
+void LogbookTab::queryChanged()
+{
+    LogbookQuery query = m_model->query();
+    query.text = m_filter->text();
+    query.from = m_from->date() == noDate ? QDate() : m_from->date();
+    query.to = m_to->date() == noDate ? QDate() : m_to->date();
+    m_model->setQuery(query);
+    showCounts();
+    m_chartLater->start();
+}
+
+void LogbookTab::showCounts()
+{
     const int flights = m_model->rowCount();
     m_counts->setText(!m_logbook ? tr("This window keeps no logbook.")
-            : flights == 1       ? tr("1 flight in %1").arg(m_logbook->path())
-                                 : tr("%1 flights in %2").arg(flights).arg(m_logbook->path()));
+            : flights == 1       ? tr("1 flight shown, from %1").arg(m_logbook->path())
+                                 : tr("%1 flights shown, from %2").arg(flights).arg(m_logbook->path()));
+}
+
+void LogbookTab::drawChart()
+{
+    m_chartLater->stop();
+    if (!m_logbook)
+        return;
+    QString reason;
+    const QByteArray key = m_number->currentData().toByteArray();
+    if (!m_chart->show(m_logbook->database(), m_model->query(), key.constData(), reason))
+        emit failed(tr("Logbook: %1").arg(reason));
+}
+
+void LogbookTab::chooseFlight(qint64 flight)
+{
+    const int row = m_model->rowOfFlight(flight);
+    if (row < 0)
+        return;
+    m_table->selectRow(row);
+    m_table->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
 void LogbookTab::removeChosenLog()
@@ -67,4 +189,44 @@ void LogbookTab::removeChosenLog()
         return;
     }
     refresh();
+}
+
+void LogbookTab::openRow(int r)
+{
+    const qint64 flight = m_model->flightOf(r);
+    if (!m_logbook || flight < 0)
+        return;
+    LogbookSighting seen;
+    QString reason;
+    if (!m_logbook->sighting(flight, seen, reason)) {
+        emit failed(tr("Logbook: %1").arg(reason));
+        return;
+    }
+    for (const QString &path : std::as_const(seen.paths))
+        if (QFileInfo(path).isFile()) {
+            emit openFlight(path, seen);
+            return;
+        }
+    const QString where = seen.paths.isEmpty()
+        ? tr("%1 was entered without a file (from standard input, a pipe or a port whose capture failed).")
+              .arg(seen.name)
+        : tr("%1 is no longer where it was seen:\n%2").arg(seen.name, seen.paths.join(QLatin1Char('\n')));
+    if (QMessageBox::question(this, tr("altlog-view"), tr("%1\n\nLocate it?").arg(where),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    const QString located = QFileDialog::getOpenFileName(this, tr("Locate %1").arg(seen.name),
+        seen.paths.isEmpty() ? QString() : QFileInfo(seen.paths.first()).absolutePath(),
+        tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
+    if (!located.isEmpty())
+        emit openFlight(located, seen);
+}
+
+bool LogbookTab::csv(QByteArray &bytes, QString &reason) const
+{
+    if (!m_logbook) {
+        reason = tr("this window keeps no logbook");
+        return false;
+    }
+    return logbookCsv(m_logbook->database(), m_model->query(), bytes, reason);
 }

@@ -14,6 +14,7 @@
 #include "LogbookTab.h"
 #include "PortController.h"
 #include "RecentFiles.h"
+#include "TimeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,6 +139,8 @@ void MainWindow::createMenus()
             m_logActions << action;
         else if (entry.tabs == Exporter::CompareTab)
             m_compareActions << action;
+        else if (entry.tabs == Exporter::LogbookTab)
+            m_logbookActions << action;
     }
     m_saveReceived
         = file->addAction(tr("&Save received log..."), this, [this] { m_ports->chooseSaveReceived(currentTab()); });
@@ -281,10 +284,17 @@ LogbookTab *MainWindow::showLogbook()
         m_logbookTab = new LogbookTab(m_logbook->logbook());
         connect(m_logbook, &LogbookKeeper::changed, m_logbookTab, &LogbookTab::refresh);
         connect(m_logbookTab, &LogbookTab::failed, this, &MainWindow::fail);
+        connect(m_logbookTab, &LogbookTab::openFlight, this, &MainWindow::openFromLogbook);
         m_tabs->addTab(m_logbookTab, tr("Logbook"));
     }
     m_tabs->setCurrentWidget(m_logbookTab);
     return m_logbookTab;
+}
+
+void MainWindow::openFromLogbook(const QString &path, const LogbookSighting &sighting)
+{
+    m_fromLogbook.insert(path, sighting);
+    openLogs({path});
 }
 
 void MainWindow::logsChanged()
@@ -320,6 +330,16 @@ void MainWindow::loaded(LoadedLog &log)
     auto *opened = new LogTab(log.path, std::move(log.model));
     opened->setStream(log.result.stream);
     opened->setDigest(log.result.digest, log.result.bytes);
+    // From the logbook: its flights found as they were entered, before the
+    // logbook enters them again.
+    const auto fromLogbook = m_fromLogbook.find(log.path);
+    const bool shown = fromLogbook != m_fromLogbook.end();
+    LogbookSighting sighting;
+    if (shown) {
+        sighting = *fromLogbook;
+        m_fromLogbook.erase(fromLogbook);
+        opened->setRules(sighting.rules);
+    }
     const QString name = opened->name();
     const QString where = log.path == QLatin1String("-") ? name : log.path;
     // What was read stays: a damaged card still has its flights.
@@ -329,6 +349,15 @@ void MainWindow::loaded(LoadedLog &log)
     // whatever it was.
     if (!log.result.stream && log.path != QLatin1String("-"))
         m_recent->remember(log.path);
+    if (!shown || failed)
+        return;
+    if (log.result.digest != sighting.digest)
+        tell(tr("%1 is not the log the logbook holds as %2: its bytes differ. It is entered as a log of its own.")
+                 .arg(log.path, sighting.name));
+    else if (!opened->showFlightStartingAt(sighting.startSeconds))
+        showStatus(tr("%1 has no flight starting at %2 with these settings.")
+                       .arg(opened->name(), clockTime(double(sighting.startSeconds))),
+            10000);
 }
 
 void MainWindow::addLogTab(LogTab *opened, const QString &name, const QString &toolTip)
@@ -406,6 +435,8 @@ void MainWindow::currentChanged()
     const bool comparing = m_compare && m_tabs->currentWidget() == m_compare;
     for (QAction *action : std::as_const(m_compareActions))
         action->setEnabled(comparing);
+    for (QAction *action : std::as_const(m_logbookActions))
+        action->setEnabled(m_logbookTab && m_tabs->currentWidget() == m_logbookTab);
     if (current && current->link())
         statusBar()->showMessage(current->liveStatus());
     updatePortActions();

@@ -3,6 +3,9 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "Logbook.h"
+
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -88,6 +91,8 @@ private:
     void currentChanged();
     // The open logs anew for the Compare tab, if open.
     void logsChanged();
+    // A flight of the logbook shown in its log, read from path.
+    void openFromLogbook(const QString &path, const LogbookSighting &sighting);
     // The chart of the current tab, a log's or the Compare tab's.
     [[nodiscard]] ZoomChart *currentChart() const;
 
@@ -105,6 +110,11 @@ private:
     QList<QAction *> m_logActions;
     // What only the Compare tab can do: its fly-off order and sheet.
     QList<QAction *> m_compareActions;
+    // What only the Logbook tab can do: its csv.
+    QList<QAction *> m_logbookActions;
+    // Logs opened from the logbook, by the path asked for: the settings
+    // to read them with, and the flight to show.
+    QHash<QString, LogbookSighting> m_fromLogbook;
     QAction *m_saveReceived = nullptr;
     QAction *m_reconnect = nullptr;
     QAction *m_disconnect = nullptr;

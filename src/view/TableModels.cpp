@@ -7,14 +7,12 @@
 #include "Flights.h"
 #include "FlyOffRound.h"
 #include "LogTab.h"
-#include "Logbook.h"
 #include "Summary.h"
 #include "TextFormat.h"
 #include "TimeText.h"
 
 #include <QHeaderView>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTableView>
 #include <cstring>
 #include <iterator>
@@ -410,166 +408,5 @@ QVariant FlyOffTableModel::headerData(int section, Qt::Orientation orientation, 
             return tr("for the jury");
         return m_columns[std::size_t(section - FirstField)].heading();
     }
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-namespace {
-
-// The logbook list's columns: the name it goes by, its heading, what SQL
-// reads for it, and how a flier reads it. The flier's own are editable.
-struct LogbookColumn
-{
-    const char *name;
-    const char *heading;
-    const char *select;
-    QString (*shown)(const QVariant &value);
-    // The flier's to edit: a flight's column, or its log's (the date).
-    enum { Fixed, FlightColumn, LogColumn } fliers;
-};
-
-QString asText(const QVariant &value)
-{
-    return value.toString();
-}
-
-const LogbookColumn logbookColumns[] = {
-    {"logged_on", QT_TRANSLATE_NOOP("LogbookTableModel", "date"), "l.logged_on",
-        [](const QVariant &v) { return v.toString().left(10); }, LogbookColumn::LogColumn},
-    {"log", QT_TRANSLATE_NOOP("LogbookTableModel", "log"), "l.name", asText, LogbookColumn::Fixed},
-    {"flight", QT_TRANSLATE_NOOP("LogbookTableModel", "flight"), "f.flight", asText, LogbookColumn::Fixed},
-    {"start", QT_TRANSLATE_NOOP("LogbookTableModel", "start"), "f.start_seconds",
-        [](const QVariant &v) { return clockTime(v.toDouble()); }, LogbookColumn::Fixed},
-    {"duration", QT_TRANSLATE_NOOP("LogbookTableModel", "duration"), "f.duration",
-        [](const QVariant &v) { return QString::fromLatin1(textDuration(std::uint32_t(v.toLongLong()))); },
-        LogbookColumn::Fixed},
-    {"max_height", QT_TRANSLATE_NOOP("LogbookTableModel", "max height"), "f.max_height",
-        [](const QVariant &v) { return QStringLiteral("%1 m").arg(v.toDouble(), 0, 'f', 1); }, LogbookColumn::Fixed},
-    {"model", QT_TRANSLATE_NOOP("LogbookTableModel", "model"), "f.model", asText, LogbookColumn::FlightColumn},
-    {"trim", QT_TRANSLATE_NOOP("LogbookTableModel", "trim"), "f.\"trim\"", asText, LogbookColumn::FlightColumn},
-    {"notes", QT_TRANSLATE_NOOP("LogbookTableModel", "notes"), "f.notes", asText, LogbookColumn::FlightColumn},
-};
-constexpr int logbookColumnCount = int(std::size(logbookColumns));
-
-} // namespace
-
-LogbookTableModel::LogbookTableModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{}
-
-void LogbookTableModel::setLogbook(Logbook *logbook)
-{
-    m_logbook = logbook;
-    refresh();
-}
-
-void LogbookTableModel::refresh()
-{
-    beginResetModel();
-    m_rows.clear();
-    if (m_logbook) {
-        QStringList selects {QStringLiteral("f.id"), QStringLiteral("l.id")};
-        for (const LogbookColumn &column : logbookColumns)
-            selects << QLatin1String(column.select);
-        QSqlQuery query(m_logbook->database());
-        query.setForwardOnly(true);
-        if (query.exec(QStringLiteral("SELECT %1 FROM flights f JOIN logs l ON l.id = f.log_id "
-                                      "ORDER BY l.logged_on DESC, l.id DESC, f.start_seconds DESC")
-                           .arg(selects.join(QStringLiteral(", "))))) {
-            while (query.next()) {
-                Row row {query.value(0).toLongLong(), query.value(1).toLongLong(), {}};
-                row.values.reserve(std::size_t(logbookColumnCount));
-                for (int c = 0; c < logbookColumnCount; ++c)
-                    row.values.push_back(query.value(2 + c));
-                m_rows.push_back(std::move(row));
-            }
-        }
-    }
-    endResetModel();
-}
-
-qint64 LogbookTableModel::logOf(int r) const
-{
-    return r >= 0 && r < rowCount() ? m_rows[std::size_t(r)].log : -1;
-}
-
-QString LogbookTableModel::logNameOf(int r) const
-{
-    const int column = columnOf("log");
-    return r >= 0 && r < rowCount() ? m_rows[std::size_t(r)].values[std::size_t(column)].toString() : QString();
-}
-
-int LogbookTableModel::columnOf(const char *name) const
-{
-    for (int c = 0; c < logbookColumnCount; ++c)
-        if (std::strcmp(logbookColumns[c].name, name) == 0)
-            return c;
-    return -1;
-}
-
-int LogbookTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int LogbookTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : logbookColumnCount;
-}
-
-QVariant LogbookTableModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
-        return {};
-    const LogbookColumn &column = logbookColumns[index.column()];
-    const QVariant &value = m_rows[std::size_t(index.row())].values[std::size_t(index.column())];
-    if (role == Qt::EditRole)
-        return value;
-    if (role != Qt::DisplayRole)
-        return {};
-    return value.isNull() ? QString() : column.shown(value);
-}
-
-bool LogbookTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!m_logbook || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    Row &row = m_rows[std::size_t(index.row())];
-    const LogbookColumn &column = logbookColumns[index.column()];
-    const QString name = QLatin1String(column.name);
-    QString reason;
-    const bool stored = column.fliers == LogbookColumn::LogColumn
-        ? m_logbook->setLogColumn(row.log, name, value.toString(), reason)
-        : m_logbook->setFlightColumn(row.flight, name, value, reason);
-    if (!stored) {
-        emit failed(tr("Logbook: %1").arg(reason));
-        return false;
-    }
-    if (column.fliers == LogbookColumn::LogColumn) {
-        // Every flight of the log shows it.
-        for (std::size_t r = 0; r < m_rows.size(); ++r)
-            if (m_rows[r].log == row.log) {
-                m_rows[r].values[std::size_t(index.column())] = value.toString();
-                emit dataChanged(this->index(int(r), index.column()), this->index(int(r), index.column()));
-            }
-        return true;
-    }
-    row.values[std::size_t(index.column())] = value.toString();
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-    return true;
-}
-
-Qt::ItemFlags LogbookTableModel::flags(const QModelIndex &index) const
-{
-    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (!index.isValid() || index.column() >= columnCount()
-        || logbookColumns[index.column()].fliers == LogbookColumn::Fixed)
-        return flags;
-    return flags | Qt::ItemIsEditable;
-}
-
-QVariant LogbookTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
-        return tr(logbookColumns[section].heading);
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 class FlyOffRound;
-class Logbook;
 class LogTab;
 class QSplitter;
 class QTableView;
@@ -178,49 +177,6 @@ public:
 private:
     const FlyOffRound *m_round = nullptr;
     std::vector<FlightColumn> m_columns; // after Rank and Log, then the note
-};
-
-// The logbook's flights, newest first: the log's date and name, the
-// flight's number, start, duration and height, and the flier's model, trim
-// and notes, which are edited in place and saved at once. Rows are read
-// from the database when it changes.
-class LogbookTableModel : public QAbstractTableModel
-{
-    Q_OBJECT
-
-public:
-    explicit LogbookTableModel(QObject *parent = nullptr);
-
-    // logbook must outlive the model or be replaced; nullptr for none.
-    void setLogbook(Logbook *logbook);
-    // The rows read again.
-    void refresh();
-    // The log of row r, for removing it.
-    [[nodiscard]] qint64 logOf(int r) const;
-    [[nodiscard]] QString logNameOf(int r) const;
-    // The column of a flier's column or a field, by its name; -1 for none.
-    [[nodiscard]] int columnOf(const char *name) const;
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
-    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-signals:
-    // A write failed: why, in words.
-    void failed(const QString &message);
-
-private:
-    struct Row
-    {
-        qint64 flight;
-        qint64 log;
-        std::vector<QVariant> values; // as the columns' table orders them
-    };
-    Logbook *m_logbook = nullptr;
-    std::vector<Row> m_rows;
 };
 
 #endif

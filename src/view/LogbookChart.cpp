@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "LogbookChart.h"
+
+#include "FlightFields.h"
+#include "LogbookQuery.h"
+#include "TextFormat.h"
+#include "TimeText.h"
+
+#include <QHash>
+#include <QMouseEvent>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolTip>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Beyond so many models the rest share a series: a legend of hundreds
+// shows none of them.
+constexpr int maxSeries = 12;
+
+bool isDuration(const char *key)
+{
+    return std::strcmp(key, "duration") == 0;
+}
+
+} // namespace
+
+const std::vector<const char *> &LogbookChart::numberKeys()
+{
+    static const std::vector<const char *> keys = {"duration", "max_height", "launch_height", "height_at_max"};
+    return keys;
+}
+
+QString LogbookChart::numberName(const char *key)
+{
+    const FlightField *field = flightField(key);
+    const QString label = field ? QString::fromLatin1(field->label) : QString::fromLatin1(key);
+    return isDuration(key) ? tr("%1 (minutes)").arg(label) : tr("%1 (m)").arg(label);
+}
+
+LogbookChart::LogbookChart(QWidget *parent)
+    : QChartView(new QChart, parent)
+    , m_points(new LogbookPoints(chart()))
+{
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+    chart()->legend()->setAlignment(Qt::AlignRight);
+    auto *dates = new QDateTimeAxis(chart());
+    dates->setFormat(QStringLiteral("yyyy-MM-dd"));
+    dates->setTitleText(tr("date"));
+    chart()->addAxis(dates, Qt::AlignBottom);
+    auto *numbers = new QValueAxis(chart());
+    chart()->addAxis(numbers, Qt::AlignLeft);
+    // The points follow the plot when the axes move it.
+    connect(chart(), &QChart::plotAreaChanged, this, [this] { m_points->update(); });
+}
+
+void LogbookChart::clearSeries()
+{
+    chart()->removeAllSeries();
+}
+
+QStringList LogbookChart::seriesNames() const
+{
+    QStringList names;
+    for (const QAbstractSeries *series : chart()->series())
+        names << series->name();
+    return names;
+}
+
+bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const char *key, QString &reason)
+{
+    m_connection = db.connectionName();
+    m_key = key;
+    QVariantList values;
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    // The key is one of numberKeys(), never the flier's text.
+    const bool prepared = rows.prepare(QStringLiteral("SELECT f.id, substr(l.logged_on, 1, 10), f.start_seconds, "
+                                                      "f.model, f.\"%1\"")
+                                           .arg(QLatin1String(key))
+        + query.fromWhere(values));
+    for (const QVariant &value : std::as_const(values))
+        rows.addBindValue(value);
+    if (!prepared || !rows.exec()) {
+        reason = rows.lastError().text().trimmed();
+        return false;
+    }
+    const double scale = isDuration(key) ? 1.0 / 60 : 1.0;
+    std::vector<LogbookPoint> points;
+    QStringList models;
+    QHash<QString, int> seriesOf;
+    // A date's local midnight worked out once, not for each flight.
+    QHash<QString, double> midnights;
+    while (rows.next()) {
+        const QVariant number = rows.value(4);
+        if (number.isNull())
+            continue;
+        const QString date = rows.value(1).toString();
+        auto midnight = midnights.find(date);
+        if (midnight == midnights.end()) {
+            const QDate day = QDate::fromString(date, Qt::ISODate);
+            midnight = midnights.insert(date, day.isValid() ? double(day.startOfDay().toMSecsSinceEpoch()) : 0.0);
+        }
+        const QString model = rows.value(3).toString();
+        auto series = seriesOf.find(model);
+        if (series == seriesOf.end()) {
+            const int index = models.size() < maxSeries ? int(models.size()) : maxSeries;
+            if (index < maxSeries)
+                models << model;
+            series = seriesOf.insert(model, index);
+        }
+        points.push_back({rows.value(0).toLongLong(), *midnight + rows.value(2).toDouble() * 1000,
+            number.toDouble() * scale, *series});
+    }
+    if (rows.lastError().isValid()) {
+        reason = rows.lastError().text().trimmed();
+        return false;
+    }
+    clearSeries();
+    if (seriesOf.size() > models.size())
+        models << QString();
+    std::vector<QColor> colours;
+    for (int s = 0; s < models.size(); ++s) {
+        // An empty series carries the colour, the legend and the axes; the
+        // overlay draws its points.
+        auto *series = new QScatterSeries(chart());
+        series->setName(s == maxSeries ? tr("other models")
+                : models[s].isEmpty()  ? tr("no model")
+                                       : models[s]);
+        chart()->addSeries(series);
+        for (QAbstractAxis *axis : chart()->axes())
+            series->attachAxis(axis);
+        colours.push_back(series->color());
+    }
+    double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
+    double y1 = 0, y0 = 0;
+    for (const LogbookPoint &point : points) {
+        x0 = std::min(x0, point.x);
+        x1 = std::max(x1, point.x);
+        y0 = std::min(y0, point.y);
+        y1 = std::max(y1, point.y);
+    }
+    if (points.empty()) {
+        x0 = double(QDateTime::currentDateTime().addDays(-30).toMSecsSinceEpoch());
+        x1 = double(QDateTime::currentMSecsSinceEpoch());
+        y1 = 1;
+    }
+    // A day either side, and a twentieth above.
+    const double day = 86400000.0;
+    const QRectF range(QPointF(x0 - day, y0), QPointF(x1 + day, y1 + std::max((y1 - y0) / 20, 0.5)));
+    const QList<QAbstractAxis *> across = chart()->axes(Qt::Horizontal);
+    const QList<QAbstractAxis *> up = chart()->axes(Qt::Vertical);
+    if (!across.isEmpty())
+        static_cast<QDateTimeAxis *>(across.first())
+            ->setRange(QDateTime::fromMSecsSinceEpoch(qint64(range.left())),
+                QDateTime::fromMSecsSinceEpoch(qint64(range.right())));
+    if (!up.isEmpty()) {
+        auto *numbers = static_cast<QValueAxis *>(up.first());
+        numbers->setRange(range.top(), range.bottom());
+        numbers->setTitleText(numberName(key));
+    }
+    m_points->setValues(range);
+    m_points->setPoints(std::move(points), std::move(colours));
+    return true;
+}
+
+QString LogbookChart::describe(qint64 flight) const
+{
+    if (!m_key)
+        return {};
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT l.name, substr(l.logged_on, 1, 10), f.flight, f.start_seconds, f.model, "
+                                 "f.\"%1\" FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id = ?")
+                      .arg(QLatin1String(m_key)));
+    query.addBindValue(flight);
+    if (!query.exec() || !query.next())
+        return {};
+    const double number = query.value(5).toDouble();
+    const QString value = isDuration(m_key) ? QString::fromLatin1(textDuration(std::uint32_t(number)))
+                                            : tr("%1 m").arg(number, 0, 'f', 1);
+    const QString model = query.value(4).toString();
+    return tr("%1, flight %2 at %3 on %4%5: %6")
+        .arg(query.value(0).toString(), query.value(2).toString(), clockTime(query.value(3).toDouble()),
+            query.value(1).toString(), model.isEmpty() ? QString() : tr(" (%1)").arg(model), value);
+}
+
+int LogbookChart::flightAt(const QPoint &at) const
+{
+    const int index = m_points->pointAt(mapToScene(at), 6);
+    return index;
+}
+
+QPoint LogbookChart::placeOf(qint64 flight) const
+{
+    for (const LogbookPoint &point : points())
+        if (point.flight == flight)
+            return mapFromScene(m_points->placeOf(point));
+    return {};
+}
+
+void LogbookChart::mouseMoveEvent(QMouseEvent *event)
+{
+    QChartView::mouseMoveEvent(event);
+    const int index = flightAt(event->pos());
+    if (index < 0) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(mapToGlobal(event->pos()), describe(points()[std::size_t(index)].flight), this);
+}
+
+void LogbookChart::mousePressEvent(QMouseEvent *event)
+{
+    QChartView::mousePressEvent(event);
+    const int index = event->button() == Qt::LeftButton ? flightAt(event->pos()) : -1;
+    if (index >= 0)
+        emit flightChosen(points()[std::size_t(index)].flight);
+}
+
+void LogbookChart::resizeEvent(QResizeEvent *event)
+{
+    QChartView::resizeEvent(event);
+    m_points->update();
+}
