@@ -5,10 +5,27 @@
 //       LOG entered into a new logbook, the entering alone (the entry made
 //       from the model, and its transaction), against LOG's own open (read
 //       into the model with its flights): "enter open" median ms of 5
+//   altlog-logbook-bench build LOG LOGBOOK
+//       a season's logbook made once, at LOGBOOK: LOG's flights entered as
+//       10,000 logs (each its own digest, 50 a day from the 1st of March),
+//       with models, trims and notes on their flights; prints its flights
+//       and its bytes a flight
+//   altlog-logbook-bench tab LOGBOOK
+//       the Logbook tab at 1600x900: made and drawn with its chart, a
+//       keystroke in the filter to the table drawn again, and the chart of
+//       every flight drawn: "open keystroke chart" median ms
 
 #include "LogLoader.h"
 #include "LogModel.h"
 #include "Logbook.h"
+#include "LogbookChart.h"
+#include "LogbookTab.h"
+#include "LogbookTableModel.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -74,6 +91,105 @@ int enter(const QString &path)
     return 0;
 }
 
+int build(const QString &path, const QString &file)
+{
+    if (QFileInfo::exists(file))
+        return 0;
+    LogModel model;
+    QString error;
+    const LoadCanceller cancel;
+    const LoadResult result = loadPath(path, model, cancel, error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "altlog-logbook-bench: %s: %s\n", qPrintable(path), qPrintable(error));
+        return 1;
+    }
+    Logbook logbook;
+    QString reason;
+    if (logbook.open(file + QStringLiteral(".tmp"), reason) != Logbook::Failure::None) {
+        std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+        return 1;
+    }
+    const QDate first(2026, 3, 1);
+    for (int i = 0; i < 10000; ++i) {
+        LogbookEntry entry;
+        entry.digest = QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256);
+        entry.path = QStringLiteral("/home/flier/logs/%1-%2.log").arg(first.addDays(i / 50).toString(Qt::ISODate)).arg(i % 50);
+        entry.name = QFileInfo(entry.path).fileName();
+        entry.size = result.bytes;
+        entry.date = QDateTime(first.addDays(i / 50), QTime(9, 0).addSecs(i % 50 * 600));
+        entry.source = QStringLiteral("file");
+        entry.rules = model.rules();
+        entry.flights = model.flights();
+        if (!logbook.enter(entry, reason)) {
+            std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+            return 1;
+        }
+    }
+    // The flier's columns, as a season fills them in.
+    QSqlQuery query(logbook.database());
+    if (!query.exec(QStringLiteral(
+            "UPDATE flights SET model = CASE id % 5 WHEN 0 THEN 'Ahi' WHEN 1 THEN 'Blue Dart' WHEN 2 THEN 'F1A-7' "
+            "WHEN 3 THEN 'Lisa' ELSE '' END, \"trim\" = CASE WHEN id % 3 = 0 THEN 'dt 3 min, wing +1' ELSE '' END, "
+            "notes = CASE WHEN id % 11 = 0 THEN 'good air after the rain' ELSE '' END"))
+        || !query.exec(QStringLiteral("SELECT COUNT(*) FROM flights")) || !query.next()) {
+        std::fprintf(stderr, "altlog-logbook-bench: the flier's columns: failed\n");
+        return 1;
+    }
+    const qint64 flights = query.value(0).toLongLong();
+    query.finish();
+    // The write-ahead log folded back, so that the file's size is all of it.
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.exec(QStringLiteral("VACUUM"))) {
+        std::fprintf(stderr, "altlog-logbook-bench: vacuum: failed\n");
+        return 1;
+    }
+    query.finish();
+    logbook.close();
+    const qint64 bytes = QFileInfo(file + QStringLiteral(".tmp")).size();
+    if (!QFile::rename(file + QStringLiteral(".tmp"), file))
+        return 1;
+    std::printf("%lld %.0f\n", qlonglong(flights), double(bytes) / double(flights));
+    return 0;
+}
+
+int tab(const QString &file)
+{
+    Logbook logbook;
+    QString reason;
+    if (logbook.open(file, reason) != Logbook::Failure::None) {
+        std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+        return 1;
+    }
+    std::vector<double> opening, typing, charting;
+    QElapsedTimer timer;
+    for (int i = 0; i < 5; ++i) {
+        timer.start();
+        LogbookTab shown(&logbook);
+        shown.resize(1600, 900);
+        shown.grab();
+        opening.push_back(msSince(timer));
+        if (i == 0 && shown.tableModel()->rowCount() < 200000) {
+            std::fprintf(stderr, "altlog-logbook-bench: %s: %d flights\n", qPrintable(file),
+                shown.tableModel()->rowCount());
+            return 1;
+        }
+        // A word typed and taken back, a letter at a time: each keystroke
+        // to the table drawn again.
+        for (const char *text : {"a", "ah", "ahi", "ah", "a", "", "r", "ra", "rai", "rain"}) {
+            timer.start();
+            shown.filterBox()->setText(QString::fromLatin1(text));
+            shown.table()->viewport()->grab();
+            typing.push_back(msSince(timer));
+        }
+        shown.filterBox()->clear();
+        timer.start();
+        shown.drawChart();
+        shown.chart()->grab();
+        charting.push_back(msSince(timer));
+    }
+    std::printf("%.1f %.1f %.1f\n", median(opening), median(typing), median(charting));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -81,6 +197,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "enter") == 0)
         return enter(QString::fromLocal8Bit(argv[2]));
-    std::fputs("usage: altlog-logbook-bench enter LOG\n", stderr);
+    if (argc == 4 && std::strcmp(argv[1], "build") == 0)
+        return build(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "tab") == 0)
+        return tab(QString::fromLocal8Bit(argv[2]));
+    std::fputs("usage: altlog-logbook-bench enter LOG | build LOG LOGBOOK | tab LOGBOOK\n", stderr);
     return 2;
 }

@@ -3,13 +3,13 @@
 #include "Logbook.h"
 
 #include "FlightFields.h"
+#include "SqliteStatement.h"
 #include "TimeText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonValue>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,12 +19,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <map>
-#include <memory>
 #include <utility>
 #include <vector>
-#include <sqlite3.h>
 
 namespace {
 
@@ -72,16 +69,6 @@ int bindText(sqlite3_stmt *insert, int column, const QString &value)
         return sqlite3_bind_text(insert, column, "", 0, SQLITE_STATIC);
     const QByteArray text = value.toUtf8();
     return sqlite3_bind_text(insert, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-// The connection's own SQLite handle, for the one statement where Qt's
-// binding costs more than SQLite's work: a log's flights inserted.
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 // The flier's text as the logbook keeps it: never NULL, which a null
@@ -229,8 +216,12 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
     QSqlQuery pragma(db);
     // Readers and a writer at once, from two windows; the log's rows
     // removed with it.
+    // A season's logbook is read whole by each search: mapped, and cached
+    // beyond SQLite's default of 2 MiB, it is not copied in again each time.
     if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"))
-        || !pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) {
+        || !pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"))
+        || !pragma.exec(QStringLiteral("PRAGMA mmap_size=1073741824"))
+        || !pragma.exec(QStringLiteral("PRAGMA cache_size=-65536"))) {
         const QString why = errorOf(pragma);
         reason = tr("%1: %2").arg(path, why);
         return why.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
@@ -433,25 +424,18 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         quoted(QStringLiteral("trim")), QStringLiteral("notes")};
     for (const FlightField &field : flightFields)
         columns << quoted(QLatin1String(field.key));
-    const QByteArray insert = QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
-                                  .arg(columns.join(QStringLiteral(", ")),
-                                      QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2))
-                                  .toUtf8();
+    const QString insert = QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
+                               .arg(columns.join(QStringLiteral(", ")),
+                                   QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2));
     // Prepared once: a log of 100,000 flights is 100,000 executions of it,
     // bound through SQLite itself (Qt's binding cost five times SQLite's
     // work here), on the connection of this transaction.
-    sqlite3 *handle = handleOf(database());
-    if (!handle) {
-        reason = tr("the database driver is not SQLite's");
+    SqliteStatement rows(database(), insert);
+    if (!rows.ok()) {
+        reason = rows.error();
         return false;
     }
-    sqlite3_stmt *prepared = nullptr;
-    if (sqlite3_prepare_v2(handle, insert.constData(), int(insert.size()), &prepared, nullptr) != SQLITE_OK) {
-        reason = QString::fromUtf8(sqlite3_errmsg(handle));
-        sqlite3_finalize(prepared);
-        return false;
-    }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> rows(prepared, sqlite3_finalize);
+    sqlite3_stmt *prepared = rows.get();
     for (const Flight &flight : entry.flights) {
         Kept flier;
         if (const auto found = kept.find(flight.startSeconds); found != kept.end()) {
@@ -464,11 +448,14 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         const unsigned settings = fieldSettings(flight);
         for (const FlightField &field : flightFields)
             failed |= bindField(prepared, column++, field, flight, settings);
-        if (failed != SQLITE_OK || sqlite3_step(prepared) != SQLITE_DONE) {
-            reason = QString::fromUtf8(sqlite3_errmsg(handle));
+        if (failed != SQLITE_OK) {
+            reason = tr("a flight's values could not be bound");
             return false;
         }
-        sqlite3_reset(prepared);
+        if (!rows.run()) {
+            reason = rows.error();
+            return false;
+        }
     }
     // A flight no longer found keeps what the flier wrote, in the log's
     // notes.

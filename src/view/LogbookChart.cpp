@@ -4,6 +4,7 @@
 
 #include "FlightFields.h"
 #include "LogbookQuery.h"
+#include "SqliteStatement.h"
 #include "TextFormat.h"
 #include "TimeText.h"
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -81,48 +83,47 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
     m_connection = db.connectionName();
     m_key = key;
     QVariantList values;
-    QSqlQuery rows(db);
-    rows.setForwardOnly(true);
-    // The key is one of numberKeys(), never the flier's text.
-    const bool prepared = rows.prepare(QStringLiteral("SELECT f.id, substr(l.logged_on, 1, 10), f.start_seconds, "
-                                                      "f.model, f.\"%1\"")
-                                           .arg(QLatin1String(key))
-        + query.fromWhere(values));
-    for (const QVariant &value : std::as_const(values))
-        rows.addBindValue(value);
-    if (!prepared || !rows.exec()) {
-        reason = rows.lastError().text().trimmed();
+    // The date as days since 1970 and the number, read through SQLite
+    // itself: a season is 200,000 rows. The key is one of numberKeys(),
+    // never the flier's text.
+    SqliteStatement rows(db,
+        QStringLiteral("SELECT f.id, CAST(julianday(substr(l.logged_on, 1, 10)) - 2440587.5 AS INTEGER), "
+                       "f.start_seconds, f.model, f.\"%1\"")
+                .arg(QLatin1String(key))
+            + query.fromWhere(values));
+    if (!rows.ok() || !rows.bind(values)) {
+        reason = rows.error();
         return false;
     }
     const double scale = isDuration(key) ? 1.0 / 60 : 1.0;
     std::vector<LogbookPoint> points;
     QStringList models;
-    QHash<QString, int> seriesOf;
-    // A date's local midnight worked out once, not for each flight.
-    QHash<QString, double> midnights;
+    QHash<QByteArray, int> seriesOf;
+    // A day's local midnight worked out once, not for each flight.
+    std::unordered_map<qint64, double> midnights;
     while (rows.next()) {
-        const QVariant number = rows.value(4);
-        if (number.isNull())
+        if (rows.isNull(4))
             continue;
-        const QString date = rows.value(1).toString();
-        auto midnight = midnights.find(date);
-        if (midnight == midnights.end()) {
-            const QDate day = QDate::fromString(date, Qt::ISODate);
-            midnight = midnights.insert(date, day.isValid() ? double(day.startOfDay().toMSecsSinceEpoch()) : 0.0);
-        }
-        const QString model = rows.value(3).toString();
-        auto series = seriesOf.find(model);
-        if (series == seriesOf.end()) {
+        const qint64 day = rows.isNull(1) ? 0 : rows.integer(1);
+        auto midnight = midnights.find(day);
+        if (midnight == midnights.end())
+            midnight = midnights
+                           .emplace(day, double(QDate::fromJulianDay(day + 2440588).startOfDay().toMSecsSinceEpoch()))
+                           .first;
+        const QByteArray model = rows.rawBytes(3);
+        auto series = seriesOf.constFind(model);
+        if (series == seriesOf.constEnd()) {
             const int index = models.size() < maxSeries ? int(models.size()) : maxSeries;
             if (index < maxSeries)
-                models << model;
-            series = seriesOf.insert(model, index);
+                models << QString::fromUtf8(model);
+            // A copy: the raw bytes go with the row.
+            series = seriesOf.insert(QByteArray(model.constData(), model.size()), index);
         }
-        points.push_back({rows.value(0).toLongLong(), *midnight + rows.value(2).toDouble() * 1000,
-            number.toDouble() * scale, *series});
+        points.push_back(
+            {rows.integer(0), midnight->second + double(rows.integer(2)) * 1000, rows.number(4) * scale, *series});
     }
-    if (rows.lastError().isValid()) {
-        reason = rows.lastError().text().trimmed();
+    if (!rows.error().isEmpty()) {
+        reason = rows.error();
         return false;
     }
     clearSeries();

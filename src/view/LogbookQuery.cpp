@@ -25,14 +25,12 @@ QString LogbookQuery::fromWhere(QVariantList &values) const
     QStringList conditions;
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty()) {
-        static const char *const searched[] = {"f.model", "f.\"trim\"", "f.notes", "l.site", "l.name"};
-        QStringList any;
+        // The log's columns matched once a log, not once a flight.
         const QString pattern = likePattern(trimmed);
-        for (const char *column : searched) {
-            any << QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(QLatin1String(column));
-            values << pattern;
-        }
-        conditions << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        conditions << QStringLiteral("(f.model LIKE ? ESCAPE '\\' OR f.\"trim\" LIKE ? ESCAPE '\\' "
+                                     "OR f.notes LIKE ? ESCAPE '\\' OR f.log_id IN (SELECT id FROM logs "
+                                     "WHERE site LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\'))");
+        values << pattern << pattern << pattern << pattern << pattern;
     }
     // The date is ISO text: a day's flights are those from its first
     // moment to the next day's.
@@ -44,7 +42,11 @@ QString LogbookQuery::fromWhere(QVariantList &values) const
         conditions << QStringLiteral("l.logged_on < ?");
         values << to.addDays(1).toString(Qt::ISODate);
     }
-    QString sql = QStringLiteral(" FROM flights f JOIN logs l ON l.id = f.log_id");
+    // A text is looked for in every flight: read in the table's order, and
+    // the few found sorted, rather than each flight looked up in the
+    // date's order. Without one, the date's index gives the order itself.
+    QString sql = trimmed.isEmpty() ? QStringLiteral(" FROM flights f JOIN logs l ON l.id = f.log_id")
+                                    : QStringLiteral(" FROM flights f CROSS JOIN logs l ON l.id = f.log_id");
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return sql;

@@ -4,6 +4,7 @@
 
 #include "Logbook.h"
 #include "LogbookColumns.h"
+#include "SqliteStatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,18 +40,15 @@ void LogbookTableModel::refresh()
     m_flights.clear();
     m_pages.clear();
     if (m_logbook && m_logbook->isOpen()) {
+        // A season's ids through SQLite itself: Qt's QVariant a value
+        // costs more than the query.
         QVariantList values;
-        QSqlQuery query(m_logbook->database());
-        query.setForwardOnly(true);
-        const bool found = query.prepare(m_query.select(QStringLiteral("f.id"), values));
-        for (const QVariant &value : std::as_const(values))
-            query.addBindValue(value);
-        if (found && query.exec()) {
+        SqliteStatement query(m_logbook->database(), m_query.select(QStringLiteral("f.id"), values));
+        if (query.ok() && query.bind(values))
             while (query.next())
-                m_flights.push_back(query.value(0).toLongLong());
-        } else {
-            emit failed(tr("Logbook: %1").arg(query.lastError().text().trimmed()));
-        }
+                m_flights.push_back(query.integer(0));
+        if (!query.error().isEmpty())
+            emit failed(tr("Logbook: %1").arg(query.error()));
     }
     endResetModel();
 }
