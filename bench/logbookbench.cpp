@@ -113,7 +113,8 @@ int build(const QString &path, const QString &file)
     for (int i = 0; i < 10000; ++i) {
         LogbookEntry entry;
         entry.digest = QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256);
-        entry.path = QStringLiteral("/home/flier/logs/%1-%2.log").arg(first.addDays(i / 50).toString(Qt::ISODate)).arg(i % 50);
+        entry.path
+            = QStringLiteral("/home/flier/logs/%1-%2.log").arg(first.addDays(i / 50).toString(Qt::ISODate)).arg(i % 50);
         entry.name = QFileInfo(entry.path).fileName();
         entry.size = result.bytes;
         entry.date = QDateTime(first.addDays(i / 50), QTime(9, 0).addSecs(i % 50 * 600));
@@ -168,8 +169,8 @@ int tab(const QString &file)
         shown.grab();
         opening.push_back(msSince(timer));
         if (i == 0 && shown.tableModel()->rowCount() < 200000) {
-            std::fprintf(stderr, "altlog-logbook-bench: %s: %d flights\n", qPrintable(file),
-                shown.tableModel()->rowCount());
+            std::fprintf(
+                stderr, "altlog-logbook-bench: %s: %d flights\n", qPrintable(file), shown.tableModel()->rowCount());
             return 1;
         }
         // A word typed and taken back, a letter at a time: each keystroke

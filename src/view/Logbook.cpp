@@ -282,7 +282,8 @@ bool Logbook::migrate(QString &reason)
     QStringList missing;
     for (const FlightField &field : flightFields)
         if (columns.indexOf(QLatin1String(field.key)) < 0)
-            missing << QStringLiteral("ALTER TABLE flights ADD COLUMN %1 NUMERIC").arg(quoted(QLatin1String(field.key)));
+            missing
+                << QStringLiteral("ALTER TABLE flights ADD COLUMN %1 NUMERIC").arg(quoted(QLatin1String(field.key)));
     QSqlQuery query(db);
     QStringList indexes;
     if (!run(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), {}, reason))
@@ -443,7 +444,8 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
             kept.erase(found);
         }
         int failed = sqlite3_bind_int64(prepared, 1, log) | sqlite3_bind_int64(prepared, 2, flight.startSeconds)
-            | bindText(prepared, 3, flier.model) | bindText(prepared, 4, flier.trim) | bindText(prepared, 5, flier.notes);
+            | bindText(prepared, 3, flier.model) | bindText(prepared, 4, flier.trim)
+            | bindText(prepared, 5, flier.notes);
         int column = 6;
         const unsigned settings = fieldSettings(flight);
         for (const FlightField &field : flightFields)

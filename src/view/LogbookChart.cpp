@@ -107,9 +107,9 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
         const qint64 day = rows.isNull(1) ? 0 : rows.integer(1);
         auto midnight = midnights.find(day);
         if (midnight == midnights.end())
-            midnight = midnights
-                           .emplace(day, double(QDate::fromJulianDay(day + 2440588).startOfDay().toMSecsSinceEpoch()))
-                           .first;
+            midnight
+                = midnights.emplace(day, double(QDate::fromJulianDay(day + 2440588).startOfDay().toMSecsSinceEpoch()))
+                      .first;
         const QByteArray model = rows.rawBytes(3);
         auto series = seriesOf.constFind(model);
         if (series == seriesOf.constEnd()) {
@@ -134,9 +134,7 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
         // An empty series carries the colour, the legend and the axes; the
         // overlay draws its points.
         auto *series = new QScatterSeries(chart());
-        series->setName(s == maxSeries ? tr("other models")
-                : models[s].isEmpty()  ? tr("no model")
-                                       : models[s]);
+        series->setName(s == maxSeries ? tr("other models") : models[s].isEmpty() ? tr("no model") : models[s]);
         chart()->addSeries(series);
         for (QAbstractAxis *axis : chart()->axes())
             series->attachAxis(axis);

@@ -67,9 +67,9 @@ const LogbookTableModel::Row *LogbookTableModel::row(int r) const
             selects << QLatin1String(column.select);
         QSqlQuery query(m_logbook->database());
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT %1 FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id IN (%2)")
-                          .arg(selects.join(QStringLiteral(", ")),
-                              QString(QStringLiteral(", ?")).repeated(int(count)).mid(2)));
+        query.prepare(
+            QStringLiteral("SELECT %1 FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id IN (%2)")
+                .arg(selects.join(QStringLiteral(", ")), QString(QStringLiteral(", ?")).repeated(int(count)).mid(2)));
         std::unordered_map<qint64, std::size_t> place;
         for (std::size_t i = 0; i < count; ++i) {
             query.addBindValue(m_flights[first + i]);

@@ -1,0 +1,438 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The Logbook tab over a small season: its filter, dates and sort against
+// the same rows found by SQL written apart (instr, not LIKE), its chart's
+// points against a query, its csv against the rows shown, a flight opened
+// again from its row, and the model through QAbstractItemModelTester.
+
+#include "ViewSupport.h"
+
+#include "LogTab.h"
+#include "Logbook.h"
+#include "LogbookChart.h"
+#include "LogbookCsv.h"
+#include "LogbookTab.h"
+#include "LogbookTableModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTableView>
+
+namespace {
+
+struct SeasonLog
+{
+    const char *name;
+    std::string bytes;
+    const char *date;
+    const char *site;
+};
+
+QList<qint64> idsOf(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QList<qint64> ids;
+    if (!query.exec())
+        return {-1};
+    while (query.next())
+        ids << query.value(0).toLongLong();
+    return ids;
+}
+
+QList<qint64> shownIds(const LogbookTableModel &model)
+{
+    QList<qint64> ids;
+    for (int r = 0; r < model.rowCount(); ++r)
+        ids << model.flightOf(r);
+    return ids;
+}
+
+// A csv line's cells, quotes undone.
+QStringList cellsOf(const QString &line)
+{
+    QStringList cells {QString()};
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+            cells.last() += c;
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char(',') && !quoted) {
+            cells << QString();
+        } else {
+            cells.last() += c;
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+class TestLogbookTab : public QObject, public ViewFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void filterAndSortAreTheQuerys_data();
+    void filterAndSortAreTheQuerys();
+    void chartPointsAreTheQuerys_data();
+    void chartPointsAreTheQuerys();
+    void csvIsTheRowsShown();
+    void csvTextCells_data();
+    void csvTextCells();
+    void rowOpensItsFlight();
+
+private:
+    Logbook m_logbook;
+    QSqlDatabase m_db;
+};
+
+void TestLogbookTab::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    useTestFolders();
+    QString reason;
+    QCOMPARE(m_logbook.open(m_dir.filePath(QStringLiteral("season.sqlite")), reason), Logbook::Failure::None);
+    m_db = m_logbook.database();
+    const SeasonLog logs[] = {
+        {"may1.log", loggen::days(3), "2026-05-01T10:00:00", "Lakeside"},
+        {"may2.log", loggen::days(4), "2026-05-02T09:00:00", ""},
+        {"50%_off.log", loggen::trims(), "2026-05-03T18:00:00", "Hill O'Neil"},
+    };
+    for (const SeasonLog &log : logs) {
+        LogbookEntry entry;
+        entry.digest = QCryptographicHash::hash(QByteArray::fromStdString(log.bytes), QCryptographicHash::Sha256);
+        entry.path = writeFile(m_dir.filePath(QLatin1String(log.name)), log.bytes);
+        entry.name = QLatin1String(log.name);
+        entry.size = qint64(log.bytes.size());
+        entry.date = QDateTime::fromString(QLatin1String(log.date), Qt::ISODate);
+        entry.source = QStringLiteral("file");
+        entry.rules.launchSeconds = 20;
+        entry.flights = modelOf(log.bytes)->flights();
+        QVERIFY2(m_logbook.enter(entry, reason), qPrintable(reason));
+        QVERIFY(m_logbook.setLogColumn(
+            m_logbook.logOf(entry.digest), QStringLiteral("site"), QLatin1String(log.site), reason));
+    }
+    // The flier's columns, with what SQL and spreadsheets read otherwise.
+    const QStringList models {QStringLiteral("Ahi"), QStringLiteral("Blue Dart"), QStringLiteral("50%_off"), QString(),
+        QStringLiteral("ahi 2")};
+    const QStringList notes {QStringLiteral("=SUM(A1)"), QStringLiteral("O'Brien's \"best\" air"),
+        QStringLiteral("wing\\tip, +1"), QStringLiteral("@home"), QString()};
+    const QList<qint64> flights = idsOf(m_db, QStringLiteral("SELECT id FROM flights ORDER BY id"));
+    QVERIFY(flights.size() >= 8);
+    for (int i = 0; i < flights.size(); ++i) {
+        QVERIFY(m_logbook.setFlightColumn(flights[i], QStringLiteral("model"), models[i % models.size()], reason));
+        QVERIFY(m_logbook.setFlightColumn(flights[i], QStringLiteral("notes"), notes[i % notes.size()], reason));
+        QVERIFY(m_logbook.setFlightColumn(
+            flights[i], QStringLiteral("trim"), i % 3 ? QStringLiteral("-2") : QString(), reason));
+    }
+}
+
+void TestLogbookTab::cleanupTestCase()
+{
+    m_db = QSqlDatabase();
+    m_logbook.close();
+}
+
+// Each row: what the flier sets, and the same rows in SQL written apart:
+// instr() finds a text as itself, where LIKE needs its %, _ and \ escaped.
+void TestLogbookTab::filterAndSortAreTheQuerys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("sortKey");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("orderBy");
+
+    const QString byDate = QStringLiteral("l.logged_on DESC, l.id DESC, f.start_seconds DESC");
+    const QString found = QStringLiteral(
+        "instr(lower(f.model), lower(?1)) OR instr(lower(f.\"trim\"), lower(?1)) OR instr(lower(f.notes), lower(?1)) "
+        "OR instr(lower(l.site), lower(?1)) OR instr(lower(l.name), lower(?1))");
+    QTest::newRow("everything, newest first") << ""
+                                              << ""
+                                              << ""
+                                              << "date" << int(Qt::DescendingOrder) << "1" << byDate;
+    QTest::newRow("a model, whatever its case") << "AHI"
+                                                << ""
+                                                << ""
+                                                << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("% is itself, not any text") << "%"
+                                               << ""
+                                               << ""
+                                               << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("_ is itself, not any letter") << "%_o"
+                                                 << ""
+                                                 << ""
+                                                 << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("\\ is itself, not an escape") << "g\\t"
+                                                 << ""
+                                                 << ""
+                                                 << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("SQL's quotes are the flier's text") << "O'Brien's \"best\""
+                                                       << ""
+                                                       << ""
+                                                       << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("a statement typed finds nothing and runs nothing")
+        << "'; DROP TABLE flights; --"
+        << ""
+        << ""
+        << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("a site") << "lakeside"
+                            << ""
+                            << ""
+                            << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("a log's name") << "may2"
+                                  << ""
+                                  << ""
+                                  << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("from a log's own date: it is in")
+        << ""
+        << "2026-05-02"
+        << ""
+        << "date" << int(Qt::DescendingOrder) << "substr(l.logged_on, 1, 10) >= '2026-05-02'" << byDate;
+    QTest::newRow("to a log's own date: it is in, though later that day")
+        << ""
+        << ""
+        << "2026-05-02"
+        << "date" << int(Qt::DescendingOrder) << "substr(l.logged_on, 1, 10) <= '2026-05-02'" << byDate;
+    QTest::newRow("to the day before a log: it is out")
+        << ""
+        << ""
+        << "2026-05-01"
+        << "date" << int(Qt::DescendingOrder) << "substr(l.logged_on, 1, 10) <= '2026-05-01'" << byDate;
+    QTest::newRow("a text within dates") << "ahi"
+                                         << "2026-05-02"
+                                         << "2026-05-03"
+                                         << "date" << int(Qt::DescendingOrder)
+                                         << QStringLiteral("(") + found
+            + QStringLiteral(") AND substr(l.logged_on, 1, 10) BETWEEN '2026-05-02' AND '2026-05-03'")
+                                         << byDate;
+    QTest::newRow("by duration, shortest first") << ""
+                                                 << ""
+                                                 << ""
+                                                 << "duration" << int(Qt::AscendingOrder) << "1"
+                                                 << "f.duration ASC, f.id ASC";
+    QTest::newRow("by max height, highest first") << ""
+                                                  << ""
+                                                  << ""
+                                                  << "max_height" << int(Qt::DescendingOrder) << "1"
+                                                  << "f.max_height DESC, f.id DESC";
+    QTest::newRow("by model, filtered") << "a"
+                                        << ""
+                                        << ""
+                                        << "model" << int(Qt::AscendingOrder) << found << "f.model ASC, f.id ASC";
+    QTest::newRow("by launch height") << ""
+                                      << ""
+                                      << ""
+                                      << "launch_height" << int(Qt::AscendingOrder) << "1"
+                                      << "f.launch_height ASC, f.id ASC";
+}
+
+void TestLogbookTab::filterAndSortAreTheQuerys()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, sortKey);
+    QFETCH(int, order);
+    QFETCH(QString, where);
+    QFETCH(QString, orderBy);
+
+    LogbookTab tab(&m_logbook);
+    LogbookTableModel *model = tab.tableModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (!from.isEmpty())
+        tab.fromBox()->setDate(QDate::fromString(from, Qt::ISODate));
+    if (!to.isEmpty())
+        tab.toBox()->setDate(QDate::fromString(to, Qt::ISODate));
+    // Typed a key at a time, as the flier does.
+    for (int i = 1; i <= text.size(); ++i)
+        tab.filterBox()->setText(text.left(i));
+    tab.table()->sortByColumn(model->columnOf(sortKey.toLatin1().constData()), Qt::SortOrder(order));
+
+    QVariantList values;
+    for (int i = 0; i < where.count(QLatin1String("?1")); ++i)
+        values << text;
+    const QList<qint64> expected = idsOf(m_db,
+        QStringLiteral("SELECT f.id FROM flights f JOIN logs l ON l.id = f.log_id WHERE %1 ORDER BY %2")
+            .arg(QString(where).replace(QLatin1String("?1"), QLatin1String("?")), orderBy),
+        values);
+    QCOMPARE(shownIds(*model), expected);
+    QCOMPARE(idsOf(m_db, QStringLiteral("SELECT COUNT(*) FROM flights")).value(0),
+        qint64(idsOf(m_db, QStringLiteral("SELECT id FROM flights")).size()));
+    QVERIFY(m_db.tables().contains(QStringLiteral("flights")));
+    // What each row shows is its own flight's.
+    for (int r = 0; r < model->rowCount(); ++r)
+        QCOMPARE(model->index(r, model->columnOf("flight")).data(Qt::EditRole),
+            QVariant(
+                idsOf(m_db, QStringLiteral("SELECT flight FROM flights WHERE id = ?"), {model->flightOf(r)}).value(0)));
+}
+
+void TestLogbookTab::chartPointsAreTheQuerys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("durations in minutes, every flight") << "duration"
+                                                        << "" << 60.0;
+    QTest::newRow("max heights of a model") << "max_height"
+                                            << "ahi" << 1.0;
+    QTest::newRow("launch heights: only those stored") << "launch_height"
+                                                       << "" << 1.0;
+    QTest::newRow("heights at max: none stored without a maximum") << "height_at_max"
+                                                                   << "" << 1.0;
+}
+
+void TestLogbookTab::chartPointsAreTheQuerys()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(double, scale);
+    LogbookTab tab(&m_logbook);
+    tab.numberBox()->setCurrentIndex(tab.numberBox()->findData(key.toLatin1()));
+    tab.filterBox()->setText(text);
+    tab.drawChart();
+    QSqlQuery query(m_db);
+    QVERIFY(query.prepare(
+        QStringLiteral("SELECT f.id, f.\"%1\", f.model, substr(l.logged_on, 1, 10), f.start_seconds FROM flights f "
+                       "JOIN logs l ON l.id = f.log_id WHERE \"%1\" IS NOT NULL AND (instr(lower(f.model), lower(?1)) "
+                       "OR instr(lower(f.notes), lower(?1)) OR instr(lower(f.\"trim\"), lower(?1)) "
+                       "OR instr(lower(l.site), lower(?1)) OR instr(lower(l.name), lower(?1))) ORDER BY f.id")
+            .arg(key)
+            .replace(QLatin1String("?1"), QLatin1String("?"))));
+    for (int i = 0; i < 5; ++i)
+        query.addBindValue(text);
+    QVERIFY(query.exec());
+    std::vector<LogbookPoint> points = tab.chart()->points();
+    std::sort(points.begin(), points.end(), [](const auto &a, const auto &b) { return a.flight < b.flight; });
+    const QStringList series = tab.chart()->seriesNames();
+    std::size_t i = 0;
+    for (; query.next(); ++i) {
+        QVERIFY2(
+            i < points.size(), qPrintable(QStringLiteral("flight %1 is not drawn").arg(query.value(0).toLongLong())));
+        const LogbookPoint &point = points[i];
+        QCOMPARE(point.flight, query.value(0).toLongLong());
+        QCOMPARE(point.y, query.value(1).toDouble() / scale);
+        const QString model = query.value(2).toString();
+        QCOMPARE(series.value(point.series), model.isEmpty() ? QStringLiteral("no model") : model);
+        const QDateTime at = QDate::fromString(query.value(3).toString(), Qt::ISODate)
+                                 .startOfDay()
+                                 .addSecs(query.value(4).toLongLong());
+        QCOMPARE(qint64(point.x), at.toMSecsSinceEpoch());
+    }
+    QCOMPARE(points.size(), i);
+    // Hovering a point names its flight.
+    if (!points.empty())
+        QVERIFY(tab.chart()->describe(points.front().flight).contains(QStringLiteral("flight")));
+}
+
+// The csv holds the rows shown, in their order, with the flier's columns:
+// a note beginning with = reads as text, numbers stay numbers.
+void TestLogbookTab::csvIsTheRowsShown()
+{
+    LogbookTab tab(&m_logbook);
+    tab.filterBox()->setText(QStringLiteral("a"));
+    tab.table()->sortByColumn(tab.tableModel()->columnOf("duration"), Qt::DescendingOrder);
+    const LogbookTableModel *model = tab.tableModel();
+    QByteArray csv;
+    QString reason;
+    QVERIFY2(tab.csv(csv, reason), qPrintable(reason));
+    QStringList lines = QString::fromUtf8(csv).split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.takeFirst(),
+        QStringLiteral("date,log,flight,start_hours,duration,duration_max,max_height,"
+                       "launch_height,maxed,model,trim,notes"));
+    QCOMPARE(lines.size(), model->rowCount());
+    QVERIFY(model->rowCount() > 3);
+    bool formula = false;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QStringList cells = cellsOf(lines[r]);
+        QCOMPARE(cells.size(), model->columnCount());
+        for (const char *key : {"log", "flight", "duration", "model"}) {
+            const QString shown = model->index(r, model->columnOf(key)).data(Qt::EditRole).toString();
+            QCOMPARE(cells[model->columnOf(key)], shown);
+        }
+        const QString notes = model->index(r, model->columnOf("notes")).data(Qt::EditRole).toString();
+        const QString trim = model->index(r, model->columnOf("trim")).data(Qt::EditRole).toString();
+        QCOMPARE(cells[model->columnOf("notes")],
+            QString(QStringLiteral("=+-@\t\r").contains(notes.left(1)) && !notes.isEmpty() ? QLatin1Char('\'') + notes
+                                                                                           : notes));
+        QCOMPARE(cells[model->columnOf("trim")], trim.isEmpty() ? trim : QLatin1Char('\'') + trim);
+        formula = formula || notes.startsWith(QLatin1Char('='));
+        // Numbers as they are: no quote, no apostrophe.
+        QVERIFY(!lines[r].contains(QLatin1String("\"") + cells[model->columnOf("duration")]));
+    }
+    QVERIFY(formula);
+    QVERIFY(csv.contains(",\"'=SUM(A1)\""));
+}
+
+void TestLogbookTab::csvTextCells_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("plain text as it is") << "Ahi" << QByteArray("Ahi");
+    QTest::newRow("a formula with =") << "=1+2" << QByteArray("\"'=1+2\"");
+    QTest::newRow("a formula with +") << "+1" << QByteArray("\"'+1\"");
+    QTest::newRow("a formula with -") << "-2" << QByteArray("\"'-2\"");
+    QTest::newRow("a formula with @") << "@SUM(A1)" << QByteArray("\"'@SUM(A1)\"");
+    QTest::newRow("a leading tab") << "\tx" << QByteArray("\"'\tx\"");
+    QTest::newRow("a leading carriage return") << "\rx" << QByteArray("\"'\rx\"");
+    QTest::newRow("= inside is no formula") << "a=b" << QByteArray("a=b");
+    QTest::newRow("a comma is quoted") << "wing, tip" << QByteArray("\"wing, tip\"");
+    QTest::newRow("a quote doubled") << "say \"hi\"" << QByteArray("\"say \"\"hi\"\"\"");
+    QTest::newRow("a formula's quotes doubled too") << "=\"x\"" << QByteArray("\"'=\"\"x\"\"\"");
+}
+
+void TestLogbookTab::csvTextCells()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cell);
+    QCOMPARE(csvTextCell(text), cell);
+}
+
+// A row's flight shown in its log: read from where the log was seen, with
+// the settings its flights were entered with, and the flight chosen.
+void TestLogbookTab::rowOpensItsFlight()
+{
+    const QString file = m_dir.filePath(QStringLiteral("open.sqlite"));
+    MainWindow::setLogbookFile(file);
+    const QString log = writeFile(m_dir.filePath(QStringLiteral("trims.log")), loggen::trims());
+    MainWindow window;
+    QVERIFY(openAndWait(window, {log}));
+    window.tab(0)->maxBox()->setValue(150);
+    window.tab(0)->launchBox()->setValue(20);
+    const std::uint32_t second = window.tab(0)->model().flights().at(1).startSeconds;
+    LogbookTab *tab = window.showLogbook();
+    const LogbookTableModel *model = tab->tableModel();
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, model->columnOf("flight")).data(Qt::EditRole).toInt() == 2)
+            row = r;
+    QVERIFY(row >= 0);
+    tab->openRow(row);
+    // The log's tab, then the logbook's, then the log again.
+    QVERIFY(QTest::qWaitFor([&window] { return window.tabCount() == 3 && !window.isLoading(); }, 20000));
+    LogTab *opened = window.tab(2);
+    QVERIFY(opened);
+    QCOMPARE(opened->maxBox()->value(), 150);
+    QCOMPARE(opened->launchBox()->value(), 20);
+    const QModelIndexList chosen = opened->flightsTable()->selectionModel()->selectedRows();
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(opened->model().flights().at(std::size_t(chosen.first().row())).startSeconds, second);
+    MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
+}
+
+QTEST_MAIN(TestLogbookTab)
+#include "tst_logbooktab.moc"
