@@ -22,6 +22,7 @@
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -91,10 +92,31 @@ int enter(const QString &path)
     return 0;
 }
 
+// The season's flights, and its bytes a flight.
+int describe(const QString &file)
+{
+    Logbook logbook;
+    QString reason;
+    if (logbook.open(file, reason) != Logbook::Failure::None) {
+        std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+        return 1;
+    }
+    qlonglong flights = 0;
+    {
+        QSqlQuery count(logbook.database());
+        if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM flights")) || !count.next())
+            return 1;
+        flights = count.value(0).toLongLong();
+    }
+    logbook.close();
+    std::printf("%lld %.0f\n", flights, double(QFileInfo(file).size()) / double(std::max<qlonglong>(1, flights)));
+    return 0;
+}
+
 int build(const QString &path, const QString &file)
 {
     if (QFileInfo::exists(file))
-        return 0;
+        return describe(file);
     LogModel model;
     QString error;
     const LoadCanceller cancel;
@@ -136,7 +158,6 @@ int build(const QString &path, const QString &file)
         std::fprintf(stderr, "altlog-logbook-bench: the flier's columns: failed\n");
         return 1;
     }
-    const qint64 flights = query.value(0).toLongLong();
     query.finish();
     // The write-ahead log folded back, so that the file's size is all of it.
     if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.exec(QStringLiteral("VACUUM"))) {
@@ -145,11 +166,11 @@ int build(const QString &path, const QString &file)
     }
     query.finish();
     logbook.close();
-    const qint64 bytes = QFileInfo(file + QStringLiteral(".tmp")).size();
+    for (const char *suffix : {"-wal", "-shm"})
+        QFile::remove(file + QStringLiteral(".tmp") + QLatin1String(suffix));
     if (!QFile::rename(file + QStringLiteral(".tmp"), file))
         return 1;
-    std::printf("%lld %.0f\n", qlonglong(flights), double(bytes) / double(flights));
-    return 0;
+    return describe(file);
 }
 
 int tab(const QString &file)

@@ -82,14 +82,27 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
 {
     m_connection = db.connectionName();
     m_key = key;
+    // Each log's date as its local midnight, worked out once a log: a
+    // date parsed once a flight cost a third of the chart.
+    std::unordered_map<qint64, double> midnights;
+    {
+        SqliteStatement logs(db,
+            QStringLiteral("SELECT id, CAST(julianday(substr(logged_on, 1, 10)) - 2440587.5 AS INTEGER) FROM logs"));
+        while (logs.ok() && logs.next())
+            midnights.emplace(logs.integer(0),
+                logs.isNull(1)
+                    ? 0.0
+                    : double(QDate::fromJulianDay(logs.integer(1) + 2440588).startOfDay().toMSecsSinceEpoch()));
+        if (!logs.error().isEmpty()) {
+            reason = logs.error();
+            return false;
+        }
+    }
     QVariantList values;
-    // The date as days since 1970 and the number, read through SQLite
-    // itself: a season is 200,000 rows. The key is one of numberKeys(),
-    // never the flier's text.
+    // Read through SQLite itself: a season is 200,000 rows. The key is one
+    // of numberKeys(), never the flier's text.
     SqliteStatement rows(db,
-        QStringLiteral("SELECT f.id, CAST(julianday(substr(l.logged_on, 1, 10)) - 2440587.5 AS INTEGER), "
-                       "f.start_seconds, f.model, f.\"%1\"")
-                .arg(QLatin1String(key))
+        QStringLiteral("SELECT f.id, f.log_id, f.start_seconds, f.model, f.\"%1\"").arg(QLatin1String(key))
             + query.fromWhere(values));
     if (!rows.ok() || !rows.bind(values)) {
         reason = rows.error();
@@ -99,17 +112,10 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
     std::vector<LogbookPoint> points;
     QStringList models;
     QHash<QByteArray, int> seriesOf;
-    // A day's local midnight worked out once, not for each flight.
-    std::unordered_map<qint64, double> midnights;
     while (rows.next()) {
         if (rows.isNull(4))
             continue;
-        const qint64 day = rows.isNull(1) ? 0 : rows.integer(1);
-        auto midnight = midnights.find(day);
-        if (midnight == midnights.end())
-            midnight
-                = midnights.emplace(day, double(QDate::fromJulianDay(day + 2440588).startOfDay().toMSecsSinceEpoch()))
-                      .first;
+        const auto midnight = midnights.find(rows.integer(1));
         const QByteArray model = rows.rawBytes(3);
         auto series = seriesOf.constFind(model);
         if (series == seriesOf.constEnd()) {
@@ -120,7 +126,8 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
             series = seriesOf.insert(QByteArray(model.constData(), model.size()), index);
         }
         points.push_back(
-            {rows.integer(0), midnight->second + double(rows.integer(2)) * 1000, rows.number(4) * scale, *series});
+            {rows.integer(0), (midnight == midnights.end() ? 0.0 : midnight->second) + double(rows.integer(2)) * 1000,
+                rows.number(4) * scale, *series});
     }
     if (!rows.error().isEmpty()) {
         reason = rows.error();
