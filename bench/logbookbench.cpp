@@ -3,8 +3,9 @@
 // Drives the logbook offscreen for bench/run view.
 //   altlog-logbook-bench enter LOG
 //       LOG entered into a new logbook, the entering alone (the entry made
-//       from the model, and its transaction), against LOG's own open (read
-//       into the model with its flights): "enter open" median ms of 5
+//       from the model, and its transaction), against LOG's own open (from
+//       the first byte read to its tab drawn at 1600x900, as
+//       altlog-view-bench open): "enter open" median ms of 5
 //   altlog-logbook-bench build LOG LOGBOOK
 //       a season's logbook made once, at LOGBOOK: LOG's flights entered as
 //       10,000 logs (each its own digest, 50 a day from the 1st of March),
@@ -12,13 +13,17 @@
 //       and its bytes a flight
 //   altlog-logbook-bench tab LOGBOOK
 //       the Logbook tab at 1600x900: made and drawn with its chart, a
-//       keystroke in the filter to the table drawn again, and the chart of
-//       every flight drawn: "open keystroke chart" median ms
+//       keystroke in the filter to the table drawn again, the chart of
+//       every flight drawn, and a click on a heading to the table sorted
+//       and drawn again, by the indexed duration and by any column at worst:
+//       "open keystroke chart sort worst-sort" median ms
 
 #include "LogLoader.h"
 #include "LogModel.h"
+#include "LogTab.h"
 #include "Logbook.h"
 #include "LogbookChart.h"
+#include "LogbookColumns.h"
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
 
@@ -35,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -57,10 +63,13 @@ int enter(const QString &path)
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer timer;
         timer.start();
-        LogModel model;
+        auto model = std::make_unique<LogModel>();
         QString error;
         const LoadCanceller cancel;
-        const LoadResult result = loadPath(path, model, cancel, error);
+        const LoadResult result = loadPath(path, *model, cancel, error);
+        LogTab tab(path, std::move(model));
+        tab.resize(1600, 900);
+        tab.grab();
         opening.push_back(msSince(timer));
         if (!error.isEmpty()) {
             std::fprintf(stderr, "altlog-logbook-bench: %s: %s\n", qPrintable(path), qPrintable(error));
@@ -80,8 +89,8 @@ int enter(const QString &path)
         entry.size = result.bytes;
         entry.date = QDateTime::currentDateTime();
         entry.source = QStringLiteral("file");
-        entry.rules = model.rules();
-        entry.flights = model.flights();
+        entry.rules = tab.model().rules();
+        entry.flights = tab.model().flights();
         if (!logbook.enter(entry, reason)) {
             std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
             return 1;
@@ -181,7 +190,7 @@ int tab(const QString &file)
         std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
         return 1;
     }
-    std::vector<double> opening, typing, charting;
+    std::vector<double> opening, typing, charting, sorting, worst;
     QElapsedTimer timer;
     for (int i = 0; i < 5; ++i) {
         timer.start();
@@ -207,8 +216,21 @@ int tab(const QString &file)
         shown.drawChart();
         shown.chart()->grab();
         charting.push_back(msSince(timer));
+        // Every column's heading clicked, one way and the other.
+        for (int c = 0; c < shown.tableModel()->columnCount(); ++c)
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                timer.start();
+                shown.table()->sortByColumn(c, order);
+                shown.table()->viewport()->grab();
+                const double ms = msSince(timer);
+                worst.push_back(ms);
+                const QString key = QLatin1String(logbookColumns()[std::size_t(c)].key);
+                if (key == QLatin1String("duration"))
+                    sorting.push_back(ms);
+            }
     }
-    std::printf("%.1f %.1f %.1f\n", median(opening), median(typing), median(charting));
+    std::printf("%.1f %.1f %.1f %.1f %.1f\n", median(opening), median(typing), median(charting), median(sorting),
+        *std::max_element(worst.begin(), worst.end()));
     return 0;
 }
 

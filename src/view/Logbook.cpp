@@ -124,10 +124,14 @@ bool conclude(const QSqlDatabase &db, bool done, QString &reason)
 }
 
 // The indexes beyond the schema's first: a log's flights in the order they
-// flew, for the tab's default order and for entering a log anew.
+// flew, for the tab's default order and for entering a log anew; and the
+// number a free-flight season is scored by, its flights' durations. Each
+// index makes entering a log about a third slower, so that the other
+// columns sort without one, by SQLite's sorter.
 std::vector<std::pair<QString, QString>> indexesWanted()
 {
-    return {{QStringLiteral("flights_log_start"), QStringLiteral("flights (log_id, start_seconds)")}};
+    return {{QStringLiteral("flights_log_start"), QStringLiteral("flights (log_id, start_seconds)")},
+        {QStringLiteral("flights_by_duration"), QStringLiteral("flights (duration)")}};
 }
 
 } // namespace
