@@ -342,6 +342,10 @@ void TestLogbookTab::chartPointsAreTheQuerys()
 // a note beginning with = reads as text, numbers stay numbers.
 void TestLogbookTab::csvIsTheRowsShown()
 {
+    // A number with a minus is still a number, not a formula to guard.
+    QSqlQuery below(m_db);
+    QVERIFY(below.exec(QStringLiteral(
+        "UPDATE flights SET max_height = -1.5 WHERE id = (SELECT MIN(id) FROM flights WHERE model = 'Ahi')")));
     LogbookTab tab(&m_logbook);
     tab.filterBox()->setText(QStringLiteral("a"));
     tab.table()->sortByColumn(tab.tableModel()->columnOf("duration"), Qt::DescendingOrder);
@@ -376,6 +380,7 @@ void TestLogbookTab::csvIsTheRowsShown()
     }
     QVERIFY(formula);
     QVERIFY(csv.contains(",\"'=SUM(A1)\""));
+    QVERIFY2(csv.contains(",-1.5,"), csv.constData());
 }
 
 void TestLogbookTab::csvTextCells_data()

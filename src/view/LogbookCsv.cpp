@@ -4,22 +4,10 @@
 
 #include "LogbookColumns.h"
 #include "LogbookQuery.h"
+#include "SqliteStatement.h"
 
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
-
-namespace {
-
-QByteArray numberCell(const QVariant &value)
-{
-    if (value.userType() == QMetaType::Double)
-        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    return value.toString().toUtf8();
-}
-
-} // namespace
 
 QByteArray csvTextCell(const QString &text)
 {
@@ -42,13 +30,11 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
         header += (header.isEmpty() ? "" : ",") + QByteArray(column.key);
     }
     QVariantList values;
-    QSqlQuery rows(db);
-    rows.setForwardOnly(true);
-    const bool prepared = rows.prepare(query.select(selects.join(QStringLiteral(", ")), values));
-    for (const QVariant &value : std::as_const(values))
-        rows.addBindValue(value);
-    if (!prepared || !rows.exec()) {
-        reason = rows.lastError().text().trimmed();
+    // Through SQLite itself: a season is 200,000 rows, and each value's
+    // own type tells a number from a text.
+    SqliteStatement rows(db, query.select(selects.join(QStringLiteral(", ")), values));
+    if (!rows.ok() || !rows.bind(values)) {
+        reason = rows.error();
         return false;
     }
     csv = header + '\n';
@@ -57,18 +43,23 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 csv += ',';
-            const QVariant value = rows.value(c);
-            if (value.isNull())
-                continue;
-            const int type = value.userType();
-            csv += type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Double
-                ? numberCell(value)
-                : csvTextCell(value.toString());
+            switch (sqlite3_column_type(rows.get(), c)) {
+            case SQLITE_INTEGER:
+                csv += QByteArray::number(rows.integer(c));
+                break;
+            case SQLITE_FLOAT:
+                csv += QByteArray::number(rows.number(c), 'g', QLocale::FloatingPointShortest);
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                csv += csvTextCell(QString::fromUtf8(rows.rawBytes(c)));
+            }
         }
         csv += '\n';
     }
-    if (rows.lastError().isValid()) {
-        reason = rows.lastError().text().trimmed();
+    if (!rows.error().isEmpty()) {
+        reason = rows.error();
         return false;
     }
     return true;

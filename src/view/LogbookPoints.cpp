@@ -37,11 +37,20 @@ QPointF LogbookPoints::placeOf(const LogbookPoint &point) const
 
 int LogbookPoints::pointAt(const QPointF &at, double radius) const
 {
+    // The scale worked out once, and the place in the item's own
+    // coordinates: a season's points searched on each move of the mouse.
+    const QRectF area = m_chart->plotArea();
+    if (m_values.width() <= 0 || m_values.height() <= 0)
+        return -1;
+    const QPointF local = mapFromScene(at);
+    const double sx = area.width() / m_values.width();
+    const double sy = area.height() / m_values.height();
     int nearest = -1;
     double best = radius * radius;
     for (std::size_t i = 0; i < m_points.size(); ++i) {
-        const QPointF d = placeOf(m_points[i]) - at;
-        const double distance = d.x() * d.x() + d.y() * d.y();
+        const double dx = area.left() + (m_points[i].x - m_values.left()) * sx - local.x();
+        const double dy = area.bottom() - (m_points[i].y - m_values.top()) * sy - local.y();
+        const double distance = dx * dx + dy * dy;
         if (distance <= best) {
             best = distance;
             nearest = int(i);
