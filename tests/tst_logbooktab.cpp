@@ -396,8 +396,8 @@ void TestLogbookTab::csvTextCells_data()
     QTest::newRow("a leading carriage return") << "\rx" << QByteArray("\"'\rx\"");
     QTest::newRow("= inside is no formula") << "a=b" << QByteArray("a=b");
     QTest::newRow("a comma is quoted") << "wing, tip" << QByteArray("\"wing, tip\"");
-    QTest::newRow("a quote doubled") << "say \"hi\"" << QByteArray("\"say \"\"hi\"\"\"");
-    QTest::newRow("a formula's quotes doubled too") << "=\"x\"" << QByteArray("\"'=\"\"x\"\"\"");
+    QTest::newRow("a quote doubled") << R"(say "hi")" << QByteArray(R"("say ""hi""")");
+    QTest::newRow("a formula's quotes doubled too") << R"(="x")" << QByteArray(R"("'=""x""")");
 }
 
 void TestLogbookTab::csvTextCells()

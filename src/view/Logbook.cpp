@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -452,8 +453,10 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
             | bindText(prepared, 5, flier.notes);
         int column = 6;
         const unsigned settings = fieldSettings(flight);
-        for (const FlightField &field : flightFields)
-            failed |= bindField(prepared, column++, field, flight, settings);
+        failed
+            = std::accumulate(flightFields.begin(), flightFields.end(), failed, [&](int sum, const FlightField &field) {
+                  return sum | bindField(prepared, column++, field, flight, settings);
+              });
         if (failed != SQLITE_OK) {
             reason = tr("a flight's values could not be bound");
             return false;

@@ -109,7 +109,7 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
         return false;
     }
     const double scale = isDuration(key) ? 1.0 / 60 : 1.0;
-    std::vector<LogbookPoint> points;
+    std::vector<LogbookPoint> found;
     QStringList models;
     QHash<QByteArray, int> seriesOf;
     while (rows.next()) {
@@ -125,7 +125,7 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
             // A copy: the raw bytes go with the row.
             series = seriesOf.insert(QByteArray(model.constData(), model.size()), index);
         }
-        points.push_back(
+        found.push_back(
             {rows.integer(0), (midnight == midnights.end() ? 0.0 : midnight->second) + double(rows.integer(2)) * 1000,
                 rows.number(4) * scale, *series});
     }
@@ -149,13 +149,13 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
     }
     double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
     double y1 = 0, y0 = 0;
-    for (const LogbookPoint &point : points) {
+    for (const LogbookPoint &point : found) {
         x0 = std::min(x0, point.x);
         x1 = std::max(x1, point.x);
         y0 = std::min(y0, point.y);
         y1 = std::max(y1, point.y);
     }
-    if (points.empty()) {
+    if (found.empty()) {
         x0 = double(QDateTime::currentDateTime().addDays(-30).toMSecsSinceEpoch());
         x1 = double(QDateTime::currentMSecsSinceEpoch());
         y1 = 1;
@@ -175,7 +175,7 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
         numbers->setTitleText(numberName(key));
     }
     m_points->setValues(range);
-    m_points->setPoints(std::move(points), std::move(colours));
+    m_points->setPoints(std::move(found), std::move(colours));
     return true;
 }
 
@@ -184,9 +184,10 @@ QString LogbookChart::describe(qint64 flight) const
     if (!m_key)
         return {};
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("SELECT l.name, substr(l.logged_on, 1, 10), f.flight, f.start_seconds, f.model, "
-                                 "f.\"%1\" FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id = ?")
-                      .arg(QLatin1String(m_key)));
+    if (!query.prepare(QStringLiteral("SELECT l.name, substr(l.logged_on, 1, 10), f.flight, f.start_seconds, f.model, "
+                                      "f.\"%1\" FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id = ?")
+                           .arg(QLatin1String(m_key))))
+        return {};
     query.addBindValue(flight);
     if (!query.exec() || !query.next())
         return {};
@@ -207,10 +208,10 @@ int LogbookChart::flightAt(const QPoint &at) const
 
 QPoint LogbookChart::placeOf(qint64 flight) const
 {
-    for (const LogbookPoint &point : points())
-        if (point.flight == flight)
-            return mapFromScene(m_points->placeOf(point));
-    return {};
+    const auto &all = points();
+    const auto found
+        = std::find_if(all.begin(), all.end(), [flight](const LogbookPoint &point) { return point.flight == flight; });
+    return found == all.end() ? QPoint() : mapFromScene(m_points->placeOf(*found));
 }
 
 void LogbookChart::mouseMoveEvent(QMouseEvent *event)

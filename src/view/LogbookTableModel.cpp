@@ -43,12 +43,12 @@ void LogbookTableModel::refresh()
         // A season's ids through SQLite itself: Qt's QVariant a value
         // costs more than the query.
         QVariantList values;
-        SqliteStatement query(m_logbook->database(), m_query.select(QStringLiteral("f.id"), values));
-        if (query.ok() && query.bind(values))
-            while (query.next())
-                m_flights.push_back(query.integer(0));
-        if (!query.error().isEmpty())
-            emit failed(tr("Logbook: %1").arg(query.error()));
+        SqliteStatement ids(m_logbook->database(), m_query.select(QStringLiteral("f.id"), values));
+        if (ids.ok() && ids.bind(values))
+            while (ids.next())
+                m_flights.push_back(ids.integer(0));
+        if (!ids.error().isEmpty())
+            emit failed(tr("Logbook: %1").arg(ids.error()));
     }
     endResetModel();
 }
@@ -65,26 +65,27 @@ const LogbookTableModel::Row *LogbookTableModel::row(int r) const
         QStringList selects {QStringLiteral("f.id"), QStringLiteral("l.id")};
         for (const LogbookColumn &column : logbookColumns())
             selects << QLatin1String(column.select);
-        QSqlQuery query(m_logbook->database());
-        query.setForwardOnly(true);
-        query.prepare(
-            QStringLiteral("SELECT %1 FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id IN (%2)")
-                .arg(selects.join(QStringLiteral(", ")), QString(QStringLiteral(", ?")).repeated(int(count)).mid(2)));
+        QSqlQuery values(m_logbook->database());
+        values.setForwardOnly(true);
+        if (!values.prepare(QStringLiteral("SELECT %1 FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id IN (%2)")
+                                .arg(selects.join(QStringLiteral(", ")),
+                                    QString(QStringLiteral(", ?")).repeated(int(count)).mid(2))))
+            return nullptr;
         std::unordered_map<qint64, std::size_t> place;
         for (std::size_t i = 0; i < count; ++i) {
-            query.addBindValue(m_flights[first + i]);
+            values.addBindValue(m_flights[first + i]);
             place.emplace(m_flights[first + i], i);
         }
         std::vector<Row> rows(count);
-        if (!query.exec())
+        if (!values.exec())
             return nullptr;
         const std::size_t columns = logbookColumns().size();
-        while (query.next()) {
-            Row &read = rows[place.at(query.value(0).toLongLong())];
-            read.log = query.value(1).toLongLong();
+        while (values.next()) {
+            Row &read = rows[place.at(values.value(0).toLongLong())];
+            read.log = values.value(1).toLongLong();
             read.values.reserve(columns);
             for (std::size_t c = 0; c < columns; ++c)
-                read.values.push_back(query.value(int(c) + 2));
+                read.values.push_back(values.value(int(c) + 2));
         }
         found = m_pages.emplace(page, std::move(rows)).first;
     }
