@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QToolTip>
 
 namespace {
 
@@ -333,9 +334,21 @@ void TestLogbookTab::chartPointsAreTheQuerys()
         QCOMPARE(qint64(point.x), at.toMSecsSinceEpoch());
     }
     QCOMPARE(points.size(), i);
-    // Hovering a point names its flight.
-    if (!points.empty())
-        QVERIFY(tab.chart()->describe(points.front().flight).contains(QStringLiteral("flight")));
+    if (points.empty())
+        return;
+    // Hovering a point names its flight; a click on it chooses its row.
+    tab.resize(1200, 800);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    const qint64 flight = points.back().flight;
+    const QPoint at = tab.chart()->placeOf(flight);
+    QTest::mouseMove(tab.chart()->viewport(), at);
+    QTRY_COMPARE(QToolTip::text(), tab.chart()->describe(flight));
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("flight")), qPrintable(QToolTip::text()));
+    QTest::mouseClick(tab.chart()->viewport(), Qt::LeftButton, {}, at);
+    const QModelIndexList chosen = tab.table()->selectionModel()->selectedRows();
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(tab.tableModel()->flightOf(chosen.first().row()), flight);
 }
 
 // The csv holds the rows shown, in their order, with the flier's columns:

@@ -165,10 +165,14 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
     const QRectF range(QPointF(x0 - day, y0), QPointF(x1 + day, y1 + std::max((y1 - y0) / 20, 0.5)));
     const QList<QAbstractAxis *> across = chart()->axes(Qt::Horizontal);
     const QList<QAbstractAxis *> up = chart()->axes(Qt::Vertical);
-    if (!across.isEmpty())
-        static_cast<QDateTimeAxis *>(across.first())
-            ->setRange(QDateTime::fromMSecsSinceEpoch(qint64(range.left())),
-                QDateTime::fromMSecsSinceEpoch(qint64(range.right())));
+    if (!across.isEmpty()) {
+        auto *dates = static_cast<QDateTimeAxis *>(across.first());
+        dates->setRange(QDateTime::fromMSecsSinceEpoch(qint64(range.left())),
+            QDateTime::fromMSecsSinceEpoch(qint64(range.right())));
+        // A few days: their ticks fall within a day, which the time tells
+        // apart.
+        dates->setFormat(range.width() <= 7 * day ? QStringLiteral("MM-dd hh:mm") : QStringLiteral("yyyy-MM-dd"));
+    }
     if (!up.isEmpty()) {
         auto *numbers = static_cast<QValueAxis *>(up.first());
         numbers->setRange(range.top(), range.bottom());

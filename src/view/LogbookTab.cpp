@@ -88,6 +88,9 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
     split->addWidget(m_chart);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    // Room for the axes' dates and numbers, whatever the window's height.
+    m_chart->setMinimumHeight(240);
+    split->setCollapsible(1, true);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(m_counts);
@@ -104,6 +107,9 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
             openRow(index.row());
     });
     connect(m_model, &LogbookTableModel::failed, this, &LogbookTab::failed);
+    // A model named in place moves its flights to its own series.
+    connect(m_model, &LogbookTableModel::dataChanged, m_chartLater, QOverload<>::of(&QTimer::start));
+    m_table->horizontalHeader()->setStretchLastSection(true);
     connect(m_filter, &QLineEdit::textChanged, this, &LogbookTab::queryChanged);
     connect(m_from, &QDateEdit::dateChanged, this, &LogbookTab::queryChanged);
     connect(m_to, &QDateEdit::dateChanged, this, &LogbookTab::queryChanged);
