@@ -220,9 +220,9 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
     }
     QSqlQuery pragma(db);
     // Readers and a writer at once, from two windows; the log's rows
-    // removed with it.
-    // A season's logbook is read whole by each search: mapped, and cached
-    // beyond SQLite's default of 2 MiB, it is not copied in again each time.
+    // removed with it. A season's logbook is read whole by each search:
+    // mapped, and cached beyond SQLite's default of 2 MiB, it is not copied
+    // in again each time.
     if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"))
         || !pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"))
         || !pragma.exec(QStringLiteral("PRAGMA mmap_size=1073741824"))
