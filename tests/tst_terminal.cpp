@@ -322,7 +322,8 @@ void TestTerminal::earlyBytesAreFlushed()
     early.alt2 = 20;
     early.count1 = early.count2 = early.flag = early.crc = 0x20;
     const std::string before = loggen::syncRun() + loggen::record(early);
-    QCOMPARE(::write(pty.master, before.data(), before.size()), ssize_t(before.size()));
+    // In the line's queue, not in flight, before altlog opens it.
+    QVERIFY(pty.writeCooked(before, 10000));
 
     Process p({pty.name});
     QVERIFY(pty.becomesRaw(10000));

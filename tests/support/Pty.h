@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtTest>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <string>
 #include <termios.h>
@@ -55,6 +56,37 @@ struct Pty
         if (master >= 0)
             ::close(master);
         master = -1;
+    }
+
+    // Writes bytes to a line still cooked, and waits until the line
+    // discipline has taken every one, as their echo tells: the kernel moves
+    // a master's bytes to the slave's queue on a worker of its own, so that
+    // until then they are in flight, and may reach a reader that sets the
+    // line raw after them. Each byte is echoed as itself (no ^X for a
+    // control byte); false if not all are within timeoutMs.
+    bool writeCooked(const std::string &bytes, int timeoutMs) const
+    {
+        termios cooked;
+        if (::tcgetattr(slave, &cooked) != 0)
+            return false;
+        cooked.c_lflag |= ECHO;
+        cooked.c_lflag &= ~tcflag_t(ECHOCTL);
+        if (::tcsetattr(slave, TCSANOW, &cooked) != 0 || !write(bytes))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        std::size_t echoed = 0;
+        while (echoed < bytes.size() && timer.elapsed() < timeoutMs) {
+            pollfd ready {master, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            char buffer[256];
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got <= 0)
+                return false;
+            echoed += std::size_t(got);
+        }
+        return echoed == bytes.size();
     }
 
     // True once canonical mode is off, within timeoutMs.
