@@ -90,7 +90,6 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
     split->setStretchFactor(1, 2);
     // Room for the axes' dates and numbers, whatever the window's height.
     m_chart->setMinimumHeight(240);
-    split->setCollapsible(1, true);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(m_counts);

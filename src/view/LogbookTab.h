@@ -52,8 +52,8 @@ public:
 
 signals:
     void failed(const QString &message);
-    // The log at path is to be opened with rules, and the flight that
-    // starts at startSeconds shown; digest is the log's the logbook holds.
+    // The log at path is to be opened with the sighting's settings, and its
+    // flight shown: the one that starts at the sighting's second.
     void openFlight(const QString &path, const LogbookSighting &sighting);
 
 private:
