@@ -51,6 +51,16 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The logbook at file opened, or why not said.
+bool opened(Logbook &logbook, const QString &file)
+{
+    QString reason;
+    if (logbook.open(file, reason) == Logbook::Failure::None)
+        return true;
+    std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+    return false;
+}
+
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -76,11 +86,9 @@ int enter(const QString &path)
             return 1;
         }
         Logbook logbook;
-        QString reason;
-        if (logbook.open(dir.filePath(QStringLiteral("enter-%1.sqlite").arg(i)), reason) != Logbook::Failure::None) {
-            std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+        if (!opened(logbook, dir.filePath(QStringLiteral("enter-%1.sqlite").arg(i))))
             return 1;
-        }
+        QString reason;
         timer.start();
         LogbookEntry entry;
         entry.digest = result.digest;
@@ -105,11 +113,8 @@ int enter(const QString &path)
 int describe(const QString &file)
 {
     Logbook logbook;
-    QString reason;
-    if (logbook.open(file, reason) != Logbook::Failure::None) {
-        std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+    if (!opened(logbook, file))
         return 1;
-    }
     qlonglong flights = 0;
     {
         QSqlQuery count(logbook.database());
@@ -136,10 +141,8 @@ int build(const QString &path, const QString &file)
     }
     Logbook logbook;
     QString reason;
-    if (logbook.open(file + QStringLiteral(".tmp"), reason) != Logbook::Failure::None) {
-        std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+    if (!opened(logbook, file + QStringLiteral(".tmp")))
         return 1;
-    }
     const QDate first(2026, 3, 1);
     for (int i = 0; i < 10000; ++i) {
         LogbookEntry entry;
@@ -185,11 +188,8 @@ int build(const QString &path, const QString &file)
 int tab(const QString &file)
 {
     Logbook logbook;
-    QString reason;
-    if (logbook.open(file, reason) != Logbook::Failure::None) {
-        std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+    if (!opened(logbook, file))
         return 1;
-    }
     std::vector<double> opening, typing, charting, sorting, worst;
     QElapsedTimer timer;
     for (int i = 0; i < 5; ++i) {

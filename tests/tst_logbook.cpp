@@ -29,22 +29,6 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql)
     return query.exec(sql) && query.next() ? query.value(0) : QVariant();
 }
 
-LogbookEntry entryOf(const QString &path, const std::string &bytes, const FlightRules &rules = {})
-{
-    const auto model = modelOf(bytes);
-    model->setRules(rules);
-    LogbookEntry entry;
-    entry.digest = QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256);
-    entry.path = path;
-    entry.name = QFileInfo(path).fileName();
-    entry.size = qint64(bytes.size());
-    entry.date = QDateTime::currentDateTime();
-    entry.source = QStringLiteral("file");
-    entry.rules = rules;
-    entry.flights = model->flights();
-    return entry;
-}
-
 } // namespace
 
 class TestLogbook : public QObject, public ViewFixture

@@ -110,16 +110,11 @@ void TestLogbookTab::initTestCase()
         {"may2.log", loggen::days(4), "2026-05-02T09:00:00", ""},
         {"50%_off.log", loggen::trims(), "2026-05-03T18:00:00", "Hill O'Neil"},
     };
+    FlightRules launch;
+    launch.launchSeconds = 20;
     for (const SeasonLog &log : logs) {
-        LogbookEntry entry;
-        entry.digest = QCryptographicHash::hash(QByteArray::fromStdString(log.bytes), QCryptographicHash::Sha256);
-        entry.path = writeFile(m_dir.filePath(QLatin1String(log.name)), log.bytes);
-        entry.name = QLatin1String(log.name);
-        entry.size = qint64(log.bytes.size());
+        LogbookEntry entry = entryOf(writeFile(m_dir.filePath(QLatin1String(log.name)), log.bytes), log.bytes, launch);
         entry.date = QDateTime::fromString(QLatin1String(log.date), Qt::ISODate);
-        entry.source = QStringLiteral("file");
-        entry.rules.launchSeconds = 20;
-        entry.flights = modelOf(log.bytes)->flights();
         QVERIFY2(m_logbook.enter(entry, reason), qPrintable(reason));
         QVERIFY(m_logbook.setLogColumn(
             m_logbook.logOf(entry.digest), QStringLiteral("site"), QLatin1String(log.site), reason));

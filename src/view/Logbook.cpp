@@ -20,7 +20,6 @@
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -45,31 +44,17 @@ QString quoted(const QString &name)
 // a number where json writes one (its digits are csv's), so that SQL sorts
 // and compares it as such; text otherwise; NULL where the flight has no
 // such field.
-int bindField(sqlite3_stmt *insert, int column, const FlightField &field, const Flight &flight, unsigned settings)
+bool bindField(SqliteStatement &insert, int column, const FlightField &field, const Flight &flight, unsigned settings)
 {
     if (!hasField(field, settings))
-        return sqlite3_bind_null(insert, column);
+        return insert.bindNull(column);
     const QJsonValue value = field.json(flight);
     if (value.isDouble()) {
         const double number = value.toDouble();
-        const auto whole = static_cast<sqlite3_int64>(number);
-        return double(whole) == number ? sqlite3_bind_int64(insert, column, whole)
-                                       : sqlite3_bind_double(insert, column, number);
+        const auto whole = static_cast<qint64>(number);
+        return double(whole) == number ? insert.bindInteger(column, whole) : insert.bindNumber(column, number);
     }
-    if (value.isString()) {
-        const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text(insert, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    }
-    return sqlite3_bind_null(insert, column);
-}
-
-int bindText(sqlite3_stmt *insert, int column, const QString &value)
-{
-    // Most flights have none: no copy made.
-    if (value.isEmpty())
-        return sqlite3_bind_text(insert, column, "", 0, SQLITE_STATIC);
-    const QByteArray text = value.toUtf8();
-    return sqlite3_bind_text(insert, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    return value.isString() ? insert.bindText(column, value.toString().toUtf8()) : insert.bindNull(column);
 }
 
 // The flier's text as the logbook keeps it: never NULL, which a null
@@ -441,27 +426,20 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         reason = rows.error();
         return false;
     }
-    sqlite3_stmt *prepared = rows.get();
     for (const Flight &flight : entry.flights) {
         Kept flier;
         if (const auto found = kept.find(flight.startSeconds); found != kept.end()) {
             flier = found->second;
             kept.erase(found);
         }
-        int failed = sqlite3_bind_int64(prepared, 1, log) | sqlite3_bind_int64(prepared, 2, flight.startSeconds)
-            | bindText(prepared, 3, flier.model) | bindText(prepared, 4, flier.trim)
-            | bindText(prepared, 5, flier.notes);
+        bool bound = rows.bindInteger(1, log) && rows.bindInteger(2, flight.startSeconds)
+            && rows.bindText(3, flier.model.toUtf8()) && rows.bindText(4, flier.trim.toUtf8())
+            && rows.bindText(5, flier.notes.toUtf8());
         int column = 6;
         const unsigned settings = fieldSettings(flight);
-        failed
-            = std::accumulate(flightFields.begin(), flightFields.end(), failed, [&](int sum, const FlightField &field) {
-                  return sum | bindField(prepared, column++, field, flight, settings);
-              });
-        if (failed != SQLITE_OK) {
-            reason = tr("a flight's values could not be bound");
-            return false;
-        }
-        if (!rows.run()) {
+        for (auto field = flightFields.begin(); bound && field != flightFields.end(); ++field)
+            bound = bindField(rows, column++, *field, flight, settings);
+        if (!bound || !rows.run()) {
             reason = rows.error();
             return false;
         }

@@ -65,11 +65,6 @@ LogbookChart::LogbookChart(QWidget *parent)
     connect(chart(), &QChart::plotAreaChanged, this, [this] { m_points->update(); });
 }
 
-void LogbookChart::clearSeries()
-{
-    chart()->removeAllSeries();
-}
-
 QStringList LogbookChart::seriesNames() const
 {
     QStringList names;
@@ -133,7 +128,7 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
         reason = rows.error();
         return false;
     }
-    clearSeries();
+    chart()->removeAllSeries();
     if (seriesOf.size() > models.size())
         models << QString();
     std::vector<QColor> colours;
@@ -206,8 +201,7 @@ QString LogbookChart::describe(qint64 flight) const
 
 int LogbookChart::flightAt(const QPoint &at) const
 {
-    const int index = m_points->pointAt(mapToScene(at), 6);
-    return index;
+    return m_points->pointAt(mapToScene(at), 6);
 }
 
 QPoint LogbookChart::placeOf(qint64 flight) const

@@ -50,7 +50,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void clearSeries();
     [[nodiscard]] int flightAt(const QPoint &at) const;
 
     LogbookPoints *m_points;

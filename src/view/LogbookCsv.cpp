@@ -43,7 +43,7 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 csv += ',';
-            switch (sqlite3_column_type(rows.get(), c)) {
+            switch (rows.type(c)) {
             case SQLITE_INTEGER:
                 csv += QByteArray::number(rows.integer(c));
                 break;

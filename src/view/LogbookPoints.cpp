@@ -27,30 +27,51 @@ void LogbookPoints::setValues(const QRectF &values)
     update();
 }
 
+namespace {
+
+// A point's place in the item's own coordinates, the scale worked out once
+// for a pass over a season's points: no mapping through the chart for each.
+struct Placing
+{
+    Placing(const QRectF &plot, const QRectF &range)
+        : area(plot)
+        , values(range)
+        , across(range.width() > 0 ? plot.width() / range.width() : 0)
+        , up(range.height() > 0 ? plot.height() / range.height() : 0)
+    {}
+
+    [[nodiscard]] bool valid() const { return across > 0 && up > 0; }
+    [[nodiscard]] QPointF operator()(const LogbookPoint &point) const
+    {
+        return {area.left() + (point.x - values.left()) * across, area.bottom() - (point.y - values.top()) * up};
+    }
+
+    QRectF area;
+    QRectF values;
+    double across; // pixels a value, each way
+    double up;
+};
+
+} // namespace
+
 QPointF LogbookPoints::placeOf(const LogbookPoint &point) const
 {
-    const QRectF area = m_chart->plotArea();
-    const double across = m_values.width() > 0 ? (point.x - m_values.left()) / m_values.width() : 0.5;
-    const double up = m_values.height() > 0 ? (point.y - m_values.top()) / m_values.height() : 0.5;
-    return mapToScene(QPointF(area.left() + across * area.width(), area.bottom() - up * area.height()));
+    const Placing place {m_chart->plotArea(), m_values};
+    return mapToScene(place.valid() ? place(point) : place.area.center());
 }
 
 int LogbookPoints::pointAt(const QPointF &at, double radius) const
 {
-    // The scale worked out once, and the place in the item's own
-    // coordinates: a season's points searched on each move of the mouse.
-    const QRectF area = m_chart->plotArea();
-    if (m_values.width() <= 0 || m_values.height() <= 0)
+    // Searched on each move of the mouse, in the item's own coordinates.
+    const Placing place {m_chart->plotArea(), m_values};
+    if (!place.valid())
         return -1;
     const QPointF local = mapFromScene(at);
-    const double sx = area.width() / m_values.width();
-    const double sy = area.height() / m_values.height();
     int nearest = -1;
     double best = radius * radius;
     for (std::size_t i = 0; i < m_points.size(); ++i) {
-        const double dx = area.left() + (m_points[i].x - m_values.left()) * sx - local.x();
-        const double dy = area.bottom() - (m_points[i].y - m_values.top()) * sy - local.y();
-        const double distance = dx * dx + dy * dy;
+        const QPointF d = place(m_points[i]) - local;
+        const double distance = d.x() * d.x() + d.y() * d.y();
         if (distance <= best) {
             best = distance;
             nearest = int(i);
@@ -68,20 +89,16 @@ void LogbookPoints::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
 {
     Q_UNUSED(option)
     Q_UNUSED(widget)
-    const QRectF area = m_chart->plotArea();
-    if (m_values.width() <= 0 || m_values.height() <= 0)
+    const Placing place {m_chart->plotArea(), m_values};
+    if (!place.valid())
         return;
-    const double sx = area.width() / m_values.width();
-    const double sy = area.height() / m_values.height();
-    // One polygon a series, the scale worked out once: no mapping through
-    // the chart for each point.
+    // One polygon a series, drawn in one call.
     std::vector<QPolygonF> placed(m_colours.size());
     for (const LogbookPoint &point : m_points)
         if (point.series >= 0 && std::size_t(point.series) < placed.size())
-            placed[std::size_t(point.series)].append(QPointF(
-                area.left() + (point.x - m_values.left()) * sx, area.bottom() - (point.y - m_values.top()) * sy));
+            placed[std::size_t(point.series)].append(place(point));
     painter->save();
-    painter->setClipRect(area);
+    painter->setClipRect(place.area);
     painter->setRenderHint(QPainter::Antialiasing, false);
     for (std::size_t s = 0; s < placed.size(); ++s) {
         QPen pen(m_colours[s], 4);

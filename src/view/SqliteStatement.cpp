@@ -39,26 +39,49 @@ bool SqliteStatement::bind(const QVariantList &values)
 {
     int column = 1;
     for (const QVariant &value : values) {
-        int bound = SQLITE_OK;
-        const int type = value.userType();
-        if (value.isNull()) {
-            bound = sqlite3_bind_null(m_statement, column);
-        } else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-            || type == QMetaType::ULongLong || type == QMetaType::Bool) {
-            bound = sqlite3_bind_int64(m_statement, column, value.toLongLong());
-        } else if (type == QMetaType::Double) {
-            bound = sqlite3_bind_double(m_statement, column, value.toDouble());
-        } else {
-            const QByteArray text = value.toString().toUtf8();
-            bound = sqlite3_bind_text(m_statement, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-        if (bound != SQLITE_OK) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        const int kind = value.userType();
+        const bool done = value.isNull() ? bindNull(column)
+            : kind == QMetaType::Int || kind == QMetaType::LongLong || kind == QMetaType::UInt
+                || kind == QMetaType::ULongLong || kind == QMetaType::Bool
+            ? bindInteger(column, value.toLongLong())
+            : kind == QMetaType::Double ? bindNumber(column, value.toDouble())
+                                        : bindText(column, value.toString().toUtf8());
+        if (!done)
             return false;
-        }
         ++column;
     }
     return true;
+}
+
+bool SqliteStatement::bound(int code)
+{
+    if (code == SQLITE_OK)
+        return true;
+    m_error = QString::fromUtf8(sqlite3_errmsg(m_handle));
+    return false;
+}
+
+bool SqliteStatement::bindNull(int column)
+{
+    return bound(sqlite3_bind_null(m_statement, column));
+}
+
+bool SqliteStatement::bindInteger(int column, qint64 value)
+{
+    return bound(sqlite3_bind_int64(m_statement, column, value));
+}
+
+bool SqliteStatement::bindNumber(int column, double value)
+{
+    return bound(sqlite3_bind_double(m_statement, column, value));
+}
+
+bool SqliteStatement::bindText(int column, const QByteArray &utf8)
+{
+    // Most of the flier's columns are empty: nothing to copy.
+    return bound(utf8.isEmpty()
+            ? sqlite3_bind_text(m_statement, column, "", 0, SQLITE_STATIC)
+            : sqlite3_bind_text(m_statement, column, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
 }
 
 bool SqliteStatement::next()
@@ -78,17 +101,6 @@ bool SqliteStatement::run()
         m_error = QString::fromUtf8(sqlite3_errmsg(m_handle));
     sqlite3_reset(m_statement);
     return done;
-}
-
-void SqliteStatement::reset()
-{
-    sqlite3_reset(m_statement);
-}
-
-QByteArray SqliteStatement::bytes(int column) const
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-    return text ? QByteArray(text, sqlite3_column_bytes(m_statement, column)) : QByteArray();
 }
 
 QByteArray SqliteStatement::rawBytes(int column) const

@@ -18,11 +18,13 @@
 #include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogModel.h"
+#include "Logbook.h"
 #include "MainWindow.h"
 #include "PortController.h"
 #include "TableModels.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -295,6 +297,24 @@ inline bool sendAll(const Pty &pty, const LiveLink &link, const std::string &byt
             return false;
     }
     return true;
+}
+
+// A log's bytes as the logbook enters a file read from path: its flights
+// found with rules, dated now.
+inline LogbookEntry entryOf(const QString &path, const std::string &bytes, const FlightRules &rules = {})
+{
+    const auto model = modelOf(bytes);
+    model->setRules(rules);
+    LogbookEntry entry;
+    entry.digest = QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256);
+    entry.path = path;
+    entry.name = QFileInfo(path).fileName();
+    entry.size = qint64(bytes.size());
+    entry.date = QDateTime::currentDateTime();
+    entry.source = QStringLiteral("file");
+    entry.rules = rules;
+    entry.flights = model->flights();
+    return entry;
 }
 
 // Opens paths in window and waits until every one is read; false if that
