@@ -21,9 +21,12 @@ struct ModelPoint
     int tenths;
 };
 
+// Times are on the continued clock: the stamp plus a day for each midnight
+// the clock passed since it was last reset.
 struct ModelFlight
 {
     long start = 0, end = 0;
+    bool startSeen = true;
     long durationMax = -1; // -1: none
     bool landed = false;
     int ground = 0;
@@ -40,7 +43,7 @@ struct ModelFlight
 
     [[nodiscard]] std::string describe() const
     {
-        return "start " + std::to_string(start) + " end " + std::to_string(end) + " max "
+        return std::string(startSeen ? "" : "unseen ") + "start " + std::to_string(start) + " end " + std::to_string(end) + " max "
             + (durationMax < 0 ? std::string("-") : std::to_string(durationMax)) + (landed ? " landed" : " in air")
             + " ground " + std::to_string(ground) + " top " + std::to_string(top) + "@" + std::to_string(topAt)
             + " records " + std::to_string(records) + " spikes " + std::to_string(spikes)
@@ -64,25 +67,26 @@ struct ModelResult
 inline ModelFlight modelOf(const Flight &flight)
 {
     ModelFlight m;
-    m.start = flight.startSeconds;
-    m.end = flight.endSeconds;
+    m.start = flight.startClock();
+    m.end = flight.endClock();
+    m.startSeen = flight.startSeen;
     m.durationMax = flight.hasDurationMax ? long(flight.durationMax) : -1;
     m.landed = flight.landed;
     m.ground = flight.groundTenths;
     m.top = flight.maxTenths;
-    m.topAt = flight.maxSeconds;
+    m.topAt = flight.maxClock();
     m.records = long(flight.records);
     m.spikes = long(flight.spikes);
     if (flight.roundMaxSeconds != 0) {
         m.maxed = maxedName(flight.maxed());
-        if (flight.maxed() == Flight::Maxed::Yes)
+        if (flight.hasHeightAtMax())
             m.heightAtMax = flight.heightAtMaxTenths();
     }
     m.launch = flight.launchWindow;
     if (flight.launchWindow != 0 && flight.hasLaunch) {
         m.hasLaunch = true;
         m.launchHeight = flight.launchHeightTenths();
-        m.launchAt = flight.launchAtSeconds;
+        m.launchAt = flight.launchAtClock();
     }
     return m;
 }
@@ -112,8 +116,23 @@ inline ModelResult modelFlights(
     if (track.empty())
         return result;
 
-    int ground = points[track[0]].tenths;
-    std::vector<ModelPoint> window {points[track[0]]};
+    // The clock, continued over the track: a step back from 23:00:00 or
+    // later to before 1:00:00, landing at most a minute after the earlier
+    // time a day on, passed midnight (at most 255 times since a reset); any
+    // other step back is a reset, after which days count from 0 again.
+    std::vector<ModelPoint> on(points);
+    long days = 0;
+    for (std::size_t k = 1; k < track.size(); ++k) {
+        const long earlier = points[track[k - 1]].seconds, later = points[track[k]].seconds;
+        if (later < earlier) {
+            const long gap = later + 86400 - earlier;
+            days = earlier >= 82800 && later < 3600 && gap >= 0 && gap <= 60 && days < 255 ? days + 1 : 0;
+        }
+        on[track[k]].seconds = later + days * 86400;
+    }
+
+    int ground = on[track[0]].tenths;
+    std::vector<ModelPoint> window {on[track[0]]};
     const auto joinWindow = [&](const ModelPoint &p) {
         window.push_back(p);
         int lowest = p.tenths;
@@ -128,7 +147,7 @@ inline ModelResult modelFlights(
     std::size_t firstAirborne = 0, lastAirborne = 0;
     const auto close = [&](bool landed, long after, bool logEnd = false) {
         flight.landed = landed;
-        if (landed && before <= flight.start)
+        if (landed && flight.startSeen)
             flight.durationMax = after - before;
         for (std::size_t i = firstAirborne; i <= lastAirborne; ++i)
             flight.spikes += isSpike[i];
@@ -140,21 +159,22 @@ inline ModelResult modelFlights(
             flight.maxed = seen >= roundMax                                          ? "yes"
                 : landed && flight.durationMax >= 0 && flight.durationMax < roundMax ? "no"
                                                                                      : "unknown";
-            if (flight.maxed == "yes")
+            // From a start not seen, no height can be read at the maximum.
+            if (flight.maxed == "yes" && flight.startSeen)
                 for (std::size_t i = firstAirborne; i <= lastAirborne; ++i)
-                    if (!isSpike[i] && points[i].seconds <= flight.start + roundMax)
-                        flight.heightAtMax = points[i].tenths - flight.ground;
+                    if (!isSpike[i] && on[i].seconds <= flight.start + roundMax)
+                        flight.heightAtMax = on[i].tenths - flight.ground;
         }
         // The launch: the first highest track record of the window, whole
         // unless the log ended before its last second.
         flight.launch = launch;
-        if (launch > 0 && (!logEnd || points[lastAirborne].seconds >= flight.start + launch)) {
+        if (launch > 0 && flight.startSeen && (!logEnd || on[lastAirborne].seconds >= flight.start + launch)) {
             flight.hasLaunch = true;
             long top = -1000000;
             for (std::size_t i = firstAirborne; i <= lastAirborne; ++i)
-                if (!isSpike[i] && points[i].seconds <= flight.start + launch && points[i].tenths > top) {
-                    top = points[i].tenths;
-                    flight.launchAt = points[i].seconds;
+                if (!isSpike[i] && on[i].seconds <= flight.start + launch && on[i].tenths > top) {
+                    top = on[i].tenths;
+                    flight.launchAt = on[i].seconds;
                 }
             flight.launchHeight = top - flight.ground;
         }
@@ -162,15 +182,18 @@ inline ModelResult modelFlights(
         inAir = false;
     };
     const auto onGround = [&](std::size_t k, bool stepBack) {
-        const ModelPoint &p = points[track[k]];
+        const ModelPoint &p = on[track[k]];
         if (p.tenths >= ground + above) {
             inAir = true;
             flight = ModelFlight {};
+            // In the air at the first record after a reset: the launch lay
+            // somewhere the clock does not tell.
+            flight.startSeen = !stepBack;
             flight.start = flight.end = flight.topAt = p.seconds;
             flight.top = p.tenths;
             flight.ground = ground;
             flight.records = 1;
-            before = points[track[k - 1]].seconds;
+            before = on[track[k - 1]].seconds;
             firstAirborne = lastAirborne = track[k];
         } else if (stepBack) {
             window.assign(1, p);
@@ -180,8 +203,8 @@ inline ModelResult modelFlights(
         }
     };
     for (std::size_t k = 1; k < track.size(); ++k) {
-        const ModelPoint &p = points[track[k]];
-        const bool stepBack = p.seconds < points[track[k - 1]].seconds;
+        const ModelPoint &p = on[track[k]];
+        const bool stepBack = p.seconds < on[track[k - 1]].seconds;
         if (!inAir) {
             onGround(k, stepBack);
         } else if (stepBack) {
@@ -191,6 +214,10 @@ inline ModelResult modelFlights(
             close(true, p.seconds);
             window.assign(1, p);
             ground = p.tenths;
+        } else if (p.seconds - on[track[k - 1]].seconds > 60) {
+            // A minute unseen in the air: the clock broke there.
+            close(false, 0);
+            onGround(k, true);
         } else {
             ++flight.records;
             flight.end = p.seconds;

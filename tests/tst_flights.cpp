@@ -81,6 +81,9 @@ private slots:
     void launch();
     void flyOff_data();
     void flyOff();
+    void clock_data();
+    void clock();
+    void clockStamps();
 };
 
 // Times in seconds, altitudes and heights in tenths.
@@ -139,7 +142,7 @@ void TestFlights::rule_data()
         << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {40, 1000}, {5, 1000}, {15, 1000}, {25, 0}, {35, 0}} << 50
         << 500
         << QByteArrayList {"start 20 end 40 max - in air ground 0 top 1000@20 records 3 spikes 0",
-               "start 5 end 15 max - landed ground 0 top 1000@5 records 2 spikes 0"}
+               "unseen start 5 end 15 max - landed ground 0 top 1000@5 records 2 spikes 0"}
         << 0;
     QTest::newRow("a log that ends in the air")
         << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1200}} << 50 << 500
@@ -168,7 +171,7 @@ void TestFlights::rule_data()
     QTest::newRow("60 seconds later than both is track: the clock then steps back in the air")
         << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {90, 1000}, {30, 1000}, {40, 0}, {50, 0}} << 50 << 500
         << QByteArrayList {"start 20 end 90 max - in air ground 0 top 1000@20 records 3 spikes 0",
-               "start 30 end 30 max - landed ground 0 top 1000@30 records 1 spikes 0"}
+               "unseen start 30 end 30 max - landed ground 0 top 1000@30 records 1 spikes 0"}
         << 0;
     QTest::newRow("two records in the same second aloft are no step back")
         << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {30, 1100}, {40, 1000}, {50, 0}, {60, 0}} << 50 << 500
@@ -635,6 +638,10 @@ void TestFlights::flyOff_data()
         << std::vector<Flight> {no150, unknown, maxed826, no170, maxed845} << QByteArray("4:1 2:2 1:- 3:3 0:4");
     QTest::newRow("equal durations share a place")
         << std::vector<Flight> {no150, flyOffFlight(0, 150, 151), no170} << QByteArray("2:1 0:2 1:2");
+    Flight unseen = maxed845;
+    unseen.startSeen = false;
+    QTest::newRow("a maxed flight whose start was not seen has no height to rank by: unproven, in order")
+        << std::vector<Flight> {unknown, unseen, maxed826} << QByteArray("2:1 0:- 1:-");
 }
 
 // The altitude fly-off's ranking, by the rule: maxed by rounded height,
@@ -655,4 +662,136 @@ void TestFlights::flyOff()
         got << QByteArray::number(quint64(entry.flight.number)) + ':'
                 + (entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray("-"));
     QCOMPARE(got.join(' '), ranking);
+    // Every unproven row says why; one whose start was not seen, that.
+    for (const FlyOffEntry &entry : entries) {
+        const QByteArray note = flyOffNote(entry);
+        if (!entry.flight.startSeen)
+            QCOMPARE(note,
+                QByteArray("the clock broke before this flight's start was seen: the height at the maximum cannot be "
+                           "read"));
+        else
+            QCOMPARE(note.startsWith("the log cannot prove"), entry.rank == 0);
+    }
+    const FlyOffCounts counts = countFlyOff(entries);
+    QCOMPARE(counts.unproven, std::uint64_t(std::count_if(entries.begin(), entries.end(), [](const FlyOffEntry &e) {
+        return e.rank == 0;
+    })));
+}
+
+// Midnight and breaks of the clock, a maximum of 60 s and, where given, a
+// launch window. Times are on the continued clock: a day more past
+// midnight. The finder and the plain model agree with the flights listed.
+void TestFlights::clock_data()
+{
+    QTest::addColumn<Track>("track");
+    QTest::addColumn<int>("launch");
+    QTest::addColumn<QByteArrayList>("flights");
+
+    QTest::newRow("across midnight, landed: one flight, its height at the max a minute after its start")
+        << Track {{86360, 0}, {86370, 0}, {86380, 1000}, {86390, 1100}, {0, 1200}, {10, 1300}, {20, 1400}, {30, 1500},
+               {40, 1500}, {50, 0}, {60, 0}}
+        << 0
+        << QByteArrayList {"start 86380 end 86440 max 80 landed ground 0 top 1500@86430 records 7 spikes 0 maxed "
+                           "yes at 1500"};
+    QTest::newRow("across midnight, in the air at the log's end: one flight, not two")
+        << Track {{86380, 0}, {86390, 0}, {0, 1000}, {30, 1000}} << 0
+        << QByteArrayList {"start 86400 end 86430 max - in air ground 0 top 1000@86400 records 2 spikes 0 maxed "
+                           "unknown"};
+    QTest::newRow("23:59:59 to 0:00:59 is midnight, 60 s on")
+        << Track {{86379, 0}, {86389, 0}, {86399, 1000}, {59, 1000}, {69, 0}, {79, 0}} << 0
+        << QByteArrayList {"start 86399 end 86459 max 80 landed ground 0 top 1000@86399 records 2 spikes 0 maxed "
+                           "yes at 1000"};
+    QTest::newRow("23:59:58 to 0:00:59 is 61 s: a reset, the flight after it not seen to start")
+        << Track {{86378, 0}, {86388, 0}, {86398, 1000}, {59, 1000}, {69, 0}, {79, 0}} << 0
+        << QByteArrayList {"start 86398 end 86398 max - in air ground 0 top 1000@86398 records 1 spikes 0 maxed "
+                           "unknown",
+               "unseen start 59 end 59 max - landed ground 0 top 1000@59 records 1 spikes 0 maxed unknown"};
+    QTest::newRow("a step back from before 23:00:00 is a reset, not midnight")
+        << Track {{82780, 0}, {82790, 0}, {82799, 1000}, {10, 1000}, {20, 0}, {30, 0}} << 0
+        << QByteArrayList {"start 82799 end 82799 max - in air ground 0 top 1000@82799 records 1 spikes 0 maxed "
+                           "unknown",
+               "unseen start 10 end 10 max - landed ground 0 top 1000@10 records 1 spikes 0 maxed unknown"};
+    QTest::newRow("a step back to 1:00:00 is a reset, not midnight")
+        << Track {{86380, 0}, {86390, 0}, {86399, 1000}, {3600, 1000}, {3610, 0}, {3620, 0}} << 0
+        << QByteArrayList {"start 86399 end 86399 max - in air ground 0 top 1000@86399 records 1 spikes 0 maxed "
+                           "unknown",
+               "unseen start 3600 end 3600 max - landed ground 0 top 1000@3600 records 1 spikes 0 maxed unknown"};
+    QTest::newRow("61 s forward in the air: a break, the piece after it not seen to start")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {91, 1000}, {101, 1000}, {111, 0}, {121, 0}} << 0
+        << QByteArrayList {"start 20 end 30 max - in air ground 0 top 1000@20 records 2 spikes 0 maxed unknown",
+               "unseen start 91 end 101 max - landed ground 0 top 1000@91 records 2 spikes 0 maxed unknown"};
+    QTest::newRow("60 s forward in the air: one flight")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {90, 1000}, {100, 1000}, {110, 0}, {120, 0}} << 0
+        << QByteArrayList {"start 20 end 100 max 100 landed ground 0 top 1000@20 records 4 spikes 0 maxed yes at "
+                           "1000"};
+    QTest::newRow("a jump of any length before a record on the ground is a landing")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {200, 0}, {210, 0}} << 0
+        << QByteArrayList {"start 20 end 30 max 190 landed ground 0 top 1000@20 records 2 spikes 0 maxed unknown"};
+    QTest::newRow("a step back in the air, then a piece aloft for the max: maxed, no height at it")
+        << Track {{1000, 0}, {1010, 0}, {1020, 1000}, {1030, 1000}, {500, 1000}, {510, 1100}, {520, 1200},
+               {530, 1200}, {540, 1200}, {550, 1200}, {560, 1200}, {570, 0}, {580, 0}}
+        << 0
+        << QByteArrayList {"start 1020 end 1030 max - in air ground 0 top 1000@1020 records 2 spikes 0 maxed unknown",
+               "unseen start 500 end 560 max - landed ground 0 top 1200@520 records 7 spikes 0 maxed yes"};
+    QTest::newRow("a piece after a break maxed: no height at the max, nor a launch height")
+        << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {200, 1000}, {210, 1000}, {220, 1000}, {230, 1000},
+               {240, 1000}, {250, 1000}, {260, 1000}, {270, 0}, {280, 0}}
+        << 10
+        << QByteArrayList {"start 20 end 30 max - in air ground 0 top 1000@20 records 2 spikes 0 maxed unknown "
+                           "launch 10 1000@20",
+               "unseen start 200 end 260 max - landed ground 0 top 1000@200 records 7 spikes 0 maxed yes launch 10 -"};
+    QTest::newRow("the ground's ten minutes run across midnight")
+        << Track {{86100, 0}, {86340, 40}, {86399, 40}, {30, 40}, {80, 40}, {140, 40}, {200, 40}, {210, 55},
+               {220, 0}, {230, 0}} << 0
+        << QByteArrayList {"start 86610 end 86610 max 20 landed ground 0 top 55@86610 records 1 spikes 0 maxed no"};
+}
+
+void TestFlights::clock()
+{
+    QFETCH(Track, track);
+    QFETCH(int, launch);
+    QFETCH(QByteArrayList, flights);
+
+    FlightFinder finder(FlightRules {50, 500, 60, std::uint32_t(launch)});
+    std::vector<Flight> found;
+    QVERIFY(findFlights(finder, track, found));
+    QByteArrayList got;
+    std::uint64_t maxes = 0;
+    for (const Flight &flight : found) {
+        got << describe(flight);
+        maxes += flight.maxed() == Flight::Maxed::Yes;
+    }
+    QCOMPARE(got, flights);
+    QCOMPARE(finder.maxes(), maxes);
+    QByteArrayList model;
+    for (const ModelFlight &flight : modelFlights(track, 50, 500, 60, launch).flights)
+        model << QByteArray::fromStdString(flight.describe());
+    QCOMPARE(model, flights);
+    // What no start was seen for is absent from every output.
+    for (const Flight &flight : found) {
+        if (flight.startSeen)
+            continue;
+        for (const char *key : {"duration_max", "height_at_max", "height_at_max_rounded", "launch_height"})
+            QCOMPARE(flightField(key)->csv(flight), QByteArray());
+    }
+}
+
+// Outputs print the times as the log stamps them, and the duration on the
+// clock that runs on past midnight.
+void TestFlights::clockStamps()
+{
+    FlightFinder finder(FlightRules {50, 500, 60});
+    std::vector<Flight> found;
+    QVERIFY(findFlights(finder,
+        Track {{86360, 0}, {86370, 0}, {86380, 1000}, {86390, 1100}, {0, 1200}, {10, 1300}, {20, 1400}, {30, 1500},
+            {40, 1500}, {50, 0}, {60, 0}},
+        found));
+    QCOMPARE(found.size(), std::size_t(1));
+    const Flight &f = found.front();
+    QCOMPARE(flightField("start_hours")->csv(f), QByteArray("23.99444444"));
+    QCOMPARE(flightField("end_hours")->csv(f), QByteArray("0.01111111"));
+    QCOMPARE(flightField("max_altitude_hours")->csv(f), QByteArray("0.00833333"));
+    QCOMPARE(flightField("duration")->csv(f), QByteArray("60"));
+    QCOMPARE(flightField("duration_max")->csv(f), QByteArray("80"));
+    QCOMPARE(flightField("height_at_max")->csv(f), QByteArray("150.000"));
 }

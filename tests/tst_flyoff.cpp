@@ -40,8 +40,10 @@ void TestFlyoff::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     useTestFolders();
+    // Two fliers' loggers: the same morning, in bytes that differ (Bert's
+    // began with a stray byte), so that neither is the other's copy.
     m_logs << writeFile(m_dir.filePath(QStringLiteral("anna.log")), loggen::trims())
-           << writeFile(m_dir.filePath(QStringLiteral("bert's trims.log")), loggen::trims());
+           << writeFile(m_dir.filePath(QStringLiteral("bert's trims.log")), '\x00' + loggen::trims());
 }
 
 void TestFlyoff::cleanupTestCase()
@@ -162,9 +164,10 @@ void TestFlyoff::sheet()
     MainWindow window;
     CompareTab *compare = openRound(window, 148);
     QVERIFY(compare);
-    const FlyOffRound &round = compare->flyOff()->round();
     const QString pdf = m_dir.filePath(QStringLiteral("sheet.pdf"));
     QVERIFY(window.exporter()->write(Exporter::FlyOffSheet, pdf));
+    // Taken after the export, which may rank the round anew.
+    const FlyOffRound &round = compare->flyOff()->round();
     const QString first = pdfText(pdf, 1);
     QVERIFY2(first.contains(QStringLiteral("Altitude fly-off")), qPrintable(first));
     QVERIFY2(first.contains(QStringLiteral("Round's maximum: 2:28 (148 s)")), qPrintable(first));
@@ -210,7 +213,8 @@ void TestFlyoff::liveLogRanksNothing()
     QCOMPARE(window.tabCount(), 2);
     LogTab *live = window.tab(1);
     QVERIFY(live->link());
-    QVERIFY(sendAll(pty, *live->link(), loggen::trims()));
+    // Another flier's: the same bytes as the open log would rank nothing.
+    QVERIFY(sendAll(pty, *live->link(), '\x00' + loggen::trims()));
     for (int i = 0; i < 2; ++i)
         window.tab(i)->maxBox()->setValue(148);
     CompareTab *compare = window.showCompare();

@@ -10,6 +10,7 @@
 #include "Summary.h"
 #include "Terminal.h"
 
+#include <QCryptographicHash>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -100,6 +101,12 @@ ReadResult LogReader::read(
         if (got == 0)
             break;
         result.gotBytes = true;
+        if (m_digest)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+            m_digest->addData(QByteArrayView(m_block.data(), qsizetype(got)));
+#else
+            m_digest->addData(reinterpret_cast<const char *>(m_block.data()), int(got));
+#endif
         scanner.feed(m_block.data(), std::size_t(got), onRecord);
         if (out.failed())
             break;
@@ -153,8 +160,12 @@ ReadResult LogReader::flights(int inFd, OutputBuffer &out, const Format &format,
         const QByteArray row = format.flightRow(log, flight);
         out.writeLines(row.constData(), std::size_t(row.size()));
     };
-    ReadResult result
-        = read(inFd, out, scanner, interrupt, [&](const AltData &record) { finder.add(record, writeFlight); });
+    std::uint64_t valid = 0;
+    ReadResult result = read(inFd, out, scanner, interrupt, [&](const AltData &record) {
+        valid += isValidRecord(record);
+        finder.add(record, writeFlight);
+    });
+    result.validRecords = valid;
     // After a read error, the flights of what was read, the one in the air
     // included.
     if ((result.readError == 0 || result.gotBytes) && result.writeError == 0) {

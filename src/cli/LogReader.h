@@ -6,12 +6,14 @@
 #include "BlockSize.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include <QByteArray>
 
 class FlightFinder;
+class QCryptographicHash;
 struct Flight;
 class Interruptible;
 class LogScanner;
@@ -26,6 +28,7 @@ struct ReadResult
     int readError = 0;
     int writeError = 0;
     bool gotBytes = false; // the log gave at least one byte
+    std::uint64_t validRecords = 0; // counted by flights() alone
 };
 
 inline constexpr std::size_t defaultBlockSize = ioBlockSize;
@@ -63,11 +66,15 @@ public:
     ReadResult flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log, FlightFinder &finder,
         Interruptible *interrupt = nullptr, const std::function<bool(const Flight &)> &keep = {});
 
+    // Every byte read from here on goes into digest too; nullptr for none.
+    void setDigest(QCryptographicHash *digest) { m_digest = digest; }
+
 private:
     template <typename OnRecord>
     ReadResult read(int inFd, OutputBuffer &out, LogScanner &scanner, Interruptible *interrupt, OnRecord &&onRecord);
 
     std::vector<unsigned char> m_block;
+    QCryptographicHash *m_digest = nullptr;
 };
 
 #endif

@@ -2,11 +2,14 @@
 
 #include "LogRun.h"
 
+#include "ShownName.h"
+
 #include "OutputBuffer.h"
 #include "PortClaim.h"
 #include "Summary.h"
 #include "Terminal.h"
 
+#include <QCryptographicHash>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -144,9 +147,14 @@ LogOutcome LogRun::read(const char *log)
         if (!m_options.rank)
             startBlock(format.flightsBegin(log));
         finder.emplace(m_options.flightRules);
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        m_reader.setDigest(m_options.rank ? &digest : nullptr);
         result = m_reader.flights(fd, m_out, format, log, *finder, &interrupt,
             m_options.rank || m_options.window.any() ? std::function<bool(const Flight &)>(keep)
                                                      : std::function<bool(const Flight &)>());
+        m_reader.setDigest(nullptr);
+        if (m_options.rank && result.validRecords > 0)
+            m_digests.emplace_back(digest.result(), log);
         // Several flights of one log in the window: each is marked.
         for (std::size_t i = entriesBefore; i < m_entries.size(); ++i)
             m_entries[i].ofLog = m_entries.size() - entriesBefore;
@@ -186,6 +194,47 @@ void LogRun::writeFlyOff()
     const FlightRules &rules = m_options.flightRules;
     write(
         m_options.format->flyOff(m_entries, fieldSettings(rules.roundMaxSeconds, rules.launchSeconds) | fieldWithRank));
+}
+
+namespace {
+
+std::string sameLog(const char *first, const char *second)
+{
+    return (shownName(first) + " and " + shownName(second) + " hold the same log").toStdString();
+}
+
+} // namespace
+
+std::string LogRun::sameLogs() const
+{
+    for (std::size_t i = 0; i < m_digests.size(); ++i)
+        for (std::size_t j = i + 1; j < m_digests.size(); ++j)
+            if (m_digests[i].first == m_digests[j].first)
+                return sameLog(m_digests[i].second, m_digests[j].second);
+    return {};
+}
+
+std::string namedTwice(const std::vector<const char *> &logs)
+{
+    std::vector<std::pair<struct stat, const char *>> files;
+    bool standardInput = false;
+    for (const char *log : logs) {
+        if (std::strcmp(log, "-") == 0) {
+            if (standardInput)
+                return "standard input (-) is named twice: it can be read once";
+            standardInput = true;
+            continue;
+        }
+        // One that cannot be looked at is reported when it is read.
+        struct stat st;
+        if (::stat(log, &st) != 0)
+            continue;
+        for (const auto &[seen, name] : files)
+            if (seen.st_dev == st.st_dev && seen.st_ino == st.st_ino)
+                return sameLog(name, log);
+        files.emplace_back(st, log);
+    }
+    return {};
 }
 
 void LogRun::startBlock(const QByteArray &text)

@@ -7,7 +7,10 @@
 #include "FlyOff.h"
 #include "LogReader.h"
 
+#include <QByteArray>
 #include <string>
+#include <utility>
+#include <vector>
 
 class OutputBuffer;
 
@@ -38,6 +41,10 @@ public:
     // After the last log: an altitude fly-off's table of every log's
     // flights, ranked; nothing otherwise.
     void writeFlyOff();
+    // For a fly-off, once every log is read: two logs that held the same
+    // bytes, which would rank one flier's flights twice, in words; empty
+    // when none did. Logs without a valid record are not compared.
+    [[nodiscard]] std::string sameLogs() const;
 
 private:
     // Writes text as the start of a log's block, after the separator from
@@ -50,6 +57,14 @@ private:
     LogReader m_reader;
     bool m_firstBlock = true;
     std::vector<FlyOffEntry> m_entries; // a fly-off's flights, as read
+    // A fly-off's logs that held a valid record: the digest of their
+    // bytes, and their names.
+    std::vector<std::pair<QByteArray, const char *>> m_digests;
 };
+
+// For a fly-off, before any is read: two LOGs named that are one file (by
+// device and inode), or standard input named twice, in words; empty for
+// none.
+std::string namedTwice(const std::vector<const char *> &logs);
 
 #endif

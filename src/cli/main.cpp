@@ -79,6 +79,11 @@ int main(int argc, char *argv[])
     if (options.logs.empty())
         return usageError("no LOG given");
 
+    // A fly-off must not rank one flier's flights twice.
+    if (options.rank)
+        if (const std::string twice = namedTwice(options.logs); !twice.empty())
+            return usageError(twice.c_str());
+
     OutputBuffer out(STDOUT_FILENO, OutputBuffer::modeFor(STDOUT_FILENO));
     LogRun run(options, out);
     run.writeHeader();
@@ -100,6 +105,11 @@ int main(int argc, char *argv[])
                 break;
             dieOfInterrupt();
         }
+    }
+    if (const std::string same = run.sameLogs(); !same.empty()) {
+        if (!out.flush())
+            complain("write error", out.error());
+        return usageError(same.c_str());
     }
     run.writeFlyOff();
     if (!out.flush()) {

@@ -3,14 +3,26 @@
 #ifndef FLIGHT_H
 #define FLIGHT_H
 
+#include "LogClock.h"
+
 #include <cstdint>
 
 // One flight, as its record after shows it over.
 struct Flight
 {
     std::uint64_t number = 0;       // within the log, from 1
+    // Times are the log's stamps, as printed; each with the midnights the
+    // clock had passed there (LogClock), for the continued clock.
     std::uint32_t startSeconds = 0; // the first airborne record
     std::uint32_t endSeconds = 0;   // the last airborne record
+    std::uint8_t startDay = 0;
+    std::uint8_t endDay = 0;
+    std::uint8_t maxDay = 0;
+    std::uint8_t launchAtDay = 0;
+    // False when the log shows it in the air at the first record after a
+    // break of the clock: its launch was not seen, so nothing is read from
+    // its start.
+    bool startSeen = true;
     bool hasDurationMax = false;
     std::uint32_t durationMax = 0; // seconds from the record before to the record after
     bool landed = false;
@@ -32,13 +44,19 @@ struct Flight
     int launchTenths = 0;
     std::uint32_t launchAtSeconds = 0;
 
-    // The time it was seen in the air. A flight never spans a step back.
-    [[nodiscard]] std::uint32_t duration() const { return endSeconds - startSeconds; }
+    // On the continued clock, on which a flight never steps back.
+    [[nodiscard]] std::uint32_t startClock() const { return startSeconds + startDay * daySeconds; }
+    [[nodiscard]] std::uint32_t endClock() const { return endSeconds + endDay * daySeconds; }
+    [[nodiscard]] std::uint32_t maxClock() const { return maxSeconds + maxDay * daySeconds; }
+    [[nodiscard]] std::uint32_t launchAtClock() const { return launchAtSeconds + launchAtDay * daySeconds; }
+    // The time it was seen in the air.
+    [[nodiscard]] std::uint32_t duration() const { return endClock() - startClock(); }
     [[nodiscard]] int maxHeightTenths() const { return maxTenths - groundTenths; }
 
     // Whether the log proves the maximum flown: Yes when the airborne
     // records alone span it, No when the most it can have flown falls
-    // short, Unknown when its bound straddles the maximum, or it has none.
+    // short, Unknown when its bound straddles the maximum, or it has none
+    // (never No for a flight whose start was not seen: it has none).
     enum class Maxed { Yes, No, Unknown };
     [[nodiscard]] Maxed maxed() const
     {
@@ -48,9 +66,14 @@ struct Flight
             return Maxed::No;
         return Maxed::Unknown;
     }
-    // The height over the ground when the maximum ran out; only for Yes.
+    // Whether the height at the maximum can be read: a maximum proved from
+    // a start that was seen.
+    [[nodiscard]] bool hasHeightAtMax() const { return startSeen && maxed() == Maxed::Yes; }
+    // The height over the ground when the maximum ran out; only with
+    // hasHeightAtMax.
     [[nodiscard]] int heightAtMaxTenths() const { return atRoundMaxTenths - groundTenths; }
-    // The launch height over the ground; only with hasLaunch.
+    // The launch height over the ground; only with hasLaunch, which a
+    // flight whose start was not seen never has.
     [[nodiscard]] int launchHeightTenths() const { return launchTenths - groundTenths; }
 };
 

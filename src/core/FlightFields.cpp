@@ -51,7 +51,7 @@ QByteArray altitudeText(int tenths)
 
 bool maxed(const Flight &f)
 {
-    return f.maxed() == Flight::Maxed::Yes;
+    return f.hasHeightAtMax();
 }
 
 } // namespace
@@ -82,8 +82,8 @@ const std::array<FlightField, 19> flightFields {{
         [](const Flight &f) { return count(f.duration()); },
         [](const Flight &f) { return std::int64_t(f.duration()); },
         nullptr},
-    // The most it can have flown: absent when it did not land, or took off
-    // right after the clock stepped back.
+    // The most it can have flown: absent when it did not land, or its start
+    // was not seen.
     {"duration_max", "at most", "at\nmost", 4, 8, 8, 0,
         [](const Flight &f) { return f.hasDurationMax ? textDuration(f.durationMax) : QByteArray("-"); },
         [](const Flight &f) { return f.hasDurationMax ? number(f.durationMax) : QByteArray(); },

@@ -6,6 +6,7 @@
 #include "Flight.h"
 #include "FlightRules.h"
 #include "GroundWindow.h"
+#include "LogClock.h"
 #include "RecordRules.h"
 #include "SpikeFilter.h"
 
@@ -17,12 +18,19 @@
 //
 // Spikes (SpikeFilter) take no further part. The rest is the track.
 //
+// The track's times are read on the continued clock (LogClock): midnight
+// is no step back, and a reset always is.
+//
 // On the ground, a track record at or above ground + above starts a flight;
 // any other joins the ground window, and the ground becomes the window's
-// lowest reading within groundWindowSeconds (GroundWindow). In the air, a record earlier
-// than the one before ends the flight unlanded and is read again as on the
-// ground; one below ground + above lands it and restarts the window; any
-// other is one more airborne record. The log's end ends a flight unlanded.
+// lowest reading within groundWindowSeconds (GroundWindow). In the air, a
+// record earlier than the one before ends the flight unlanded and is read
+// again as on the ground; one below ground + above lands it and restarts the
+// window; one more than spikeSeconds after the one before ends the flight
+// unlanded, the clock broken, and starts another there; any other is one
+// more airborne record. The log's end ends a flight unlanded. A flight that
+// starts at the first record after a step back or a break in the air was
+// not seen to start (Flight::startSeen).
 class FlightFinder
 {
 public:
@@ -35,14 +43,16 @@ public:
 
     // Takes every record of the log in order; calls onFlight(const Flight &)
     // for each flight that this record shows over, and onPoint(const Point &,
-    // bool spike) for each valid record once it is known to be a spike or
-    // part of the track, in log order, one record late.
+    // bool spike, std::uint32_t day) for each valid record once it is known
+    // to be a spike or part of the track, in log order, one record late,
+    // with the midnights the clock had passed there: on the continued clock
+    // it stands at point.seconds + day * daySeconds.
     template <typename OnFlight, typename OnPoint>
     void add(const AltData &record, OnFlight &&onFlight, OnPoint &&onPoint);
     template <typename OnFlight>
     void add(const AltData &record, OnFlight &&onFlight)
     {
-        add(record, onFlight, [](const Point &, bool) {});
+        add(record, onFlight, [](const Point &, bool, std::uint32_t) {});
     }
     // The same for a valid record already read, as a viewer keeps it.
     template <typename OnFlight, typename OnPoint>
@@ -55,7 +65,7 @@ public:
     template <typename OnFlight>
     void finish(OnFlight &&onFlight)
     {
-        finish(onFlight, [](const Point &, bool) {});
+        finish(onFlight, [](const Point &, bool, std::uint32_t) {});
     }
 
     [[nodiscard]] std::uint64_t flights() const { return m_flights; }
@@ -73,16 +83,21 @@ private:
     template <typename OnFlight>
     void track(const Point &point, OnFlight &onFlight);
     void onGround(const Point &point, bool stepBack);
-    void takeOff(const Point &point);
+    void takeOff(const Point &point, bool seen);
+    // The track record being read, on the continued clock: its day and
+    // its stamp.
+    [[nodiscard]] std::uint8_t day() const { return std::uint8_t(m_clock.days()); }
+    [[nodiscard]] std::uint32_t stampOf(std::uint32_t continued) const { return continued - m_clock.days() * daySeconds; }
     template <typename OnFlight>
     void endFlight(bool landed, const Point &after, OnFlight &onFlight, bool logEnd = false);
 
     FlightRules m_rules;
     SpikeFilter m_filter;
+    LogClock m_clock; // over the track's stamps
     GroundWindow m_window;
 
     bool m_anyTrack = false;
-    Point m_lastTrack {};
+    Point m_lastTrack {}; // on the continued clock
 
     bool m_inAir = false;
     Flight m_flight;
@@ -105,10 +120,12 @@ template <typename OnFlight, typename OnPoint>
 void FlightFinder::addPoint(const Point &next, OnFlight &&onFlight, OnPoint &&onPoint)
 {
     m_filter.add(next, [&](const Point &point, bool spike) {
-        onPoint(point, spike);
         if (!spike) {
-            track(point, onFlight);
+            const Point continued {m_clock.next(point.seconds), point.tenths};
+            onPoint(point, false, m_clock.days());
+            track(continued, onFlight);
         } else {
+            onPoint(point, true, m_clock.days());
             ++m_spikes;
             ++m_spikesSinceAirborne;
         }
@@ -118,9 +135,10 @@ void FlightFinder::addPoint(const Point &next, OnFlight &&onFlight, OnPoint &&on
 template <typename OnFlight, typename OnPoint>
 void FlightFinder::finish(OnFlight &&onFlight, OnPoint &&onPoint)
 {
-    m_filter.finish([&](const Point &point, bool spike) {
-        onPoint(point, spike);
-        track(point, onFlight);
+    m_filter.finish([&](const Point &point, bool) {
+        const Point continued {m_clock.next(point.seconds), point.tenths};
+        onPoint(point, false, m_clock.days());
+        track(continued, onFlight);
     });
     if (m_inAir)
         endFlight(false, m_lastTrack, onFlight, true);
@@ -143,30 +161,38 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
         } else if (point.tenths < m_window.ground() + m_rules.aboveTenths) {
             endFlight(true, point, onFlight);
             m_window.restart(point);
+        } else if (point.seconds - m_lastTrack.seconds > spikeSeconds) {
+            // Nothing was seen of the time between: the clock broke.
+            endFlight(false, point, onFlight);
+            takeOff(point, false);
         } else {
             m_flight.spikes += m_spikesSinceAirborne;
             m_spikesSinceAirborne = 0;
             ++m_flight.records;
-            m_flight.endSeconds = point.seconds;
+            m_flight.endSeconds = stampOf(point.seconds);
+            m_flight.endDay = day();
             if (point.tenths > m_flight.maxTenths) {
                 m_flight.maxTenths = point.tenths;
-                m_flight.maxSeconds = point.seconds;
+                m_flight.maxSeconds = m_flight.endSeconds;
+                m_flight.maxDay = m_flight.endDay;
             }
             // Times never fall within a flight, so this ends as the last
-            // record at or before the maximum. A time stamp is at most
-            // 933,555 s, a maximum a day: the sum cannot wrap.
-            if (point.seconds <= m_flight.startSeconds + m_rules.roundMaxSeconds)
+            // record at or before the maximum. A continued time is below
+            // 2^25 s, a maximum a day: the sum cannot wrap.
+            const std::uint32_t start = m_flight.startClock();
+            if (point.seconds <= start + m_rules.roundMaxSeconds)
                 m_flight.atRoundMaxTenths = point.tenths;
             // The same for the launch window: strictly higher, so that the
             // first record at the top is its time; a record past the window
             // makes it whole.
-            if (point.seconds <= m_flight.startSeconds + m_flight.launchWindow) {
+            if (point.seconds <= start + m_flight.launchWindow) {
                 if (point.tenths > m_flight.launchTenths) {
                     m_flight.launchTenths = point.tenths;
-                    m_flight.launchAtSeconds = point.seconds;
+                    m_flight.launchAtSeconds = m_flight.endSeconds;
+                    m_flight.launchAtDay = m_flight.endDay;
                 }
             } else {
-                m_flight.hasLaunch = m_flight.launchWindow != 0;
+                m_flight.hasLaunch = m_flight.launchWindow != 0 && m_flight.startSeen;
             }
         }
     } else {
@@ -178,7 +204,7 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
 inline void FlightFinder::onGround(const Point &point, bool stepBack)
 {
     if (point.tenths >= m_window.ground() + m_rules.aboveTenths)
-        takeOff(point);
+        takeOff(point, !stepBack);
     else if (stepBack)
         m_window.restart(point);
     else
@@ -193,12 +219,12 @@ void FlightFinder::endFlight(bool landed, const Point &after, OnFlight &onFlight
     // A landing or a step back inside the launch window ends it with what
     // was flown; the log's end only where its last record closes it.
     if (m_flight.launchWindow != 0)
-        m_flight.hasLaunch
-            = m_flight.hasLaunch || !logEnd || m_lastTrack.seconds >= m_flight.startSeconds + m_flight.launchWindow;
+        m_flight.hasLaunch = m_flight.startSeen
+            && (m_flight.hasLaunch || !logEnd || m_lastTrack.seconds >= m_flight.startClock() + m_flight.launchWindow);
     // The most it can have flown: from the last reading before the take-off
-    // to the first after the landing. Not when the take-off followed a step
-    // back, where the record before is later.
-    if (landed && m_beforeFlight.seconds <= m_flight.startSeconds) {
+    // to the first after the landing. Not when the take-off was not seen,
+    // where the record before says nothing of it.
+    if (landed && m_flight.startSeen) {
         m_flight.hasDurationMax = true;
         m_flight.durationMax = after.seconds - m_beforeFlight.seconds;
     }

@@ -28,9 +28,13 @@ bool parseClockTime(const char *text, std::uint32_t &seconds)
 
 namespace {
 
-// The rule's three groups, in the order they are listed.
+// The rule's three groups, in the order they are listed. A flight whose
+// start was not seen has no height at the maximum to rank by, nor a proof
+// that it came down before it: the timekeeper decides.
 int group(const Flight &flight)
 {
+    if (!flight.startSeen)
+        return 1;
     switch (flight.maxed()) {
     case Flight::Maxed::Yes:
         return 0;
@@ -92,7 +96,9 @@ FlyOffCounts countFlyOff(const std::vector<FlyOffEntry> &entries)
 QByteArray flyOffNote(const FlyOffEntry &entry)
 {
     QByteArray note;
-    if (group(entry.flight) == 1)
+    if (!entry.flight.startSeen)
+        note = "the clock broke before this flight's start was seen: the height at the maximum cannot be read";
+    else if (group(entry.flight) == 1)
         note = "the log cannot prove the maximum: the timekeeper's time decides";
     if (entry.ofLog > 1) {
         if (!note.isEmpty())

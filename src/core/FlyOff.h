@@ -6,6 +6,7 @@
 #include "Flights.h"
 
 #include <QByteArray>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -41,6 +42,9 @@ struct FlyOffEntry
     // More than one flight of its log in the window: how many, for the jury
     // to decide; 1 otherwise.
     std::uint64_t ofLog = 1;
+    // The caller's own index, carried through the ranking: two logs may
+    // bear one name (two streams), so a name does not find the flight.
+    std::size_t source = 0;
 };
 
 // The flights' ranks as the altitude fly-off scores them: those that proved

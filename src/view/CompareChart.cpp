@@ -56,7 +56,7 @@ void CompareChart::setCurves(std::vector<CompareCurve> curves, bool refit)
         Drawn drawn;
         const Flight &flight = wanted.model->flights()[wanted.flight];
         std::tie(drawn.from, drawn.to) = flightWithMargins(*wanted.model, wanted.flight, marginSeconds);
-        drawn.shift = Shift {double(flight.startSeconds), flight.groundTenths};
+        drawn.shift = Shift {double(flight.startClock()), flight.groundTenths};
         drawn.series = new QLineSeries;
         drawn.series->setName(wanted.name);
         drawn.series->setPen(wanted.pen);

@@ -124,7 +124,7 @@ void CompareTab::setLogs(const std::vector<const LogTab *> &logs)
     std::vector<FlyOffLog> entered;
     entered.reserve(logs.size());
     for (const LogTab *tab : logs) {
-        FlyOffLog log {tab->path(), tab->isStream(), false, &tab->model()};
+        FlyOffLog log {tab->path(), tab->isStream(), false, &tab->model(), tab->digest()};
         if (const LiveLink *link = tab->link()) {
             log.live = link->isOpen();
             log.path = link->captureWhole() ? link->capturePath() : link->path();

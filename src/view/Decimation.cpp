@@ -197,8 +197,8 @@ std::pair<std::size_t, std::size_t> flightWithMargins(const LogModel &model, std
     const std::size_t piece = track.pieceOf(first);
     const Flight &f = model.flights()[flight];
     // Whole seconds: from start - margin, up to and with end + margin.
-    const double before = double(f.startSeconds) - margin;
-    const double after = double(f.endSeconds) + margin + 1;
+    const double before = double(f.startClock()) - margin;
+    const double after = double(f.endClock()) + margin + 1;
     // Nor into a neighbouring flight: its airborne records are its own, and
     // drawn in this flight's colour they would read as this flight's.
     std::size_t from = track.pieceStart(piece), to = track.pieceEnd(piece);

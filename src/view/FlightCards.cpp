@@ -51,7 +51,7 @@ std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight)
             value += QStringLiteral(" s");
         rows.emplace_back(QString::fromLatin1(field.label), value);
         // As an altitude fly-off scores it.
-        if (std::strcmp(field.key, "height_at_max") == 0 && flight.maxed() == Flight::Maxed::Yes)
+        if (std::strcmp(field.key, "height_at_max") == 0 && flight.hasHeightAtMax())
             rows.emplace_back(QStringLiteral("rounded"),
                 QString::number(roundedMetres(flight.heightAtMaxTenths())) + QStringLiteral(" m"));
     }
@@ -204,10 +204,10 @@ void drawCards(QPdfWriter &writer, QPainter &painter, const CardRequest &request
         // after the last, or past where the maximum ran out, the ground and
         // the top with room around them.
         QRectF frame
-            = framed(flight.startSeconds, flight.endSeconds, std::min(flight.groundTenths, flight.maxTenths) / 10.0,
+            = framed(flight.startClock(), flight.endClock(), std::min(flight.groundTenths, flight.maxTenths) / 10.0,
                 flight.maxTenths / 10.0, {0, marginSeconds}, {0.08, 5});
         if (withMax)
-            frame.setRight(std::max(frame.right(), double(flight.startSeconds) + flight.roundMaxSeconds + 10));
+            frame.setRight(std::max(frame.right(), double(flight.startClock()) + flight.roundMaxSeconds + 10));
         chart.setRange(frame.left(), frame.right(), frame.top(), frame.bottom());
         chart.chart()->layout()->activate();
         const double chartHeight = page.width() * chartPixels.height() / chartPixels.width();

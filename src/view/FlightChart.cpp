@@ -124,7 +124,7 @@ void FlightChart::showFlight(std::size_t flight)
         return;
     const Flight &f = m_model->flights()[flight];
     const QRectF shown
-        = framed(f.startSeconds, f.endSeconds, f.groundTenths / 10.0, f.maxTenths / 10.0, {0.1, 30}, {0.1, 5});
+        = framed(f.startClock(), f.endClock(), f.groundTenths / 10.0, f.maxTenths / 10.0, {0.1, 30}, {0.1, 5});
     setRange(shown.left(), shown.right(), shown.top(), shown.bottom());
 }
 
@@ -212,6 +212,13 @@ long FlightChart::nearestTrackIndex(const QPoint &viewPoint) const
     return dx * dx + dy * dy <= snapPixels * snapPixels ? i : -1;
 }
 
+QString FlightChart::timeLabel(double seconds) const
+{
+    if (m_model && m_model->passedMidnight() && seconds >= daySeconds)
+        seconds = std::fmod(seconds, double(daySeconds));
+    return clockTime(seconds);
+}
+
 void FlightChart::hoverAt(const QPoint &viewPoint)
 {
     if (!m_model)
@@ -219,7 +226,7 @@ void FlightChart::hoverAt(const QPoint &viewPoint)
     const long i = nearestTrackIndex(viewPoint);
     if (i >= 0) {
         const ViewRecord &r = m_model->track().at(std::size_t(i));
-        emit hovered(tr("%1  %2 m").arg(clockTime(r.seconds), QString::number(r.tenths / 10.0, 'f', 1)));
+        emit hovered(tr("%1  %2 m").arg(clockTime(r.stamp()), QString::number(r.tenths / 10.0, 'f', 1)));
     } else {
         // Over empty space the last record's text would mislead.
         emit hovered(QString());
@@ -272,11 +279,11 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     const auto &found = m_model->flights();
     FlightShading::Spans flights(found.size());
     std::transform(found.begin(), found.end(), flights.begin(),
-        [](const Flight &flight) { return std::pair<double, double>(flight.startSeconds, flight.endSeconds); });
+        [](const Flight &flight) { return std::pair<double, double>(flight.startClock(), flight.endClock()); });
     // A log read live shows a flight in the air before it is over.
     bool provisional = false;
     if (const Flight *inAir = m_model->lastFlightShown(provisional))
-        flights.emplace_back(inAir->startSeconds, inAir->endSeconds);
+        flights.emplace_back(inAir->startClock(), inAir->endClock());
     FlightShading::paint(*painter, frame(), flights, m_printStyle);
 }
 
@@ -293,7 +300,7 @@ void FlightChart::drawReadout(QPainter *painter, const ChartFrame &frame) const
         if (const ViewRecord *mark = m_marks.record(which))
             avoid.lineSeconds.push_back(mark->seconds);
     if (const Flight *flight = maxLineFlight()) {
-        const double seconds = double(flight->startSeconds) + flight->roundMaxSeconds;
+        const double seconds = double(flight->startClock()) + flight->roundMaxSeconds;
         avoid.lineSeconds.push_back(seconds);
         QFont bold = painter->font();
         bold.setBold(true);
@@ -389,7 +396,7 @@ void FlightChart::drawMaxLine(QPainter *painter, const QRectF &area) const
     if (!maxed)
         return;
     const Flight &flight = *maxed;
-    const double seconds = double(flight.startSeconds) + flight.roundMaxSeconds;
+    const double seconds = double(flight.startClock()) + flight.roundMaxSeconds;
     const double x = chart()->mapToScene(chart()->mapToPosition(QPointF(seconds, 0))).x();
     if (x < area.left() || x > area.right())
         return;
@@ -406,7 +413,7 @@ void FlightChart::drawMaxLine(QPainter *painter, const QRectF &area) const
 QString FlightChart::maxLabel(const Flight &flight) const
 {
     QString label = tr("max %1").arg(QString::fromLatin1(textDuration(flight.roundMaxSeconds)));
-    if (flight.maxed() == Flight::Maxed::Yes)
+    if (flight.hasHeightAtMax())
         label += tr(": %1 m").arg(QString::number(flight.heightAtMaxTenths() / 10.0, 'f', 1));
     return label;
 }

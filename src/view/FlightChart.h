@@ -71,7 +71,8 @@ signals:
     void notice(const QString &text);
 
 protected:
-    [[nodiscard]] QString timeLabel(double seconds) const override { return clockTime(seconds); }
+    // A clock time; past midnight, the next day's, as the logger stamps it.
+    [[nodiscard]] QString timeLabel(double seconds) const override;
     void replot() override;
     void hoverAt(const QPoint &viewPoint) override;
     void clickAt(const QPoint &viewPoint, Qt::KeyboardModifiers modifiers, bool focusClick) override;

@@ -43,10 +43,7 @@ FlyOffPanel::FlyOffPanel(QWidget *parent)
         edit->setPlaceholderText(tr("h:mm:ss"));
         edit->setClearButtonEnabled(true);
         edit->setMaximumWidth(120);
-        connect(edit, &QLineEdit::editingFinished, this, [this] {
-            if (!setWindow(m_from->text(), m_to->text()))
-                m_message->setText(tr("A start window's ends are clock times, such as 10:05:00."));
-        });
+        connect(edit, &QLineEdit::editingFinished, this, [this] { setWindow(m_from->text(), m_to->text()); });
     }
     m_from->setToolTip(tr("The first start time of the round, as the logger's clock reads it; empty for none."));
     m_to->setToolTip(tr("The last start time of the round; empty for none. Earlier than From: across midnight."));
@@ -79,13 +76,18 @@ void FlyOffPanel::setLogs(std::vector<FlyOffLog> logs)
 bool FlyOffPanel::setWindow(const QString &from, const QString &to)
 {
     StartWindow window;
-    if (!windowEnd(from, window.from) || !windowEnd(to, window.to))
-        return false;
+    const bool fromTime = windowEnd(from, window.from), toTime = windowEnd(to, window.to);
     m_from->setText(from.trimmed());
     m_to->setText(to.trimmed());
+    // A ranking under the window before would look like this one's.
+    m_windowError.clear();
+    if (!fromTime || !toTime)
+        m_windowError = tr("The start window's %1 \"%2\" is not a clock time such as 10:05:00: nothing is ranked "
+                           "until it is.")
+                            .arg(fromTime ? tr("To") : tr("From"), fromTime ? to.trimmed() : from.trimmed());
     m_window = window;
     rankAgain();
-    return true;
+    return m_windowError.isEmpty();
 }
 
 QString FlyOffPanel::message() const
@@ -97,11 +99,13 @@ void FlyOffPanel::rankAgain()
 {
     // The model lets go of the round before it goes.
     m_model->setRound(nullptr);
-    m_round = std::make_unique<FlyOffRound>(m_logs, m_window);
+    const QString refusedBefore = m_round->refusal();
+    m_round = std::make_unique<FlyOffRound>(m_logs, m_window, m_windowError);
     m_model->setRound(m_round.get());
     m_table->resizeColumnsToContents();
     if (!m_round->refusal().isEmpty()) {
         m_message->setText(m_round->refusal());
+        emit ranked(refusedBefore);
         return;
     }
     const FlyOffCounts counts = countFlyOff(m_round->entries());
@@ -111,4 +115,5 @@ void FlyOffPanel::rankAgain()
                   .arg(counts.ranked)
                   .arg(counts.unproven)
                   .arg(counts.withoutMax));
+    emit ranked(refusedBefore);
 }

@@ -29,7 +29,8 @@ public:
     // The open logs, in the order of their tabs: ranked anew.
     void setLogs(std::vector<FlyOffLog> logs);
     // The start window, as From and To would take it ("10:00:00", or empty
-    // for no end); false, and nothing changed, for a time that is not one.
+    // for no end); false for a time that is not one, which ranks nothing
+    // until the window is a clock time again.
     bool setWindow(const QString &from, const QString &to);
 
     [[nodiscard]] const FlyOffRound &round() const { return *m_round; }
@@ -37,11 +38,16 @@ public:
     [[nodiscard]] FlyOffTableModel *tableModel() const { return m_model; }
     [[nodiscard]] QString message() const;
 
+signals:
+    // Ranked anew; refused, why it was refused before.
+    void ranked(const QString &refusedBefore);
+
 private:
     void rankAgain();
 
     std::vector<FlyOffLog> m_logs;
     StartWindow m_window;
+    QString m_windowError; // the window typed is no clock time
     std::unique_ptr<FlyOffRound> m_round;
     QLineEdit *m_from;
     QLineEdit *m_to;

@@ -12,22 +12,41 @@
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
-#include <map>
+#include <sys/stat.h>
 
 namespace {
 
 QString nameOf(const FlyOffLog &log)
 {
-    return cardLogName(log.path);
+    return flyOffLogName(log);
 }
 
-// The log as altlog names it when the command line below reads it.
+// The log as altlog names it when the command line below reads it; a
+// stream, which that cannot read again, by its name, so that no two rows
+// of the csv that come from two logs name one.
 QByteArray logField(const FlyOffLog &log)
 {
-    return commandLog(log.path, log.stream);
+    return log.stream || log.path == QLatin1String("-") ? flyOffLogName(log).toUtf8() : commandLog(log.path, false);
 }
 
 } // namespace
+
+QString flyOffLogName(const FlyOffLog &log)
+{
+    if (log.path == QLatin1String("-"))
+        return cardLogName(log.path);
+    const QString name = cardLogName(log.path);
+    if (!log.stream)
+        return name;
+    struct stat st;
+    if (::stat(QFile::encodeName(log.path).constData(), &st) == 0) {
+        if (S_ISFIFO(st.st_mode))
+            return FlyOffRound::tr("fifo %1").arg(name);
+        if (S_ISCHR(st.st_mode))
+            return FlyOffRound::tr("port %1").arg(name);
+    }
+    return FlyOffRound::tr("stream %1").arg(name);
+}
 
 QString startWindowTime(std::uint32_t seconds)
 {
@@ -37,11 +56,13 @@ QString startWindowTime(std::uint32_t seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-FlyOffRound::FlyOffRound(std::vector<FlyOffLog> logs, StartWindow window)
+FlyOffRound::FlyOffRound(std::vector<FlyOffLog> logs, StartWindow window, QString windowError)
     : m_logs(std::move(logs))
     , m_window(window)
+    , m_refusal(std::move(windowError))
 {
-    rank();
+    if (m_refusal.isEmpty())
+        rank();
 }
 
 void FlyOffRound::rank()
@@ -64,6 +85,8 @@ void FlyOffRound::rank()
         QString name;
         QString (*value)(const FlightRules &);
     };
+    // Only what changes a place: a launch window that differs drops the
+    // launch's columns instead, below.
     const Setting compared[] = {
         {tr("In the air from"), [](const FlightRules &r) { return tr("%1 m").arg(tenthsText(r.aboveTenths)); }},
         {tr("Spike"), [](const FlightRules &r) { return tr("%1 m").arg(tenthsText(r.spikeTenths)); }},
@@ -71,8 +94,6 @@ void FlyOffRound::rank()
             [](const FlightRules &r) {
                 return r.roundMaxSeconds == 0 ? tr("none") : tr("%1 s").arg(r.roundMaxSeconds);
             }},
-        {tr("Launch"),
-            [](const FlightRules &r) { return r.launchSeconds == 0 ? tr("none") : tr("%1 s").arg(r.launchSeconds); }},
     };
     for (const Setting &setting : compared) {
         const QString first = setting.value(m_rules);
@@ -90,26 +111,38 @@ void FlyOffRound::rank()
         m_refusal = tr("Set the round's maximum (Max) in the logs' tabs to rank a fly-off.");
         return;
     }
+    if (std::any_of(m_logs.begin(), m_logs.end(),
+            [this](const FlyOffLog &log) { return log.model->rules().launchSeconds != m_rules.launchSeconds; }))
+        m_rules.launchSeconds = 0;
+    // One flier's log open twice would rank each of its flights twice. A
+    // log without a valid record has no flight to rank.
+    for (std::size_t i = 0; i < m_logs.size(); ++i)
+        for (std::size_t j = i + 1; j < m_logs.size(); ++j) {
+            const FlyOffLog &a = m_logs[i], &b = m_logs[j];
+            if (!a.digest.isEmpty() && a.digest == b.digest && a.model->recordCount() != 0) {
+                m_refusal = tr("%1 and %2 hold the same log: close one of them to rank.").arg(nameOf(a), nameOf(b));
+                return;
+            }
+        }
     for (std::size_t l = 0; l < m_logs.size(); ++l) {
         const std::size_t before = m_entries.size();
         const auto &flights = m_logs[l].model->flights();
         for (std::size_t f = 0; f < flights.size(); ++f) {
             if (!m_window.holds(flights[f].startSeconds))
                 continue;
-            m_entries.push_back({logField(m_logs[l]), flights[f]});
+            FlyOffEntry entry {logField(m_logs[l]), flights[f]};
+            entry.source = m_sources.size();
+            m_entries.push_back(entry);
             m_sources.emplace_back(l, f);
         }
         for (std::size_t i = before; i < m_entries.size(); ++i)
             m_entries[i].ofLog = m_entries.size() - before;
     }
-    // The rule orders the entries; each finds its source again by its log
-    // and its number there, which name one flight.
-    std::map<std::pair<QByteArray, std::uint64_t>, std::pair<std::size_t, std::size_t>> sourceOf;
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        sourceOf.emplace(std::pair(m_entries[i].log, m_entries[i].flight.number), m_sources[i]);
     rankFlyOff(m_entries);
+    std::vector<std::pair<std::size_t, std::size_t>> ranked(m_sources.size());
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        m_sources[i] = sourceOf.at(std::pair(m_entries[i].log, m_entries[i].flight.number));
+        ranked[i] = m_sources[m_entries[i].source];
+    m_sources = std::move(ranked);
 }
 
 unsigned FlyOffRound::settings() const

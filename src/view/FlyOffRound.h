@@ -19,7 +19,12 @@ struct FlyOffLog
     bool stream;  // its bytes are gone once read: no path gives them again
     bool live;    // still being read from its port
     const LogModel *model;
+    QByteArray digest = {}; // of its bytes; empty where not all are known
 };
+
+// A log's name in a ranking, as its tab names it: the file's name; for a
+// stream, what it was ("standard input", "fifo anna", "port ttyUSB0").
+QString flyOffLogName(const FlyOffLog &log);
 
 // An altitude fly-off over the open logs, as a jury ranks it in the viewer:
 // the flights that start in the start window, ranked by the fly-off rule,
@@ -30,7 +35,8 @@ class FlyOffRound
     Q_DECLARE_TR_FUNCTIONS(FlyOffRound)
 
 public:
-    FlyOffRound(std::vector<FlyOffLog> logs, StartWindow window);
+    // windowError: why the start window typed is none, which ranks nothing.
+    FlyOffRound(std::vector<FlyOffLog> logs, StartWindow window, QString windowError = {});
 
     // Why nothing is ranked, in a flier's words; empty when ranked.
     [[nodiscard]] const QString &refusal() const { return m_refusal; }
@@ -41,7 +47,8 @@ public:
     [[nodiscard]] std::size_t flightOf(std::size_t entry) const { return m_sources[entry].second; }
     [[nodiscard]] const FlightRules &rules() const { return m_rules; }
     [[nodiscard]] const StartWindow &window() const { return m_window; }
-    // The columns a ranking has: the maximum's, a launch window's, a rank's.
+    // The columns a ranking has: the maximum's, a launch window's (when
+    // every log has the same), a rank's.
     [[nodiscard]] unsigned settings() const;
 
     // altlog's command line that prints the same table: the settings, the

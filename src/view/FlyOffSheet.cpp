@@ -46,7 +46,7 @@ QString cellText(const SheetColumn &column, const FlyOffRound &round, std::size_
     const FlyOffEntry &entry = round.entries()[row];
     if (!column.key)
         return column.heading[0] == 'r' ? (entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-"))
-                                        : cardLogName(round.logOf(row).path);
+                                        : flyOffLogName(round.logOf(row));
     if (std::strcmp(column.key, "start_hours") == 0)
         return clockTime(entry.flight.startSeconds);
     if (std::strcmp(column.key, "maxed") == 0 && entry.flight.maxed() == Flight::Maxed::Unknown)

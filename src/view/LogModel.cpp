@@ -12,6 +12,11 @@ namespace {
 
 constexpr TimeIndex::Pair none {std::numeric_limits<std::int16_t>::max(), std::numeric_limits<std::int16_t>::min()};
 
+ViewRecord viewRecord(const FlightFinder::Point &point, bool spike, std::uint32_t day)
+{
+    return {point.seconds + day * daySeconds, std::int16_t(point.tenths), std::uint8_t(spike), std::uint8_t(day)};
+}
+
 void merge(TimeIndex::Pair &into, const TimeIndex::Pair &p)
 {
     into.first = std::min(into.first, p.first);
@@ -118,7 +123,7 @@ void LogModel::append(const AltData &record)
     m_provisional.any = false;
     m_finder.add(
         record, [this](const Flight &flight) { addFlight(flight); },
-        [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
+        [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) { place(point, spike, day); });
 }
 
 void LogModel::reserve(std::size_t records)
@@ -143,9 +148,9 @@ void LogModel::settle()
             m_provisional.hasFlight = true;
             m_provisional.flight = flight;
         },
-        [this](const FlightFinder::Point &point, bool spike) {
+        [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) {
             m_provisional.any = true;
-            m_provisional.record = ViewRecord {point.seconds, std::int16_t(point.tenths), spike, 0};
+            m_provisional.record = viewRecord(point, spike, day);
         });
     if (!m_provisional.any)
         m_provisional = {};
@@ -157,7 +162,7 @@ void LogModel::finish(std::uint64_t skippedBytes, bool cut)
     m_summary.skippedBytes = skippedBytes;
     m_summary.cut = cut;
     m_finder.finish([this](const Flight &flight) { addFlight(flight); },
-        [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
+        [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) { place(point, spike, day); });
     m_finished = true;
     // A finished log keeps what it holds, not the room it grew into.
     m_track.shrinkToFit();
@@ -165,23 +170,25 @@ void LogModel::finish(std::uint64_t skippedBytes, bool cut)
     m_spikeBits.shrink_to_fit();
 }
 
-void LogModel::place(const FlightFinder::Point &point, bool spike)
+void LogModel::place(const FlightFinder::Point &point, bool spike, std::uint32_t day)
 {
     const std::size_t i = m_placed++;
     if (i % 64 == 0)
         m_spikeBits.push_back(0);
     if (spike)
         m_spikeBits.back() |= std::uint64_t {1} << (i % 64);
-    (spike ? m_spikes : m_track).append(ViewRecord {point.seconds, std::int16_t(point.tenths), spike, 0});
+    m_passedMidnight = m_passedMidnight || day > 0;
+    (spike ? m_spikes : m_track).append(viewRecord(point, spike, day));
 }
 
 void LogModel::addFlight(const Flight &flight)
 {
     // The record that ended a flight is placed before the flight is told:
-    // a landing, or a step back, which is earlier than the flight's end.
-    // Only the log's end leaves the last airborne record last.
+    // a landing, a step back, which is earlier than the flight's end, or a
+    // break, later by more than a minute. Only the log's end leaves the last
+    // airborne record last.
     const ViewRecord &last = m_track.at(m_track.size() - 1);
-    const std::size_t after = flight.landed || last.seconds < flight.endSeconds ? 1 : 0;
+    const std::size_t after = flight.landed || last.seconds != flight.endClock() ? 1 : 0;
     m_flightTracks.push_back(m_track.size() - after - std::size_t(flight.records));
     m_flights.push_back(flight);
 }
@@ -197,7 +204,7 @@ std::size_t LogModel::flightTop(std::size_t flight) const
     const auto [first, end] = flightTrack(flight);
     const Flight &f = m_flights[flight];
     std::size_t i = first;
-    while (i + 1 < end && !(m_track.at(i).seconds == f.maxSeconds && m_track.at(i).tenths == f.maxTenths))
+    while (i + 1 < end && !(m_track.at(i).seconds == f.maxClock() && m_track.at(i).tenths == f.maxTenths))
         ++i;
     return i;
 }
@@ -274,10 +281,11 @@ void LogModel::setRules(FlightRules rules)
     // not yet placed: it must not be lost.
     FlightFinder::Point held {};
     if (m_finder.held(held))
-        all.push_back(ViewRecord {held.seconds, std::int16_t(held.tenths), 0, 0});
+        all.push_back(viewRecord(held, false, 0));
     m_rules = rules;
     m_finder = FlightFinder(rules);
     m_placed = 0;
+    m_passedMidnight = false;
     m_spikeBits.clear();
     m_track.clear();
     m_spikes.clear();
@@ -285,11 +293,11 @@ void LogModel::setRules(FlightRules rules)
     m_flightTracks.clear();
     for (const ViewRecord &kept : all)
         m_finder.addPoint(
-            FlightFinder::Point {kept.seconds, kept.tenths}, [this](const Flight &flight) { addFlight(flight); },
-            [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
+            FlightFinder::Point {kept.stamp(), kept.tenths}, [this](const Flight &flight) { addFlight(flight); },
+            [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) { place(point, spike, day); });
     if (m_finished) {
         m_finder.finish([this](const Flight &flight) { addFlight(flight); },
-            [this](const FlightFinder::Point &point, bool spike) { place(point, spike); });
+            [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) { place(point, spike, day); });
         m_track.shrinkToFit();
         m_spikes.shrinkToFit();
     }
@@ -301,7 +309,7 @@ QByteArray LogModel::csvRecords() const
     text.reserve(int(recordCount() * 20 + 16));
     forEachRecord([&text](const ViewRecord &record) {
         char line[maxCsvLineSize];
-        text.append(line, int(formatCsvLine(record.seconds, record.tenths, line)));
+        text.append(line, int(formatCsvLine(record.stamp(), record.tenths, line)));
     });
     return text;
 }

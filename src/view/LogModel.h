@@ -17,10 +17,16 @@
 // that a log of any size fits (5 million records in 40 MB).
 struct ViewRecord
 {
-    std::uint32_t seconds; // Hour*3600 + Min*60 + Sec
-    std::int16_t tenths;   // the altitude, exactly
-    std::uint8_t spike;    // 1 for a lone corrupt record
-    std::uint8_t unused;
+    // On the log's continued clock (LogClock): Hour*3600 + Min*60 + Sec,
+    // plus a day for each midnight passed, so that a flight across midnight
+    // is drawn and measured as one.
+    std::uint32_t seconds;
+    std::int16_t tenths; // the altitude, exactly
+    std::uint8_t spike;  // 1 for a lone corrupt record
+    std::uint8_t day;    // the midnights passed
+
+    // Hour*3600 + Min*60 + Sec, as the log stamps it and outputs print it.
+    [[nodiscard]] std::uint32_t stamp() const { return seconds - day * daySeconds; }
 };
 static_assert(sizeof(ViewRecord) == 8, "a record must stay small");
 
@@ -190,9 +196,13 @@ public:
     [[nodiscard]] std::size_t recordCount() const { return m_track.size() + m_spikes.size(); }
     [[nodiscard]] const Series &track() const { return m_track; }
     [[nodiscard]] const Series &spikes() const { return m_spikes; }
+    // Whether the clock passed midnight, so that times past a day on the
+    // continued clock are the next day's.
+    [[nodiscard]] bool passedMidnight() const { return m_passedMidnight; }
     [[nodiscard]] const std::vector<Flight> &flights() const { return m_flights; }
     // Where flight i's airborne records lie in the track: [first, end), all
-    // in one piece, since a flight never spans a step back.
+    // in one piece, since a flight never spans a step back of the
+    // continued clock.
     [[nodiscard]] std::pair<std::size_t, std::size_t> flightTrack(std::size_t flight) const;
     // The place in the track of flight i's top: its first highest record.
     [[nodiscard]] std::size_t flightTop(std::size_t flight) const;
@@ -219,7 +229,7 @@ public:
     [[nodiscard]] std::size_t timeIndexBytes() const;
 
 private:
-    void place(const FlightFinder::Point &point, bool spike);
+    void place(const FlightFinder::Point &point, bool spike, std::uint32_t day);
     void addFlight(const Flight &flight);
 
     // Calls fn(const ViewRecord &) for every placed record in log order.
@@ -231,6 +241,7 @@ private:
     // Bit i: the i-th valid record is a spike; with the curves, log order.
     std::vector<std::uint64_t> m_spikeBits;
     std::size_t m_placed = 0;
+    bool m_passedMidnight = false;
     Series m_track;
     Series m_spikes;
     std::vector<Flight> m_flights;

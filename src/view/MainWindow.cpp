@@ -6,6 +6,7 @@
 #include "CompareTab.h"
 #include "Exporter.h"
 #include "FlightChart.h"
+#include "FlyOffPanel.h"
 #include "LiveLink.h"
 #include "LoadQueue.h"
 #include "LogTab.h"
@@ -271,6 +272,12 @@ CompareTab *MainWindow::showCompare()
     if (!m_compare) {
         m_compare = new CompareTab;
         connect(m_compare->chart(), &CompareChart::hovered, m_hover, &QLabel::setText);
+        // A refusal said in the status bar goes once the round ranks.
+        connect(m_compare->flyOff(), &FlyOffPanel::ranked, this, [this](const QString &refusedBefore) {
+            if (!refusedBefore.isEmpty() && m_compare->flyOff()->round().refusal().isEmpty()
+                && statusBar()->currentMessage().contains(refusedBefore))
+                statusBar()->clearMessage();
+        });
         m_tabs->addTab(m_compare, tr("Compare"));
         logsChanged();
     }

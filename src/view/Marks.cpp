@@ -87,21 +87,10 @@ const ViewRecord *Marks::record(int which) const
     return m_track[which] < 0 ? nullptr : &m_model->track().at(std::size_t(m_track[which]));
 }
 
-long long Marks::daysBetween(int first) const
+bool Marks::sameRun(int first) const
 {
     const Series &track = m_model->track();
-    const std::size_t from = track.pieceOf(std::size_t(m_track[first]));
-    const std::size_t to = track.pieceOf(std::size_t(m_track[1 - first]));
-    long long days = 0;
-    for (std::size_t piece = from + 1; piece <= to; ++piece) {
-        const long long before = track.at(track.pieceStart(piece) - 1).seconds;
-        const long long after = track.at(track.pieceStart(piece)).seconds;
-        const long long gap = after + 86400 - before;
-        if (!(before >= 23LL * 3600 && after < 3600 && gap >= 0 && gap <= 60))
-            return -1;
-        ++days;
-    }
-    return days;
+    return track.pieceOf(std::size_t(m_track[first])) == track.pieceOf(std::size_t(m_track[1 - first]));
 }
 
 QStringList Marks::measure() const
@@ -111,23 +100,22 @@ QStringList Marks::measure() const
     for (int which = 0; which < 2; ++which)
         if (marks[which])
             lines << tr("%1  %2  %3 m")
-                         .arg(letter(which), clockTime(marks[which]->seconds),
+                         .arg(letter(which), clockTime(marks[which]->stamp()),
                              QString::number(marks[which]->tenths / 10.0, 'f', 1));
     if (!marks[0] || !marks[1])
         return lines;
     // Earlier to later in the log, whichever mark is which: a climb is
-    // positive. The clock may step back between them: past midnight, the
-    // logger's day begins again; anywhere else it was reset, and no time
+    // positive. Times are on the continued clock, which runs on past
+    // midnight; where it steps back the clock was reset, and no time
     // between them can be known.
     const int first = m_track[0] <= m_track[1] ? 0 : 1;
     const ViewRecord *a = marks[first], *b = marks[1 - first];
-    const long long days = daysBetween(first);
     const int tenths = b->tenths - a->tenths;
-    if (days < 0) {
+    if (!sameRun(first)) {
         lines << tr("Δh %1 m   the clock was reset between the marks").arg(signedTenths(tenths));
         return lines;
     }
-    const auto seconds = std::uint32_t(b->seconds + days * 86400 - a->seconds);
+    const std::uint32_t seconds = b->seconds - a->seconds;
     QString rate = QStringLiteral("-");
     if (seconds != 0) {
         // Never "-0.00": a rate that rounds to nothing has no sign.

@@ -49,10 +49,9 @@ private:
     // track is a pass over the spike bits.
     void find();
     [[nodiscard]] QStringList measure() const;
-    // Midnights passed from the mark first to the other in the log: each
-    // step back of the clock between them is one; -1 when one is not (the
-    // clock was reset).
-    [[nodiscard]] long long daysBetween(int first) const;
+    // Whether no reset of the clock lies between the two marks: they lie in
+    // one piece of the track, whose continued clock never steps back.
+    [[nodiscard]] bool sameRun(int first) const;
 
     const LogModel *m_model = nullptr;
     long m_marks[2] = {-1, -1};

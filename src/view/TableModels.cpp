@@ -388,7 +388,7 @@ QVariant FlyOffTableModel::data(const QModelIndex &index, int role) const
     if (column == Rank)
         return entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-");
     if (column == Log)
-        return cardLogName(m_round->logOf(row).path);
+        return flyOffLogName(m_round->logOf(row));
     if (column == note)
         return QString::fromUtf8(flyOffNote(entry));
     const FlightColumn &shown = m_columns[std::size_t(column - FirstField)];

@@ -98,7 +98,7 @@ void checkRecordsAndFlights(const Run &run)
         fail(std::to_string(placed.size()) + " records placed of " + std::to_string(points.size()) + " valid, "
             + (run.finished ? "finished" : "still read"));
     for (std::size_t i = 0; i < placed.size(); ++i)
-        if (long(placed[i].seconds) != points[i].seconds || placed[i].tenths != points[i].tenths)
+        if (long(placed[i].stamp()) != points[i].seconds || placed[i].tenths != points[i].tenths)
             fail("record " + std::to_string(i) + " is not the scanner's");
     const FlightRules rules = run.model.rules();
     std::string got, expected;
@@ -117,7 +117,8 @@ void checkRecordsAndFlights(const Run &run)
         for (const ModelPoint &p : points)
             finder.addPoint(
                 {std::uint32_t(p.seconds), p.tenths},
-                [&](const Flight &flight) { expected += describe(flight) + '\n'; }, [](const RulePoint &, bool) {});
+                [&](const Flight &flight) { expected += describe(flight) + '\n'; },
+                [](const RulePoint &, bool, std::uint32_t) {});
     }
     if (got != expected)
         fail("flights differ\n--- model\n" + got + "--- reference\n" + expected);
@@ -165,13 +166,13 @@ void checkFlightTracks(const LogModel &model)
         const auto [first, end] = model.flightTrack(i);
         if (end <= first || end > track.size() || end - first != flight.records)
             fail("flight " + std::to_string(i) + ": its records are not where the track holds them");
-        if (track.at(first).seconds != flight.startSeconds || track.at(end - 1).seconds != flight.endSeconds
+        if (track.at(first).seconds != flight.startClock() || track.at(end - 1).seconds != flight.endClock()
             || track.pieceOf(first) != track.pieceOf(end - 1))
             fail("flight " + std::to_string(i) + ": its track does not begin and end with it");
         const auto [from, to] = flightWithMargins(model, i, 60);
         if (from > first || to < end || to > track.size() || track.pieceOf(from) != track.pieceOf(to - 1))
             fail("flight " + std::to_string(i) + ": its margins do not hold it in one piece");
-        if (track.at(from).seconds + 60 < flight.startSeconds || track.at(to - 1).seconds > flight.endSeconds + 60)
+        if (track.at(from).seconds + 60 < flight.startClock() || track.at(to - 1).seconds > flight.endClock() + 60)
             fail("flight " + std::to_string(i) + ": a margin longer than a minute");
         for (std::size_t j = 0; j < flights.size(); ++j) {
             if (j == i)
