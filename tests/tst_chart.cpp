@@ -70,6 +70,7 @@ private slots:
     void showEverything();
     void zoomOutStops();
     void flightInTheAirIsShaded();
+    void acrossMidnight();
 };
 
 void TestChart::initTestCase()
@@ -175,6 +176,35 @@ void TestChart::zoomOutStops()
 // A flight still in the air, as a log read live shows it, is shaded as a
 // landed one is: the chart's pixels over its span carry the tint, those
 // over the ground before it do not.
+// A log whose clock passes midnight in a flight is drawn on one time axis
+// that runs on past it, labelled with the next day's clock times, the
+// flight one line, not two slivers at the ends of a day.
+void TestChart::acrossMidnight()
+{
+    // The trims morning moved so that its second flight, launched at
+    // 23:59:02, lands after midnight.
+    const auto model = modelOf(loggen::trims(23 * 3600 + 59 * 60 + 2 - (10 * 3600 + 22 * 60 + 2)));
+    QCOMPARE(model->flights().size(), std::size_t(3));
+    QVERIFY(model->passedMidnight());
+    QCOMPARE(model->track().pieces(), std::size_t(1));
+    const Flight &across = model->flights()[1];
+    QCOMPARE(across.startSeconds, std::uint32_t(23 * 3600 + 59 * 60 + 2));
+    QCOMPARE(across.endClock() - across.startClock(), std::uint32_t(184));
+    FlightChart chart;
+    QVERIFY(shown(chart, model.get()));
+    chart.showFlight(1);
+    QVERIFY2(chart.range().width() < 600, qPrintable(QString::number(chart.range().width())));
+    const QStringList labels = chart.timeLabels();
+    QVERIFY2(labels.size() >= 3, qPrintable(labels.join(QLatin1Char(' '))));
+    QVERIFY2(labels.first().startsWith(QStringLiteral("23:")) && labels.last().startsWith(QStringLiteral("0:0")),
+        qPrintable(labels.join(QLatin1Char(' '))));
+    QVERIFY2(!labels.join(QLatin1Char(' ')).contains(QStringLiteral("24:")), qPrintable(labels.join(QLatin1Char(' '))));
+    const Plot plot = plotOf(*model, chart.range().left(), chart.range().right(), chart.plotColumns());
+    QCOMPARE(plot.lines.size(), std::size_t(1));
+    // The records keep their stamps for every output.
+    QVERIFY(model->csvRecords().contains("\n0.00000000,"));
+}
+
 void TestChart::flightInTheAirIsShaded()
 {
     Points climb;

@@ -12,9 +12,11 @@
 #include "FlyOffRound.h"
 #include "LiveLink.h"
 #include "LogTab.h"
+#include "TimeText.h"
 
 #include <QSpinBox>
 #include <QStatusBar>
+#include <sys/stat.h>
 
 class TestFlyoff : public QObject, public ViewFixture
 {
@@ -28,6 +30,10 @@ private slots:
     void settingsThatDifferRankNothing();
     void sheet();
     void liveLogRanksNothing();
+    void launchesThatDifferRank();
+    void windowThatIsNoTime();
+    void streamsKeptApart();
+    void oneLogTwice();
 
 private:
     // Two logs of three flights each, open in window with a maximum of
@@ -155,6 +161,14 @@ void TestFlyoff::settingsThatDifferRankNothing()
     QVERIFY(!window.exporter()->write(Exporter::FlyOffSheet, sheet));
     QVERIFY(!QFile::exists(sheet));
     QVERIFY2(window.statusBar()->currentMessage().contains(refusal), qPrintable(window.statusBar()->currentMessage()));
+    // Set alike again: the round ranks, and its refusal leaves the status
+    // bar.
+    for (int i = 0; i < 2; ++i) {
+        window.tab(i)->maxBox()->setValue(148);
+        window.tab(i)->aboveBox()->setValue(5.0);
+    }
+    QVERIFY2(compare->flyOff()->round().refusal().isEmpty(), qPrintable(compare->flyOff()->round().refusal()));
+    QVERIFY2(!window.statusBar()->currentMessage().contains(refusal), qPrintable(window.statusBar()->currentMessage()));
 }
 
 // The sheet: the ranking in its order on the first page, the command line
@@ -228,6 +242,135 @@ void TestFlyoff::liveLogRanksNothing()
     QCOMPARE(round.entries().size(), std::size_t(6));
     QVERIFY(round.command().contains(live->link()->capturePath()));
     QVERIFY(round.reproducible());
+}
+
+// A launch window changes no place: logs read with different ones are
+// ranked without the launch's columns, and the command line leaves it out,
+// so that it prints the same table.
+void TestFlyoff::launchesThatDifferRank()
+{
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    window.tab(0)->launchBox()->setValue(20);
+    window.tab(1)->launchBox()->setValue(10);
+    const FlyOffRound &round = compare->flyOff()->round();
+    QVERIFY2(round.refusal().isEmpty(), qPrintable(round.refusal()));
+    QCOMPARE(round.entries().size(), std::size_t(6));
+    QCOMPARE(round.settings() & fieldWithLaunch, 0U);
+    QVERIFY2(!round.command().contains(QStringLiteral("--launch")), qPrintable(round.command()));
+    QVERIFY2(!round.csv().contains("launch"), round.csv().constData());
+    QString command = round.command();
+    command.replace(QStringLiteral("altlog -F"), QStringLiteral("%1 -f csv -F").arg(QStringLiteral(ALTLOG_BINARY)));
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(shell.readAllStandardOutput(), round.csv());
+    // Alike again: the launch's columns are back.
+    window.tab(1)->launchBox()->setValue(20);
+    QCOMPARE(compare->flyOff()->round().settings() & fieldWithLaunch, fieldWithLaunch);
+}
+
+// A window end typed wrongly leaves no ranking standing: the page says it
+// is no clock time, and nothing is exported until it is one.
+void TestFlyoff::windowThatIsNoTime()
+{
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    QVERIFY(compare->flyOff()->setWindow(QStringLiteral("10:20:00"), QStringLiteral("10:30:00")));
+    QCOMPARE(compare->flyOff()->round().entries().size(), std::size_t(2));
+    QVERIFY(!compare->flyOff()->setWindow(QStringLiteral("10:00:00"), QStringLiteral("9:45")));
+    const QString refusal = compare->flyOff()->round().refusal();
+    QVERIFY2(refusal.contains(QStringLiteral("\"9:45\" is not a clock time")), qPrintable(refusal));
+    QCOMPARE(compare->flyOff()->message(), refusal);
+    QCOMPARE(compare->flyOff()->table()->model()->rowCount(), 0);
+    const QString csv = m_dir.filePath(QStringLiteral("no-window.csv"));
+    QVERIFY(!window.exporter()->write(Exporter::FlyOffCsv, csv));
+    QVERIFY(!QFile::exists(csv));
+    QVERIFY(compare->flyOff()->setWindow(QStringLiteral("10:00:00"), QStringLiteral("10:25:00")));
+    QCOMPARE(compare->flyOff()->round().entries().size(), std::size_t(4));
+    QVERIFY(window.exporter()->write(Exporter::FlyOffCsv, csv));
+}
+
+// Two logs read from FIFOs have no path to tell them by: each is an entry
+// of its own, its rows, cards and csv lines its own flights, named as the
+// FIFO it came from.
+void TestFlyoff::streamsKeptApart()
+{
+    const QString anna = m_dir.filePath(QStringLiteral("anna")), ben = m_dir.filePath(QStringLiteral("ben"));
+    // Ben flew an hour later: every flight of his starts at another time.
+    const QString annaLog = writeFile(m_dir.filePath(QStringLiteral("anna.bytes")), loggen::trims());
+    const QString benLog = writeFile(m_dir.filePath(QStringLiteral("ben.bytes")), loggen::trims(3600));
+    QProcess writers[2];
+    const QString fifos[2] = {anna, ben}, sources[2] = {annaLog, benLog};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(::mkfifo(QFile::encodeName(fifos[i]).constData(), 0600) == 0);
+        writers[i].start(QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("cat \"$1\" > \"$2\""), QStringLiteral("sh"), sources[i], fifos[i]});
+    }
+    MainWindow window;
+    QVERIFY(openAndWait(window, {anna, ben}));
+    for (QProcess &writer : writers)
+        QTRY_COMPARE_WITH_TIMEOUT(writer.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(window.tabCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(window.tab(i)->isStream());
+        window.tab(i)->maxBox()->setValue(148);
+    }
+    CompareTab *compare = window.showCompare();
+    const FlyOffRound &round = compare->flyOff()->round();
+    QVERIFY2(round.refusal().isEmpty(), qPrintable(round.refusal()));
+    QCOMPARE(round.entries().size(), std::size_t(6));
+    const QList<QByteArray> lines = round.csv().trimmed().split('\n');
+    QCOMPARE(int(lines.size()), 7);
+    const QAbstractItemModel *table = compare->flyOff()->table()->model();
+    for (std::size_t row = 0; row < round.entries().size(); ++row) {
+        const FlyOffEntry &entry = round.entries()[row];
+        const FlyOffLog &log = round.logOf(row);
+        const Flight &source = log.model->flights()[round.flightOf(row)];
+        QCOMPARE(source.number, entry.flight.number);
+        QCOMPARE(source.startSeconds, entry.flight.startSeconds);
+        const QString name = log.path == anna ? QStringLiteral("fifo anna") : QStringLiteral("fifo ben");
+        QCOMPARE(table->index(int(row), FlyOffTableModel::Log).data().toString(), name);
+        QCOMPARE(lines.at(int(row) + 1).split(',').at(1), name.toUtf8());
+        // Ben's flights start an hour after Anna's.
+        QCOMPARE(source.startSeconds >= 11 * 3600, log.path == ben);
+    }
+    // The sheet says that its command line cannot read those bytes again,
+    // and each card is its row's flight.
+    QVERIFY(!round.reproducible());
+    const QString pdf = m_dir.filePath(QStringLiteral("streams.pdf"));
+    QVERIFY(window.exporter()->write(Exporter::FlyOffSheet, pdf));
+    QVERIFY2(pdfText(pdf, 1).contains(QStringLiteral("cannot reproduce it")), qPrintable(pdfText(pdf, 1)));
+    const FlyOffRound &printed = compare->flyOff()->round();
+    int page = 2;
+    for (std::size_t row = 0; row < printed.entries().size(); ++row) {
+        if (printed.entries()[row].rank == 0)
+            continue;
+        const QString card = pdfText(pdf, page++);
+        const QString start = clockTime(printed.entries()[row].flight.startSeconds);
+        QVERIFY2(card.contains(start), qPrintable(start + QStringLiteral(" not on\n") + card));
+        QVERIFY2(card.contains(QFileInfo(printed.logOf(row).path).absoluteFilePath()), qPrintable(card));
+    }
+}
+
+// One log open in two tabs would rank each of its flights twice: the round
+// is refused, naming both, until one is closed.
+void TestFlyoff::oneLogTwice()
+{
+    const QString copy = m_dir.filePath(QStringLiteral("anna again.log"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_logs.first(), copy));
+    MainWindow window;
+    QVERIFY(openAndWait(window, {m_logs.first(), m_logs.last(), copy}));
+    QCOMPARE(window.tabCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        window.tab(i)->maxBox()->setValue(148);
+    CompareTab *compare = window.showCompare();
+    const QString refusal = compare->flyOff()->round().refusal();
+    QVERIFY2(refusal.contains(QStringLiteral("anna.log and anna again.log hold the same log")), qPrintable(refusal));
+    QCOMPARE(compare->flyOff()->table()->model()->rowCount(), 0);
 }
 
 QTEST_MAIN(TestFlyoff)

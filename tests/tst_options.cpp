@@ -48,6 +48,9 @@ private slots:
     void startWindow_data();
     void startWindow();
     void rankRefusesAPort();
+    void rankRefusesOneLogTwice_data();
+    void rankRefusesOneLogTwice();
+    void rankAcrossMidnight();
     void decimalCommaLocale();
 };
 
@@ -392,6 +395,90 @@ void TestOptions::rankRefusesAPort()
         f.err, "altlog: " + pty.name + ": a terminal may never end, and --rank ranks once every log has been read\n");
     QCOMPARE(f.status, 1);
     QVERIFY2(f.out.endsWith("ranked, 0 unproven, 0 without a max\n"), f.out.constData());
+}
+
+void TestOptions::rankRefusesOneLogTwice_data()
+{
+    QTest::addColumn<QByteArrayList>("logs"); // in the folder; "-" standard input
+    QTest::addColumn<QByteArray>("err");      // empty: ranked
+
+    const QByteArray tryHelp = "Try 'altlog --help' for more information.\n";
+    QTest::newRow("a log named twice: its flights would take two places each")
+        << QByteArrayList {"a.log", "b.log", "a.log"} << "altlog: a.log and a.log hold the same log\n" + tryHelp;
+    QTest::newRow("a copy under another name")
+        << QByteArrayList {"a.log", "copy.log"} << "altlog: a.log and copy.log hold the same log\n" + tryHelp;
+    QTest::newRow("a hard link: one file by its device and inode")
+        << QByteArrayList {"a.log", "link.log"} << "altlog: a.log and link.log hold the same log\n" + tryHelp;
+    QTest::newRow("standard input named twice")
+        << QByteArrayList {"-", "a.log", "-"}
+        << "altlog: standard input (-) is named twice: it can be read once\n" + tryHelp;
+    QTest::newRow("two logs without a valid record are not compared")
+        << QByteArrayList {"a.log", "empty.log", "none.log"} << QByteArray();
+    QTest::newRow("two loggers' logs of one morning, a byte apart") << QByteArrayList {"a.log", "b.log"} << QByteArray();
+}
+
+// A fly-off never ranks one flier's log twice: the same file, or the same
+// bytes under two names, is refused with both names and a usage status, and
+// nothing is ranked.
+void TestOptions::rankRefusesOneLogTwice()
+{
+    QFETCH(QByteArrayList, logs);
+    QFETCH(QByteArray, err);
+    const QByteArray dir = path("twice");
+    QVERIFY(QDir().mkpath(QString::fromLocal8Bit(dir)));
+    QVERIFY(writeFile(dir + "/a.log", loggen::trims()));
+    QVERIFY(writeFile(dir + "/b.log", '\x00' + loggen::trims()));
+    QVERIFY(writeFile(dir + "/copy.log", loggen::trims()));
+    QVERIFY(writeFile(dir + "/empty.log", std::string()));
+    QVERIFY(writeFile(dir + "/none.log", loggen::entry(1, 0, 0, 191, 0)));
+    ::unlink((dir + "/link.log").constData());
+    QCOMPARE(::link((dir + "/a.log").constData(), (dir + "/link.log").constData()), 0);
+    Start here;
+    here.inChild = [dir] {
+        if (::chdir(dir.constData()) != 0)
+            ::_exit(126);
+    };
+    const Finished f = run(QByteArrayList {"--rank", "--max=120"} + logs, here);
+    QCOMPARE(f.err, err);
+    if (err.isEmpty()) {
+        QCOMPARE(f.status, 0);
+        QVERIFY2(f.out.contains(" ranked, "), f.out.constData());
+    } else {
+        QCOMPARE(f.status, 2);
+        QCOMPARE(f.out, QByteArray());
+    }
+}
+
+// A flight across midnight is one flight, ranked on the height a maximum
+// after its launch: the same as the same flight flown before midnight.
+void TestOptions::rankAcrossMidnight()
+{
+    // Flight 2 of the trims morning climbs from 10:22:02; moved to start at
+    // 23:59:02, it lands after midnight.
+    const long shift = 23 * 3600 + 59 * 60 + 2 - (10 * 3600 + 22 * 60 + 2);
+    const QByteArray before = path("morning.log"), across = path("midnight.log");
+    QVERIFY(writeFile(before, loggen::trims()));
+    QVERIFY(writeFile(across, loggen::trims(shift)));
+    const auto rows = [](const QByteArray &log) {
+        const Finished f = run({"-F", "-f", "csv", "--max=120", "--launch=20", "--rank", log});
+        QList<QByteArray> lines = f.out.trimmed().split('\n');
+        const QList<QByteArray> keys = lines.takeFirst().split(',');
+        QByteArrayList kept;
+        for (const QByteArray &line : std::as_const(lines)) {
+            const QList<QByteArray> values = line.split(',');
+            QByteArray row;
+            for (const char *key : {"rank", "flight", "duration", "duration_max", "max_height", "maxed",
+                     "height_at_max", "height_at_max_rounded", "launch_height"})
+                row += values.at(int(keys.indexOf(key))) + ' ';
+            kept << row;
+        }
+        return kept;
+    };
+    const QByteArrayList morning = rows(before), midnight = rows(across);
+    QCOMPARE(morning.size(), 3);
+    QCOMPARE(midnight, morning);
+    const Finished text = run({"-F", "--max=120", across});
+    QVERIFY2(text.out.contains("       2  23.98388889   0.03500000      3:04      3:06"), text.out.constData());
 }
 
 void TestOptions::decimalCommaLocale()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -99,13 +100,13 @@ void FlyOffPanel::rankAgain()
 {
     // The model lets go of the round before it goes.
     m_model->setRound(nullptr);
-    const QString refusedBefore = m_round->refusal();
     m_round = std::make_unique<FlyOffRound>(m_logs, m_window, m_windowError);
     m_model->setRound(m_round.get());
     m_table->resizeColumnsToContents();
     if (!m_round->refusal().isEmpty()) {
         m_message->setText(m_round->refusal());
-        emit ranked(refusedBefore);
+        if (!m_refusals.contains(m_round->refusal()))
+            m_refusals << m_round->refusal();
         return;
     }
     const FlyOffCounts counts = countFlyOff(m_round->entries());
@@ -115,5 +116,6 @@ void FlyOffPanel::rankAgain()
                   .arg(counts.ranked)
                   .arg(counts.unproven)
                   .arg(counts.withoutMax));
-    emit ranked(refusedBefore);
+    if (!m_refusals.isEmpty())
+        emit rankedAfter(std::exchange(m_refusals, {}));
 }

@@ -39,8 +39,8 @@ public:
     [[nodiscard]] QString message() const;
 
 signals:
-    // Ranked anew; refused, why it was refused before.
-    void ranked(const QString &refusedBefore);
+    // Ranked after refusals: each of them, said since the last ranking.
+    void rankedAfter(const QStringList &refusals);
 
 private:
     void rankAgain();
@@ -48,6 +48,7 @@ private:
     std::vector<FlyOffLog> m_logs;
     StartWindow m_window;
     QString m_windowError; // the window typed is no clock time
+    QStringList m_refusals; // since the last ranking
     std::unique_ptr<FlyOffRound> m_round;
     QLineEdit *m_from;
     QLineEdit *m_to;

@@ -273,9 +273,9 @@ CompareTab *MainWindow::showCompare()
         m_compare = new CompareTab;
         connect(m_compare->chart(), &CompareChart::hovered, m_hover, &QLabel::setText);
         // A refusal said in the status bar goes once the round ranks.
-        connect(m_compare->flyOff(), &FlyOffPanel::ranked, this, [this](const QString &refusedBefore) {
-            if (!refusedBefore.isEmpty() && m_compare->flyOff()->round().refusal().isEmpty()
-                && statusBar()->currentMessage().contains(refusedBefore))
+        connect(m_compare->flyOff(), &FlyOffPanel::rankedAfter, this, [this](const QStringList &refusals) {
+            const QString shown = statusBar()->currentMessage();
+            if (std::any_of(refusals.begin(), refusals.end(), [&shown](const QString &r) { return shown.contains(r); }))
                 statusBar()->clearMessage();
         });
         m_tabs->addTab(m_compare, tr("Compare"));

@@ -175,13 +175,15 @@ inline std::string day(unsigned long flights)
 // twenty minutes apart, a record a second. Each climbs for a minute, glides
 // with the trim of that flight, and lands; the second sinks slowest and
 // finds a little lift. The ground before and after each is still for two
-// minutes, with the sensor's tenth of noise.
-inline std::string trims()
+// minutes, with the sensor's tenth of noise. shift moves every stamp by so
+// many seconds, past midnight into the next day's 0:00:00 on: a logger whose
+// clock runs on another time zone's.
+inline std::string trims(long shift = 0)
 {
     std::string log;
     Fields f;
     const auto put = [&](long t, double metres) {
-        setTime(f, t);
+        setTime(f, (t + shift) % 86400);
         setAltitude(f, metres);
         log += syncRun() + record(f);
     };

@@ -25,9 +25,10 @@ int usage()
                "       altlog-gen huge FILE SIZE OFFSET\n"
                "       altlog-gen days FLIGHTS\n"
                "       altlog-gen day FLIGHTS\n"
-               "       altlog-gen trims\n"
+               "       altlog-gen trims [SHIFT]\n"
                "       altlog-gen track SECONDS:METRES...\n"
-               "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n",
+               "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n"
+               "trims SHIFT moves every time stamp by SHIFT seconds, across midnight.\n",
         stderr);
     return 2;
 }
@@ -180,8 +181,8 @@ int main(int argc, char *argv[])
         sparse(out, std::strtoull(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
     else if (mode == "mixed" && argc == 4)
         out.put(mixed(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10)));
-    else if (mode == "trims" && argc == 2)
-        out.put(trims());
+    else if (mode == "trims" && (argc == 2 || argc == 3))
+        out.put(trims(argc == 3 ? std::strtol(argv[2], nullptr, 10) % 86400 + 86400 : 0));
     else if (mode == "days" && argc == 3)
         out.put(days(std::strtoul(argv[2], nullptr, 10)));
     else if (mode == "day" && argc == 3)
