@@ -84,6 +84,7 @@ private slots:
     void clock_data();
     void clock();
     void clockStamps();
+    void clockDays();
 };
 
 // Times in seconds, altitudes and heights in tenths.
@@ -774,6 +775,24 @@ void TestFlights::clock()
         for (const char *key : {"duration_max", "height_at_max", "height_at_max_rounded", "launch_height"})
             QCOMPARE(flightField(key)->csv(flight), QByteArray());
     }
+}
+
+// A log passes midnight at most maxClockDays times from a reset: the next
+// midnight starts the days again, a reset like any other step back.
+void TestFlights::clockDays()
+{
+    LogClock clock;
+    std::uint32_t last = clock.next(86399);
+    for (std::uint32_t day = 1; day <= maxClockDays; ++day) {
+        const std::uint32_t passed = clock.next(0);
+        QCOMPARE(passed, day * daySeconds);
+        QCOMPARE(passed, last + 1);
+        last = clock.next(86399);
+    }
+    QCOMPARE(clock.days(), maxClockDays);
+    QCOMPARE(clock.next(0), 0U);
+    QCOMPARE(clock.next(86399), 86399U);
+    QCOMPARE(clock.next(0), daySeconds);
 }
 
 // Outputs print the times as the log stamps them, and the duration on the

@@ -51,6 +51,7 @@ private slots:
     void rankRefusesOneLogTwice_data();
     void rankRefusesOneLogTwice();
     void rankAcrossMidnight();
+    void rankRefusesAFifoTwice();
     void decimalCommaLocale();
 };
 
@@ -479,6 +480,20 @@ void TestOptions::rankAcrossMidnight()
     QCOMPARE(midnight, morning);
     const Finished text = run({"-F", "--max=120", across});
     QVERIFY2(text.out.contains("       2  23.98388889   0.03500000      3:04      3:06"), text.out.constData());
+}
+
+// One FIFO named twice is one file: refused before it is read, where a
+// second read would wait for a writer that never comes.
+void TestOptions::rankRefusesAFifoTwice()
+{
+    const QByteArray fifo = path("twice.fifo");
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    Process p({"--rank", "--max=120", fifo, fifo});
+    QVERIFY2(p.endsWithin(10000), "altlog waited on the FIFO");
+    const Finished f = p.finish();
+    QCOMPARE(f.status, 2);
+    QVERIFY2(f.err.startsWith("altlog: " + fifo + " and " + fifo + " hold the same log\n"), f.err.constData());
+    ::unlink(fifo.constData());
 }
 
 void TestOptions::decimalCommaLocale()
