@@ -43,10 +43,10 @@ struct ModelFlight
 
     [[nodiscard]] std::string describe() const
     {
-        return std::string(startSeen ? "" : "unseen ") + "start " + std::to_string(start) + " end " + std::to_string(end) + " max "
-            + (durationMax < 0 ? std::string("-") : std::to_string(durationMax)) + (landed ? " landed" : " in air")
-            + " ground " + std::to_string(ground) + " top " + std::to_string(top) + "@" + std::to_string(topAt)
-            + " records " + std::to_string(records) + " spikes " + std::to_string(spikes)
+        return std::string(startSeen ? "" : "unseen ") + "start " + std::to_string(start) + " end "
+            + std::to_string(end) + " max " + (durationMax < 0 ? std::string("-") : std::to_string(durationMax))
+            + (landed ? " landed" : " in air") + " ground " + std::to_string(ground) + " top " + std::to_string(top)
+            + "@" + std::to_string(topAt) + " records " + std::to_string(records) + " spikes " + std::to_string(spikes)
             + (maxed.empty()
                     ? std::string()
                     : " maxed " + maxed + (heightAtMax < 0 ? std::string() : " at " + std::to_string(heightAtMax)))

@@ -674,9 +674,8 @@ void TestFlights::flyOff()
             QCOMPARE(note.startsWith("the log cannot prove"), entry.rank == 0);
     }
     const FlyOffCounts counts = countFlyOff(entries);
-    QCOMPARE(counts.unproven, std::uint64_t(std::count_if(entries.begin(), entries.end(), [](const FlyOffEntry &e) {
-        return e.rank == 0;
-    })));
+    QCOMPARE(counts.unproven,
+        std::uint64_t(std::count_if(entries.begin(), entries.end(), [](const FlyOffEntry &e) { return e.rank == 0; })));
 }
 
 // Midnight and breaks of the clock, a maximum of 60 s and, where given, a
@@ -729,8 +728,8 @@ void TestFlights::clock_data()
         << Track {{0, 0}, {10, 0}, {20, 1000}, {30, 1000}, {200, 0}, {210, 0}} << 0
         << QByteArrayList {"start 20 end 30 max 190 landed ground 0 top 1000@20 records 2 spikes 0 maxed unknown"};
     QTest::newRow("a step back in the air, then a piece aloft for the max: maxed, no height at it")
-        << Track {{1000, 0}, {1010, 0}, {1020, 1000}, {1030, 1000}, {500, 1000}, {510, 1100}, {520, 1200},
-               {530, 1200}, {540, 1200}, {550, 1200}, {560, 1200}, {570, 0}, {580, 0}}
+        << Track {{1000, 0}, {1010, 0}, {1020, 1000}, {1030, 1000}, {500, 1000}, {510, 1100}, {520, 1200}, {530, 1200},
+               {540, 1200}, {550, 1200}, {560, 1200}, {570, 0}, {580, 0}}
         << 0
         << QByteArrayList {"start 1020 end 1030 max - in air ground 0 top 1000@1020 records 2 spikes 0 maxed unknown",
                "unseen start 500 end 560 max - landed ground 0 top 1200@520 records 7 spikes 0 maxed yes"};
@@ -742,8 +741,9 @@ void TestFlights::clock_data()
                            "launch 10 1000@20",
                "unseen start 200 end 260 max - landed ground 0 top 1000@200 records 7 spikes 0 maxed yes launch 10 -"};
     QTest::newRow("the ground's ten minutes run across midnight")
-        << Track {{86100, 0}, {86340, 40}, {86399, 40}, {30, 40}, {80, 40}, {140, 40}, {200, 40}, {210, 55},
-               {220, 0}, {230, 0}} << 0
+        << Track {{86100, 0}, {86340, 40}, {86399, 40}, {30, 40}, {80, 40}, {140, 40}, {200, 40}, {210, 55}, {220, 0},
+               {230, 0}}
+        << 0
         << QByteArrayList {"start 86610 end 86610 max 20 landed ground 0 top 55@86610 records 1 spikes 0 maxed no"};
 }
 

@@ -410,12 +410,12 @@ void TestOptions::rankRefusesOneLogTwice_data()
         << QByteArrayList {"a.log", "copy.log"} << "altlog: a.log and copy.log hold the same log\n" + tryHelp;
     QTest::newRow("a hard link: one file by its device and inode")
         << QByteArrayList {"a.log", "link.log"} << "altlog: a.log and link.log hold the same log\n" + tryHelp;
-    QTest::newRow("standard input named twice")
-        << QByteArrayList {"-", "a.log", "-"}
-        << "altlog: standard input (-) is named twice: it can be read once\n" + tryHelp;
+    QTest::newRow("standard input named twice") << QByteArrayList {
+        "-", "a.log", "-"} << "altlog: standard input (-) is named twice: it can be read once\n" + tryHelp;
     QTest::newRow("two logs without a valid record are not compared")
         << QByteArrayList {"a.log", "empty.log", "none.log"} << QByteArray();
-    QTest::newRow("two loggers' logs of one morning, a byte apart") << QByteArrayList {"a.log", "b.log"} << QByteArray();
+    QTest::newRow("two loggers' logs of one morning, a byte apart")
+        << QByteArrayList {"a.log", "b.log"} << QByteArray();
 }
 
 // A fly-off never ranks one flier's log twice: the same file, or the same

@@ -27,7 +27,7 @@ struct ReadResult
 {
     int readError = 0;
     int writeError = 0;
-    bool gotBytes = false; // the log gave at least one byte
+    bool gotBytes = false;          // the log gave at least one byte
     std::uint64_t validRecords = 0; // counted by flights() alone
 };
 

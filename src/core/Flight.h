@@ -10,7 +10,7 @@
 // One flight, as its record after shows it over.
 struct Flight
 {
-    std::uint64_t number = 0;       // within the log, from 1
+    std::uint64_t number = 0; // within the log, from 1
     // Times are the log's stamps, as printed; each with the midnights the
     // clock had passed there (LogClock), for the continued clock.
     std::uint32_t startSeconds = 0; // the first airborne record

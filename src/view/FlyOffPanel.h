@@ -47,7 +47,7 @@ private:
 
     std::vector<FlyOffLog> m_logs;
     StartWindow m_window;
-    QString m_windowError; // the window typed is no clock time
+    QString m_windowError;  // the window typed is no clock time
     QStringList m_refusals; // since the last ranking
     std::unique_ptr<FlyOffRound> m_round;
     QLineEdit *m_from;
