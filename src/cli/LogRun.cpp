@@ -147,7 +147,13 @@ LogOutcome LogRun::read(const char *log)
         if (!m_options.rank)
             startBlock(format.flightsBegin(log));
         finder.emplace(m_options.flightRules);
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        // Only to tell one log from another, at a speed near a read's:
+        // SHA-256 would add a third to a fly-off's time.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+#else
+        QCryptographicHash digest(QCryptographicHash::Md5);
+#endif
         m_reader.setDigest(m_options.rank ? &digest : nullptr);
         result = m_reader.flights(fd, m_out, format, log, *finder, &interrupt,
             m_options.rank || m_options.window.any() ? std::function<bool(const Flight &)>(keep)

@@ -87,10 +87,7 @@ private:
     // The track record being read, on the continued clock: its day and
     // its stamp.
     [[nodiscard]] std::uint8_t day() const { return std::uint8_t(m_clock.days()); }
-    [[nodiscard]] std::uint32_t stampOf(std::uint32_t continued) const
-    {
-        return continued - m_clock.days() * daySeconds;
-    }
+    [[nodiscard]] std::uint32_t stampOf(std::uint32_t continued) const { return continued - m_clock.offset(); }
     template <typename OnFlight>
     void endFlight(bool landed, const Point &after, OnFlight &onFlight, bool logEnd = false);
 

@@ -36,24 +36,31 @@ inline constexpr bool passesMidnight(std::uint32_t earlier, std::uint32_t later)
 class LogClock
 {
 public:
-    // The next record's stamp; returns its continued seconds.
+    // The next record's stamp; returns its continued seconds. Inline: it
+    // runs for every record of the track, and the clock seldom steps back.
     std::uint32_t next(std::uint32_t stamp)
     {
-        if (m_any && stamp < m_last)
-            m_days = passesMidnight(m_last, stamp) && m_days < maxClockDays ? m_days + 1 : 0;
-        m_any = true;
+        // The first record: nothing is earlier than 0.
+        if (stamp < m_last)
+            stepBack(stamp);
         m_last = stamp;
-        return continued(stamp);
+        return stamp + m_offset;
     }
     // Midnights passed since the last reset, as the last record stands.
     [[nodiscard]] std::uint32_t days() const { return m_days; }
-    // A stamp on the clock as it stands now.
-    [[nodiscard]] std::uint32_t continued(std::uint32_t stamp) const { return stamp + m_days * daySeconds; }
+    // What they add to a stamp, in seconds.
+    [[nodiscard]] std::uint32_t offset() const { return m_offset; }
 
 private:
-    bool m_any = false;
+    void stepBack(std::uint32_t stamp)
+    {
+        m_days = passesMidnight(m_last, stamp) && m_days < maxClockDays ? m_days + 1 : 0;
+        m_offset = m_days * daySeconds;
+    }
+
     std::uint32_t m_last = 0;
     std::uint32_t m_days = 0;
+    std::uint32_t m_offset = 0; // m_days * daySeconds
 };
 
 #endif

@@ -33,10 +33,8 @@ QByteArray logField(const FlyOffLog &log)
 
 QString flyOffLogName(const FlyOffLog &log)
 {
-    if (log.path == QLatin1String("-"))
-        return cardLogName(log.path);
-    const QString name = cardLogName(log.path);
-    if (!log.stream)
+    QString name = cardLogName(log.path);
+    if (!log.stream || log.path == QLatin1String("-"))
         return name;
     struct stat st;
     if (::stat(QFile::encodeName(log.path).constData(), &st) == 0) {
