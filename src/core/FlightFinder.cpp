@@ -23,4 +23,8 @@ void FlightFinder::takeOff(const Point &point, bool seen)
     m_flight.launchTenths = point.tenths;
     m_flight.launchAtSeconds = m_flight.startSeconds;
     m_flight.launchAtDay = m_flight.startDay;
+    // A continued time is below 2^25 s, a maximum a day: the sums cannot
+    // wrap.
+    m_maxEnds = point.seconds + m_rules.roundMaxSeconds;
+    m_launchEnds = point.seconds + m_rules.launchSeconds;
 }

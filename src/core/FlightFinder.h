@@ -102,6 +102,10 @@ private:
     bool m_inAir = false;
     Flight m_flight;
     Point m_beforeFlight {}; // the last track record before the take-off
+    // On the continued clock: when the flight's maximum and its launch
+    // window run out.
+    std::uint32_t m_maxEnds = 0;
+    std::uint32_t m_launchEnds = 0;
     std::uint64_t m_spikesSinceAirborne = 0;
 
     std::uint64_t m_flights = 0;
@@ -177,15 +181,13 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
                 m_flight.maxDay = m_flight.endDay;
             }
             // Times never fall within a flight, so this ends as the last
-            // record at or before the maximum. A continued time is below
-            // 2^25 s, a maximum a day: the sum cannot wrap.
-            const std::uint32_t start = m_flight.startClock();
-            if (point.seconds <= start + m_rules.roundMaxSeconds)
+            // record at or before the maximum.
+            if (point.seconds <= m_maxEnds)
                 m_flight.atRoundMaxTenths = point.tenths;
             // The same for the launch window: strictly higher, so that the
             // first record at the top is its time; a record past the window
             // makes it whole.
-            if (point.seconds <= start + m_flight.launchWindow) {
+            if (point.seconds <= m_launchEnds) {
                 if (point.tenths > m_flight.launchTenths) {
                     m_flight.launchTenths = point.tenths;
                     m_flight.launchAtSeconds = m_flight.endSeconds;
