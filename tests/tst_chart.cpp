@@ -220,7 +220,7 @@ void TestChart::flightInTheAirIsShaded()
         [&model](const AltData &record) { model.append(record); });
     QVERIFY(model.flights().empty());
     bool provisional = true;
-    QVERIFY(model.lastFlightShown(provisional));
+    QCOMPARE(model.flightsShownAfter(provisional).size(), std::size_t(1));
     QVERIFY(!provisional);
     FlightChart chart;
     chart.resize(800, 500);

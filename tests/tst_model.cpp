@@ -17,6 +17,7 @@
 #include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogModel.h"
+#include "LogScanner.h"
 #include "LogTab.h"
 #include "MainWindow.h"
 #include "PortClaim.h"
@@ -71,6 +72,7 @@ private slots:
     void failedReadKeepsWhatWasRead();
     void manyFlightsChangeHeights();
     void progressEndsAtTheSize();
+    void provisionalKeepsEveryFlight();
 };
 
 void TestModel::initTestCase()
@@ -150,6 +152,40 @@ void TestModel::failedReadKeepsWhatWasRead()
     QCOMPARE(result.bytes, qint64(25));
     QCOMPARE(model.records().size(), std::size_t(2));
     QCOMPARE(model.summary().cut, true);
+}
+
+// A quiet line whose held record ends one flight in the air and starts
+// another (the clock stepped back while high): the provisional reading
+// shows both, as the log's end would, and the next record decides.
+void TestModel::provisionalKeepsEveryFlight()
+{
+    Points log;
+    for (long t = 0; t < 10; ++t)
+        log.push_back({t, 100});
+    for (long t = 10; t < 40; ++t)
+        log.push_back({t, 400});
+    log.push_back({5, 400});
+    LogModel model;
+    LogScanner scanner;
+    const std::string bytes = logOf(log);
+    scanner.feed(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+        [&model](const AltData &record) { model.append(record); });
+    model.settle();
+    bool provisional = false;
+    const auto shown = model.flightsShownAfter(provisional);
+    QVERIFY(provisional);
+    QCOMPARE(shown.size(), std::size_t(2));
+    QCOMPARE(shown[0]->number, std::uint64_t(1));
+    QCOMPARE(shown[0]->endSeconds, std::uint32_t(39));
+    QCOMPARE(shown[1]->number, std::uint64_t(2));
+    QVERIFY(!shown[1]->startSeen);
+    // The log's end says the same.
+    LogModel ended;
+    scanner = LogScanner();
+    scanner.feed(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+        [&ended](const AltData &record) { ended.append(record); });
+    ended.finish(0, false);
+    QCOMPARE(ended.flights().size(), shown.size());
 }
 
 // 100,000 flights: a change of the heights gives the rows anew. The days'

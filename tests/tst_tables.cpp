@@ -276,11 +276,20 @@ void TestTables::modelsKeepQtsRules()
     FlightsTableModel growing;
     QAbstractItemModelTester grows(&growing, QAbstractItemModelTester::FailureReportingMode::QtTest);
     growing.setFlights(&landed);
-    for (const Flight &flight : found) {
-        growing.grow(&flight, true);
-        growing.grow(&flight, false);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Flight &flight = found[i];
+        growing.grow({&flight}, true);
+        growing.grow({&flight}, false);
+        // A quiet line whose held record ends this flight and starts the
+        // next: both shown.
+        if (i + 1 < found.size()) {
+            growing.grow({&flight, &found[i + 1]}, true);
+            QCOMPARE(growing.rowCount(), int(landed.size()) + 2);
+            QCOMPARE(growing.index(int(landed.size()) + 1, 0).data().toString(),
+                QString::number(quint64(found[i + 1].number)));
+        }
         landed.push_back(flight);
-        growing.grow(nullptr);
+        growing.grow({});
         QCOMPARE(growing.rowCount(), int(landed.size()));
     }
     growing.setFlights(nullptr);

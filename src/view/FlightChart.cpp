@@ -282,8 +282,8 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
         [](const Flight &flight) { return std::pair<double, double>(flight.startClock(), flight.endClock()); });
     // A log read live shows a flight in the air before it is over.
     bool provisional = false;
-    if (const Flight *inAir = m_model->lastFlightShown(provisional))
-        flights.emplace_back(inAir->startClock(), inAir->endClock());
+    for (const Flight *shown : m_model->flightsShownAfter(provisional))
+        flights.emplace_back(shown->startClock(), shown->endClock());
     FlightShading::paint(*painter, frame(), flights, m_printStyle);
 }
 

@@ -143,17 +143,26 @@ void LogModel::settle()
     // end would place it, and the model's own rule goes on as if nothing
     // happened. A copy is the ground window's 128 KiB, once per quiet line.
     FlightFinder ended = m_finder;
-    ended.finish(
-        [this](const Flight &flight) {
-            m_provisional.hasFlight = true;
-            m_provisional.flight = flight;
-        },
+    ended.finish([this](const Flight &flight) { m_provisional.flights.push_back(flight); },
         [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) {
             m_provisional.any = true;
             m_provisional.record = viewRecord(point, spike, day);
         });
     if (!m_provisional.any)
         m_provisional = {};
+}
+
+std::vector<const Flight *> LogModel::flightsShownAfter(bool &provisional) const
+{
+    std::vector<const Flight *> shown;
+    provisional = m_provisional.any && !m_provisional.flights.empty();
+    if (provisional) {
+        for (const Flight &flight : m_provisional.flights)
+            shown.push_back(&flight);
+    } else if (const Flight *inAir = flightInAir()) {
+        shown.push_back(inAir);
+    }
+    return shown;
 }
 
 void LogModel::finish(std::uint64_t skippedBytes, bool cut)

@@ -162,14 +162,11 @@ public:
     // A flight in the air that the log has not yet shown over; nullptr when
     // none, and always once the log is finished.
     [[nodiscard]] const Flight *flightInAir() const { return m_finished ? nullptr : m_finder.inAir(); }
-    // The flight of the last row shown while the log is read: the one in
-    // the air, or as the provisional reading ends it; nullptr for none.
-    // provisional tells which.
-    [[nodiscard]] const Flight *lastFlightShown(bool &provisional) const
-    {
-        provisional = m_provisional.any && m_provisional.hasFlight;
-        return provisional ? &m_provisional.flight : flightInAir();
-    }
+    // The flights shown after flights() while the log is read: the one in
+    // the air, or every one the provisional reading ends (the held record
+    // may end one and start another, which the log's end ends too); none
+    // once it is finished. provisional tells which.
+    [[nodiscard]] std::vector<const Flight *> flightsShownAfter(bool &provisional) const;
 
     // What a log still being read would hold if it ended now: the record
     // held back for the spike check, placed, and the flight in the air as
@@ -179,8 +176,7 @@ public:
     {
         bool any = false;
         ViewRecord record {};
-        bool hasFlight = false;
-        Flight flight;
+        std::vector<Flight> flights;
     };
     // The line went quiet: the provisional reading, until the next record.
     void settle();

@@ -255,8 +255,9 @@ void LogTab::showArrived()
     // user moves it, over all that arrived.
     const bool none = m_flightsModel->rowCount() == 0;
     bool provisional = false;
-    const Flight *last = m_model->lastFlightShown(provisional);
-    m_flightsModel->grow(last, provisional);
+    // Apart: the arguments' order is unspecified, and the call sets it.
+    auto shownAfter = m_model->flightsShownAfter(provisional);
+    m_flightsModel->grow(std::move(shownAfter), provisional);
     // The columns were sized with no row: once, by the first.
     if (none && m_flightsModel->rowCount() > 0)
         m_flights->resizeColumnsToContents();
@@ -355,12 +356,13 @@ void LogTab::showCounts()
         m_model->flights().size(), m_model->spikeCount(), m_model->rules().roundMaxSeconds != 0, m_model->maxCount())
                               .trimmed());
     bool provisional = false;
-    if (const Flight *last = m_model->lastFlightShown(provisional)) {
+    if (const auto shown = m_model->flightsShownAfter(provisional); !shown.empty()) {
         const auto comma = counts.indexOf(QLatin1Char(','));
         counts.insert(comma < 0 ? counts.size() : comma,
-            !provisional       ? tr(" and one in the air")
-                : last->landed ? tr(" and one landed, provisionally")
-                               : tr(" and one in the air, provisionally"));
+            !provisional               ? tr(" and one in the air")
+                : shown.size() > 1     ? tr(" and %1 more, provisionally").arg(shown.size())
+                : shown.back()->landed ? tr(" and one landed, provisionally")
+                                       : tr(" and one in the air, provisionally"));
     }
     m_counts->setText(counts);
 }

@@ -98,7 +98,7 @@ void FlightsTableModel::setFlights(const std::vector<Flight> *flights, unsigned 
 {
     beginResetModel();
     m_flights = flights;
-    m_inAir = nullptr;
+    m_shownAfter.clear();
     m_rows = flights ? int(flights->size()) : 0;
     m_settings = settings;
     // What a flier reads first: the flight, its start as a clock time, how
@@ -113,31 +113,36 @@ void FlightsTableModel::setFlights(const std::vector<Flight> *flights, unsigned 
     endResetModel();
 }
 
-void FlightsTableModel::grow(const Flight *inAir, bool provisional)
+void FlightsTableModel::grow(std::vector<const Flight *> shownAfter, bool provisional)
 {
     m_provisional = provisional;
     if (!m_flights)
         return;
-    const int rows = int(m_flights->size()) + (inAir ? 1 : 0);
+    const int rows = int(m_flights->size() + shownAfter.size());
     if (rows < m_rows) {
         setFlights(m_flights, m_settings);
-        m_inAir = inAir;
+        if (!shownAfter.empty()) {
+            beginInsertRows({}, m_rows, rows - 1);
+            m_shownAfter = std::move(shownAfter);
+            m_rows = rows;
+            endInsertRows();
+        }
         return;
     }
+    // The rows shown after the flights before may now hold other flights,
+    // or the same as they ended.
+    const int changedFrom = std::max(0, m_rows - int(m_shownAfter.size()) - 1);
+    const int before = m_rows;
     if (rows > m_rows) {
         beginInsertRows({}, m_rows, rows - 1);
-        m_inAir = inAir;
-        const int before = m_rows;
+        m_shownAfter = std::move(shownAfter);
         m_rows = rows;
         endInsertRows();
-        // The row that was in the air now holds the flight as it ended.
-        if (before > 0)
-            emit dataChanged(index(before - 1, 0), index(before - 1, columnCount() - 1));
-        return;
+    } else {
+        m_shownAfter = std::move(shownAfter);
     }
-    m_inAir = inAir;
-    if (rows > 0)
-        emit dataChanged(index(rows - 1, 0), index(rows - 1, columnCount() - 1));
+    if (before > changedFrom)
+        emit dataChanged(index(changedFrom, 0), index(before - 1, columnCount() - 1));
 }
 
 int FlightsTableModel::rowCount(const QModelIndex &parent) const
@@ -160,7 +165,8 @@ QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
         return {};
     // The values of altlog -F's table, so that both read the same.
     const bool inAir = std::size_t(index.row()) >= m_flights->size();
-    const Flight &flight = inAir ? *m_inAir : (*m_flights)[std::size_t(index.row())];
+    const Flight &flight
+        = inAir ? *m_shownAfter[std::size_t(index.row()) - m_flights->size()] : (*m_flights)[std::size_t(index.row())];
     if (std::size_t(index.column()) >= m_columns.size())
         return {};
     const FlightColumn &column = m_columns[std::size_t(index.column())];

@@ -68,7 +68,7 @@ public:
     // a flight in the air (nullptr for none), which must stay valid until
     // the next call; provisional: that flight is how the log would end if
     // the line stayed quiet. Rows are added, not the table made anew.
-    void grow(const Flight *inAir, bool provisional = false);
+    void grow(std::vector<const Flight *> shownAfter, bool provisional = false);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
@@ -82,7 +82,7 @@ public:
 private:
     const std::vector<Flight> *m_flights = nullptr;
     std::vector<FlightColumn> m_columns;
-    const Flight *m_inAir = nullptr;
+    std::vector<const Flight *> m_shownAfter;
     bool m_provisional = false;
     int m_rows = 0;
     unsigned m_settings = 0;
