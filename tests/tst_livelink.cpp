@@ -5,6 +5,8 @@
 
 #include "ViewSupport.h"
 
+#include "Termios.h"
+
 #include <QProgressBar>
 #include <QSettings>
 
@@ -53,6 +55,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -406,16 +409,28 @@ void TestLivelink::portClaimedBetweenPrograms()
     Pty pty;
     QVERIFY(pty.open());
     QProcess first;
-    first.start(QStringLiteral(ALTLOG_BINARY), {pty.path()});
+    first.start(QStringLiteral(ALTLOG_BINARY), {QStringLiteral("-b"), QStringLiteral("115200"), pty.path()});
     QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master), 10000);
+    // What the first reader set: its speed, raw mode and exclusive mode.
+    const TermiosSnapshot before = TermiosSnapshot::of(pty.slave);
+    const auto exclusive = [&pty] {
+        int on = 0;
+        return ::ioctl(pty.slave, TIOCGEXCL, &on) == 0 && on != 0;
+    };
+    QVERIFY(exclusive());
     MainWindow window;
     QVERIFY(!window.ports()->open(pty.path(), 9600));
     QString message = window.statusBar()->currentMessage();
     QCOMPARE(message, pty.path() + QStringLiteral(": in use by another program"));
+    // Refused, the viewer changed nothing of the line the first reads.
+    QCOMPARE(before.differences(TermiosSnapshot::of(pty.slave)), QString());
+    QVERIFY(exclusive());
     window.openLogs({pty.path()});
     QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 10000);
     QCOMPARE(window.tabCount(), 0);
     QCOMPARE(window.statusBar()->currentMessage(), message);
+    QCOMPARE(before.differences(TermiosSnapshot::of(pty.slave)), QString());
+    QVERIFY(exclusive());
     first.terminate();
     QVERIFY(first.waitForFinished(10000));
 

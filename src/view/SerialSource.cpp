@@ -27,6 +27,19 @@ SerialSource::~SerialSource()
     SerialSource::close();
 }
 
+namespace {
+
+// A device that would not open, in its user's words: refused to the user,
+// or held by another program, named by its lock file where one names it.
+void refuseFor(const std::string &device, int error, LinkRefusal &refusal)
+{
+    refusal.denied = error == EACCES || error == EPERM;
+    const std::string busy = busyPortReason(device, error);
+    refusal.reason = !busy.empty() ? QString::fromStdString(busy) : QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
 QIODevice *SerialSource::open(LinkRefusal &refusal)
 {
     refusal = {};
@@ -34,28 +47,28 @@ QIODevice *SerialSource::open(LinkRefusal &refusal)
     // A path: Qt takes a name that begins with / as the device itself.
     m_port->setPortName(path);
     const std::string device = QFile::encodeName(path).toStdString();
+    // The claim comes first, on a descriptor of our own that changes
+    // nothing of the line: QSerialPort sets exclusive mode and the line's
+    // speed as it opens, and clears exclusive mode as it closes, which a
+    // refused open must never do to a line another program reads.
+    m_claimFd = openWithoutWaiting(device.c_str());
+    if (m_claimFd < 0) {
+        refuseFor(device, errno, refusal);
+        return nullptr;
+    }
+    if (const std::string why = m_claim.claim(m_claimFd, device, false); !why.empty()) {
+        refusal.reason = QString::fromStdString(why);
+        close();
+        return nullptr;
+    }
     if (!m_port->open(QIODevice::ReadOnly)) {
         refusal.reason = m_port->errorString();
         // Qt says "permission" both when the system refuses the device and
         // when another program holds it, by its lock file or its exclusive
         // mode: the device is asked which, and a held one named by its lock.
-        if (m_port->error() == QSerialPort::PermissionError) {
-            const int fd = openWithoutWaiting(device.c_str());
-            const int error = fd < 0 ? errno : EBUSY;
-            if (fd >= 0)
-                ::close(fd);
-            refusal.denied = error == EACCES || error == EPERM;
-            const std::string busy = busyPortReason(device, error);
-            refusal.reason
-                = !busy.empty() ? QString::fromStdString(busy) : QString::fromLocal8Bit(std::strerror(error));
-        }
-        return nullptr;
-    }
-    // Qt's lock file and exclusive mode keep out its own kind; the flock
-    // keeps out altlog, which reads a port raw, and root.
-    if (const std::string why = m_claim.claim(int(m_port->handle()), device, false); !why.empty()) {
-        refusal.reason = QString::fromStdString(why);
-        m_port->close();
+        if (m_port->error() == QSerialPort::PermissionError)
+            refuseFor(device, EBUSY, refusal);
+        close();
         return nullptr;
     }
     // The frame of a logger on three wires: 8N1, no flow control, at the
@@ -78,6 +91,9 @@ void SerialSource::close()
     m_claim.release();
     if (m_port->isOpen())
         m_port->close();
+    if (m_claimFd >= 0)
+        ::close(m_claimFd);
+    m_claimFd = -1;
 }
 
 QString SerialSource::faultReason(const Take &take)

@@ -27,6 +27,10 @@ public:
 private:
     QSerialPort *m_port;
     PortClaim m_claim;
+    // The descriptor the claim is taken on, before the port opens, and held
+    // while it is read: a flock belongs to the open file, so it keeps the
+    // port's own descriptor claimed too.
+    int m_claimFd = -1;
 };
 
 #endif
