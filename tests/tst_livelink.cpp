@@ -270,8 +270,9 @@ void TestLivelink::livePortErrors()
     const QString message = window.statusBar()->currentMessage();
     QVERIFY2(message.startsWith(path + QStringLiteral(": ")) && message.size() > path.size() + 2, qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
-    const QString group = QStringLiteral("belong to the group %1.")
-                              .arg(QString::fromStdString(deviceGroup(QFile::encodeName(path).toStdString())));
+    // Made unreadable to all, the device is its owner's alone: no group to
+    // join, and the advice says so.
+    const QString group = QStringLiteral("'s alone (000): ask your administrator");
     QCOMPARE(message.contains(group), advice);
     // Named on the command line, a refused port is a port too, with the
     // same advice, not a file that cannot be read.

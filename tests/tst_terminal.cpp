@@ -5,6 +5,7 @@
 
 #include "CliFixture.h"
 #include "LineSpeeds.h"
+#include "PortClaim.h"
 #include "Pty.h"
 #include "Termios.h"
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -56,6 +58,8 @@ private slots:
     void liveInputIsReportedAtOnce();
     void portIsClaimedForOneReader();
     void refusedPortNamesItsGroup();
+    void portAdvice_data();
+    void portAdvice();
 };
 
 void TestTerminal::initTestCase()
@@ -589,14 +593,56 @@ void TestTerminal::refusedPortNamesItsGroup()
     QVERIFY(::chmod(pty.name.constData(), 0) == 0);
     struct stat st;
     QVERIFY(::stat(pty.name.constData(), &st) == 0);
-    const group *owner = ::getgrgid(st.st_gid);
+    const passwd *owner = ::getpwuid(st.st_uid);
     QVERIFY(owner);
     const Finished f = run({pty.name});
     QCOMPARE(f.err,
-        "altlog: " + pty.name + ": Permission denied; serial ports such as " + pty.name + " belong to the group "
-            + QByteArray(owner->gr_name) + ": join it with 'sudo adduser $USER " + QByteArray(owner->gr_name)
-            + "', then log out and in again\n");
+        "altlog: " + pty.name + ": Permission denied; " + pty.name + " is " + QByteArray(owner->pw_name)
+            + "'s alone (000): ask your administrator, or add a udev rule for the logger\n");
     QCOMPARE(f.status, 1);
+}
+
+void TestTerminal::portAdvice_data()
+{
+    QTest::addColumn<unsigned>("mode");
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<bool>("inGroup");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QByteArray>("advice");
+
+    const QByteArray join = "serial ports such as /dev/ttyUSB0 belong to the group dialout: join it with 'sudo "
+                            "adduser $USER dialout', then log out and in again";
+    const QByteArray ask = ": ask your administrator, or add a udev rule for the logger";
+    QTest::newRow("660 dialout, not in it: join it") << 0660U << QByteArray("dialout") << false << false << join;
+    QTest::newRow("600 root:root: the owner's alone, no group to join")
+        << 0600U << QByteArray("root") << false << false << "/dev/ttyUSB0 is root's alone (600)" + ask;
+    QTest::newRow("620 root:tty: a group that may only write is none to join")
+        << 0620U << QByteArray("tty") << false << false << "/dev/ttyUSB0 is root's alone (620)" + ask;
+    QTest::newRow("640: a group that may only read is none to join")
+        << 0640U << QByteArray("dialout") << false << false << "/dev/ttyUSB0 is root's alone (640)" + ask;
+    QTest::newRow("660 dialout, already in it: no group to join")
+        << 0660U << QByteArray("dialout") << true << true
+        << "/dev/ttyUSB0 is root's and the group dialout's (660)" + ask;
+    QTest::newRow("660 dialout, joined since the session began: log out and in")
+        << 0660U << QByteArray("dialout") << false << true
+        << QByteArray("you were added to the group dialout that may use /dev/ttyUSB0 after this session began: log "
+                      "out and in again");
+    QTest::newRow("666: anyone may, nothing to advise")
+        << 0666U << QByteArray("dialout") << false << false << QByteArray();
+}
+
+// The advice for a port refused to the user is true: a group to join only
+// when it may read and write the device and the user is not in it.
+void TestTerminal::portAdvice()
+{
+    QFETCH(unsigned, mode);
+    QFETCH(QByteArray, group);
+    QFETCH(bool, inGroup);
+    QFETCH(bool, listed);
+    QFETCH(QByteArray, advice);
+    QCOMPARE(
+        QByteArray::fromStdString(portAccessAdvice("/dev/ttyUSB0", mode, "root", group.toStdString(), inGroup, listed)),
+        advice);
 }
 
 QTEST_APPLESS_MAIN(TestTerminal)

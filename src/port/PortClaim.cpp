@@ -13,10 +13,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -117,12 +119,42 @@ std::string busyPortReason(const std::string &path, int error)
                        : "in use by another program";
 }
 
+std::string portAccessAdvice(const std::string &path, unsigned mode, const std::string &owner, const std::string &group,
+    bool inGroup, bool listed)
+{
+    constexpr unsigned readWrite = 06;
+    if (((mode >> 0) & readWrite) == readWrite)
+        return {};
+    const bool groupMay = ((mode >> 3) & readWrite) == readWrite;
+    if (groupMay && !inGroup && listed)
+        return "you were added to the group " + group + " that may use " + path
+            + " after this session began: log out and in again";
+    if (groupMay && !inGroup)
+        return "serial ports such as " + path + " belong to the group " + group + ": join it with 'sudo adduser $USER "
+            + group + "', then log out and in again";
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%03o", mode & 0777U);
+    const std::string who = groupMay ? owner + "'s and the group " + group + "'s" : owner + "'s alone";
+    return path + " is " + who + " (" + bits + "): ask your administrator, or add a udev rule for the logger";
+}
+
 std::string refusedPortAdvice(const std::string &path, int error)
 {
     struct stat st;
     if ((error != EACCES && error != EPERM) || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
         return {};
-    const std::string name = deviceGroup(path);
-    return "serial ports such as " + path + " belong to the group " + name + ": join it with 'sudo adduser $USER "
-        + name + "', then log out and in again";
+    const passwd *user = ::getpwuid(::geteuid());
+    const passwd *owner = ::getpwuid(st.st_uid);
+    const group *members = ::getgrgid(st.st_gid);
+    bool listed = false;
+    for (char *const *name = members ? members->gr_mem : nullptr; name && *name && user; ++name)
+        listed = listed || std::strcmp(*name, user->pw_name) == 0;
+    listed = listed || (user && user->pw_gid == st.st_gid);
+    std::vector<gid_t> groups(std::size_t(std::max(0, ::getgroups(0, nullptr))));
+    const int count = ::getgroups(int(groups.size()), groups.data());
+    const bool inGroup = ::getegid() == st.st_gid
+        || std::find(groups.begin(), groups.begin() + std::max(0, count), st.st_gid)
+            != groups.begin() + std::max(0, count);
+    return portAccessAdvice(path, st.st_mode & 0777U, owner ? owner->pw_name : std::to_string(st.st_uid),
+        deviceGroup(path), inGroup, listed);
 }

@@ -59,10 +59,17 @@ bool isSerialPort(const std::string &path);
 // lock file names it. Empty unless path is such a device and error EBUSY.
 std::string busyPortReason(const std::string &path, int error);
 
-// Why a character device could not be opened, as its user reads it: the
-// system's reason, and for a device refused with EACCES or EPERM the group
-// that may read it (dialout on Debian for USB serial adapters) and how to
-// join it. Empty unless path is such a device and error such a refusal.
+// What a user refused a character device can do, as words: join its group
+// (dialout on Debian for USB serial adapters) only when that group may read
+// and write it and the user is not in it; else who may use it. Empty unless
+// path is such a device and error EACCES or EPERM.
 std::string refusedPortAdvice(const std::string &path, int error);
+
+// The same from what the device and the user are: mode its permission
+// bits, owner and group by name; inGroup whether this process is in the
+// group, listed whether the group lists the user (joined since the session
+// began). Empty where anyone may use it, and a refusal is no one's to mend.
+std::string portAccessAdvice(const std::string &path, unsigned mode, const std::string &owner, const std::string &group,
+    bool inGroup, bool listed);
 
 #endif

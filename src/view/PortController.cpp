@@ -81,14 +81,14 @@ bool PortController::open(const QString &path, std::uint32_t baud)
     if (!live->connectLink(LinkSettings {path, baud, captureFolder()}, refusal)) {
         delete live;
         QString message = tr("%1: %2").arg(path, refusal.reason);
-        // How a user gets the serial ports: the device's own group, dialout
-        // on Debian for USB serial adapters.
+        // How a user gets the port, where the user can: the device's own
+        // group, dialout on Debian for USB serial adapters, when it may.
         if (refusal.denied) {
-            const QString group = QString::fromStdString(deviceGroup(QFile::encodeName(path).toStdString()));
-            message += tr("\n\nSerial ports such as %1 belong to the group %2. To read them, join it with\n"
-                          "    sudo adduser $USER %2\n"
-                          "then log out and in again.")
-                           .arg(path, group);
+            QString advice = QString::fromStdString(refusedPortAdvice(QFile::encodeName(path).toStdString(), EACCES));
+            if (!advice.isEmpty()) {
+                advice[0] = advice[0].toUpper();
+                message += QStringLiteral("\n\n") + advice + QLatin1Char('.');
+            }
         }
         emit failed(message);
         return false;
