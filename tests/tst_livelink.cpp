@@ -84,6 +84,8 @@ private slots:
     void liveReconnectAndSave();
     void portDialog();
     void portClaimedBetweenPrograms();
+    void signalLeavesTheLineAsFound_data();
+    void signalLeavesTheLineAsFound();
     void liveEmptyReadIsNoHangUp();
     void liveCaptureOnAFullDisk();
     void liveWithoutACapture();
@@ -400,6 +402,45 @@ void TestLivelink::portDialog()
     // A speed it does not know falls back to 9600.
     const PortDialog other(QString(), 12345);
     QCOMPARE(other.baud(), 9600U);
+}
+
+void TestLivelink::signalLeavesTheLineAsFound_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM, as a session's end or kill sends") << int(SIGTERM);
+    QTest::newRow("SIGHUP, as a closed terminal sends") << int(SIGHUP);
+    QTest::newRow("SIGINT, as Ctrl-C in its terminal sends") << int(SIGINT);
+}
+
+// The viewer ended by a signal while it reads a port ends as Quit ends it:
+// the line as it found it, exclusive mode off, no lock file left to refuse
+// the next reader; then it dies of the signal, as altlog does.
+void TestLivelink::signalLeavesTheLineAsFound()
+{
+    QFETCH(int, signal);
+    Pty pty;
+    QVERIFY(pty.open());
+    const TermiosSnapshot before = TermiosSnapshot::of(pty.slave);
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("signal-config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("signal-data")));
+    viewer.setProcessEnvironment(env);
+    viewer.start(QStringLiteral(ALTLOG_VIEW_BINARY), {QStringLiteral("--no-logbook"), pty.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master), 20000);
+    QVERIFY(pty.write(loggen::entry(12, 30, 15, 129, 10)));
+    QVERIFY(::kill(pid_t(viewer.processId()), signal) == 0);
+    QVERIFY(viewer.waitForFinished(10000));
+    QCOMPARE(viewer.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(before.differences(TermiosSnapshot::of(pty.slave)), QString());
+    int exclusive = 1;
+    QVERIFY(::ioctl(pty.slave, TIOCGEXCL, &exclusive) == 0);
+    QCOMPARE(exclusive, 0);
+    QCOMPARE(lockFileHolder(QFile::encodeName(pty.path()).toStdString()), pid_t(0));
+    const QString lock = QStringLiteral("LCK..") + pty.path().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *folder : {"/var/lock", "/run/lock", "/tmp"})
+        QVERIFY2(!QFile::exists(QLatin1String(folder) + QLatin1Char('/') + lock), qPrintable(lock));
 }
 
 // One reader a port: altlog refuses a port the viewer holds and the viewer

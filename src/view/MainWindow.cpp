@@ -472,6 +472,15 @@ void MainWindow::dropEvent(QDropEvent *event)
     openLogs(paths);
 }
 
+void MainWindow::endBySignal()
+{
+    m_endingBySignal = true;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (LogTab *log = tab(i); log && log->link() && log->link()->isOpen())
+            m_ports->disconnect(log);
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Quitting ends every connection: the user is asked, and told where the
@@ -481,7 +490,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         if (LogTab *log = tab(i))
             logs << log;
     const QString open = PortController::quitNote(logs);
-    if (!open.isEmpty()
+    if (!open.isEmpty() && !m_endingBySignal
         && QMessageBox::question(this, tr("altlog-view"), tr("Quit and stop reading these ports?\n\n%1").arg(open),
                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
             != QMessageBox::Yes) {

@@ -43,6 +43,11 @@ public:
     void openLogs(const QStringList &paths);
     // True while a log is being read or waits to be.
     [[nodiscard]] bool isLoading() const;
+    // The viewer is told to end (SIGTERM, SIGHUP, SIGINT): every connection
+    // ends as Disconnect ends it, its line restored, its claim released, its
+    // capture flushed and its log entered, and the window closes without
+    // asking, since no one may be there to answer.
+    void endBySignal();
 
     [[nodiscard]] int tabCount() const;
     [[nodiscard]] LogTab *tab(int index) const;
@@ -73,6 +78,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_endingBySignal = false;
     void createMenus();
     void chooseLogs();
     // The Port menu and Save received log, for the current tab.

@@ -5,6 +5,7 @@
 #include "LineSpeeds.h"
 #include "MainWindow.h"
 #include "PortController.h"
+#include "QuitSignals.h"
 #include "ViewArguments.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QStringList>
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -201,10 +203,27 @@ int main(int argc, char *argv[])
         MainWindow::setLogbookFile(QString());
     else if (logbook)
         MainWindow::setLogbookFile(QFile::decodeName(logbook));
-    MainWindow window;
-    if (baud != 0)
-        window.ports()->setBaud(baud);
-    window.show();
-    window.openLogs(logOperands(QApplication::arguments()));
-    return QApplication::exec();
+    // Told to end, the viewer ends as Quit would, the window and its
+    // connections gone, then as the signal would have ended it, so that
+    // whoever sent it sees it.
+    int endedBy = 0;
+    int status = 0;
+    {
+        QuitSignals quit;
+        MainWindow window;
+        QObject::connect(&quit, &QuitSignals::received, &window, [&window, &endedBy](int signal) {
+            endedBy = signal;
+            window.endBySignal();
+        });
+        if (baud != 0)
+            window.ports()->setBaud(baud);
+        window.show();
+        window.openLogs(logOperands(QApplication::arguments()));
+        status = QApplication::exec();
+    }
+    if (endedBy != 0) {
+        std::signal(endedBy, SIG_DFL);
+        std::raise(endedBy);
+    }
+    return status;
 }
