@@ -57,6 +57,7 @@
 #include <limits>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,6 +87,7 @@ private slots:
     void portClaimedBetweenPrograms();
     void signalLeavesTheLineAsFound_data();
     void signalLeavesTheLineAsFound();
+    void staleLockFileIsTakenOver();
     void liveEmptyReadIsNoHangUp();
     void liveCaptureOnAFullDisk();
     void liveWithoutACapture();
@@ -441,6 +443,31 @@ void TestLivelink::signalLeavesTheLineAsFound()
     const QString lock = QStringLiteral("LCK..") + pty.path().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
     for (const char *folder : {"/var/lock", "/run/lock", "/tmp"})
         QVERIFY2(!QFile::exists(QLatin1String(folder) + QLatin1Char('/') + lock), qPrintable(lock));
+}
+
+// A lock file whose process has ended holds no port: the viewer takes the
+// port over, as altlog does, and says nothing of another program.
+void TestLivelink::staleLockFileIsTakenOver()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    QVERIFY(child > 0);
+    QCOMPARE(::waitpid(child, nullptr, 0), child);
+    const QString lock
+        = QStringLiteral("/run/lock/LCK..") + pty.path().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    QFile file(lock);
+    if (!file.open(QIODevice::WriteOnly))
+        QSKIP("the lock folder /run/lock cannot be written here");
+    file.write(QByteArray::number(child).rightJustified(10, ' ') + '\n');
+    file.close();
+    const auto removeLock = qScopeGuard([&lock] { QFile::remove(lock); });
+    MainWindow window;
+    QVERIFY2(window.ports()->open(pty.path(), 9600), qPrintable(window.statusBar()->currentMessage()));
+    QCOMPARE(window.tabCount(), 1);
+    window.ports()->disconnect(window.currentTab());
 }
 
 // One reader a port: altlog refuses a port the viewer holds and the viewer

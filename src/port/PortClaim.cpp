@@ -55,6 +55,28 @@ pid_t lockFileHolder(const std::string &path)
     return 0;
 }
 
+std::string staleLockAdvice(const std::string &path)
+{
+    const std::string name = lockName(path);
+    for (const char *folder : lockFolders) {
+        const std::string file = std::string(folder) + '/' + name;
+        std::ifstream lock(file);
+        long pid = 0;
+        if (!lock || !(lock >> pid) || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        // Removable by us, it is no one's concern: the port's open takes it.
+        if (::access(folder, W_OK) == 0) {
+            struct stat dir, st;
+            if (::stat(folder, &dir) == 0 && ::stat(file.c_str(), &st) == 0
+                && (!(dir.st_mode & S_ISVTX) || st.st_uid == ::geteuid() || dir.st_uid == ::geteuid()))
+                continue;
+        }
+        return "the lock file " + file + " names process " + std::to_string(pid)
+            + ", which has ended, and only its owner may remove it: 'sudo rm " + file + "'";
+    }
+    return {};
+}
+
 std::string PortClaim::claim(int fd, const std::string &path, bool exclusive)
 {
     release();

@@ -43,6 +43,11 @@ private:
 // for the port at path; 0 for none.
 pid_t lockFileHolder(const std::string &path);
 
+// A lock file LCK..NAME for the port at path whose process has ended, which
+// this process may not remove (root's, in the sticky /run/lock), in words:
+// the file, its process and how to remove it; empty for none.
+std::string staleLockAdvice(const std::string &path);
+
 // The group that owns the device at path, by name where it has one; empty
 // if path cannot be looked at.
 std::string deviceGroup(const std::string &path);

@@ -66,8 +66,13 @@ QIODevice *SerialSource::open(LinkRefusal &refusal)
         // Qt says "permission" both when the system refuses the device and
         // when another program holds it, by its lock file or its exclusive
         // mode: the device is asked which, and a held one named by its lock.
-        if (m_port->error() == QSerialPort::PermissionError)
+        if (m_port->error() == QSerialPort::PermissionError) {
             refuseFor(device, EBUSY, refusal);
+            // Qt's own lock file of a process that is gone, which Qt would
+            // take over but may not remove.
+            if (const std::string stale = staleLockAdvice(device); !stale.empty())
+                refusal.reason = QString::fromStdString(stale);
+        }
         close();
         return nullptr;
     }
