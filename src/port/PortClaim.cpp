@@ -71,8 +71,10 @@ std::string staleLockAdvice(const std::string &path)
                 && (!(dir.st_mode & S_ISVTX) || st.st_uid == ::geteuid() || dir.st_uid == ::geteuid()))
                 continue;
         }
-        return "the lock file " + file + " names process " + std::to_string(pid)
-            + ", which has ended, and only its owner may remove it: 'sudo rm " + file + "'";
+        std::string advice = "the lock file " + file;
+        advice += " names process " + std::to_string(pid);
+        advice += ", which has ended, and only its owner may remove it: 'sudo rm " + file + "'";
+        return advice;
     }
     return {};
 }

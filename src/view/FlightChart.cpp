@@ -282,8 +282,9 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
         [](const Flight &flight) { return std::pair<double, double>(flight.startClock(), flight.endClock()); });
     // A log read live shows a flight in the air before it is over.
     bool provisional = false;
-    for (const Flight *shown : m_model->flightsShownAfter(provisional))
-        flights.emplace_back(shown->startClock(), shown->endClock());
+    const auto shown = m_model->flightsShownAfter(provisional);
+    std::transform(shown.begin(), shown.end(), std::back_inserter(flights),
+        [](const Flight *flight) { return std::pair<double, double>(flight->startClock(), flight->endClock()); });
     FlightShading::paint(*painter, frame(), flights, m_printStyle);
 }
 

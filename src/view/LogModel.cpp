@@ -157,8 +157,8 @@ std::vector<const Flight *> LogModel::flightsShownAfter(bool &provisional) const
     std::vector<const Flight *> shown;
     provisional = m_provisional.any && !m_provisional.flights.empty();
     if (provisional) {
-        for (const Flight &flight : m_provisional.flights)
-            shown.push_back(&flight);
+        std::transform(m_provisional.flights.begin(), m_provisional.flights.end(), std::back_inserter(shown),
+            [](const Flight &flight) { return &flight; });
     } else if (const Flight *inAir = flightInAir()) {
         shown.push_back(inAir);
     }
