@@ -88,6 +88,8 @@ private slots:
     void signalLeavesTheLineAsFound_data();
     void signalLeavesTheLineAsFound();
     void staleLockFileIsTakenOver();
+    void portNames_data();
+    void portNames();
     void liveEmptyReadIsNoHangUp();
     void liveCaptureOnAFullDisk();
     void liveWithoutACapture();
@@ -468,6 +470,28 @@ void TestLivelink::staleLockFileIsTakenOver()
     QVERIFY2(window.ports()->open(pty.path(), 9600), qPrintable(window.statusBar()->currentMessage()));
     QCOMPARE(window.tabCount(), 1);
     window.ports()->disconnect(window.currentTab());
+}
+
+void TestLivelink::portNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a port in /dev: its device") << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("ttyUSB0");
+    QTest::newRow("a pseudo-terminal: pts/0, never 0") << QStringLiteral("/dev/pts/0") << QStringLiteral("pts/0");
+    QTest::newRow("a link by its id: its own name, not the whole path")
+        << QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0")
+        << QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    QTest::newRow("a link outside /dev: its own name")
+        << QStringLiteral("/home/anna/logger") << QStringLiteral("logger");
+}
+
+// A port's tab and window are titled by a short name of the port; its path
+// is the tab's tooltip.
+void TestLivelink::portNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE((LinkSettings {path, 9600, QString()}).shortName(), name);
 }
 
 // One reader a port: altlog refuses a port the viewer holds and the viewer

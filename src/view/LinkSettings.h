@@ -18,7 +18,15 @@ struct LinkSettings
     QString captureDir;
 
     // The device as a tab names it: /dev/ttyUSB0 is "ttyUSB0".
-    [[nodiscard]] QString shortName() const { return path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path; }
+    // As a tab names it: ttyUSB0, pts/3; a port's link further in
+    // (/dev/serial/by-id/usb-…) or outside /dev by its own name.
+    [[nodiscard]] QString shortName() const
+    {
+        const QString inDev = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : QString();
+        if (!inDev.isEmpty() && (!inDev.contains(QLatin1Char('/')) || inDev.startsWith(QLatin1String("pts/"))))
+            return inDev;
+        return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
 };
 
 // What a link reports when it cannot open: the system's reason, and

@@ -179,6 +179,9 @@ bool LogTab::showFlightStartingAt(std::uint32_t seconds)
 
 QString LogTab::name() const
 {
+    // A port by its device's name: "pts/0", not "0".
+    if (m_link)
+        return m_link->settings().shortName();
     return m_path == QLatin1String("-") ? tr("standard input") : QFileInfo(m_path).fileName();
 }
 
