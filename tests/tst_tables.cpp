@@ -288,9 +288,19 @@ void TestTables::modelsKeepQtsRules()
             QCOMPARE(growing.index(int(landed.size()) + 1, 0).data().toString(),
                 QString::number(quint64(found[i + 1].number)));
         }
+        // The row shown after the flights becomes the flight as it
+        // ended: a view must hear that it changed.
+        growing.grow({&flight}, true);
+        QSignalSpy changed(&growing, &QAbstractItemModel::dataChanged);
         landed.push_back(flight);
         growing.grow({});
         QCOMPARE(growing.rowCount(), int(landed.size()));
+        const int row = int(landed.size()) - 1;
+        QVERIFY2(std::any_of(changed.begin(), changed.end(),
+                     [row](const QList<QVariant> &args) {
+                         return args.at(0).toModelIndex().row() <= row && args.at(1).toModelIndex().row() >= row;
+                     }),
+            qPrintable(QString::number(changed.size())));
     }
     growing.setFlights(nullptr);
     QCOMPARE(growing.rowCount(), 0);
