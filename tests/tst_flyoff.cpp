@@ -18,6 +18,22 @@
 #include <QStatusBar>
 #include <sys/stat.h>
 
+namespace {
+
+// What the round's printed command line writes when a shell runs it, with
+// csv asked for.
+QByteArray csvOfCommand(const FlyOffRound &round)
+{
+    QString command = round.command();
+    command.replace(QStringLiteral("altlog -F"), QStringLiteral("%1 -f csv -F").arg(QStringLiteral(ALTLOG_BINARY)));
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    shell.waitForFinished(30000);
+    return shell.readAllStandardOutput();
+}
+
+} // namespace
+
 class TestFlyoff : public QObject, public ViewFixture
 {
     Q_OBJECT
@@ -200,12 +216,7 @@ void TestFlyoff::sheet()
     // The printed command, run by a shell, with csv asked for: the same
     // table.
     QVERIFY2(unspaced(first).contains(unspaced(round.command())), qPrintable(first));
-    QString command = round.command();
-    command.replace(QStringLiteral("altlog -F"), QStringLiteral("%1 -f csv -F").arg(QStringLiteral(ALTLOG_BINARY)));
-    QProcess shell;
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    QVERIFY(shell.waitForFinished(30000));
-    QCOMPARE(shell.readAllStandardOutput(), round.csv());
+    QCOMPARE(csvOfCommand(round), round.csv());
     // A card a flight with a place, after the first page; none for the
     // unproven.
     const auto placed = std::count_if(
@@ -260,12 +271,7 @@ void TestFlyoff::launchesThatDifferRank()
     QCOMPARE(round.settings() & fieldWithLaunch, 0U);
     QVERIFY2(!round.command().contains(QStringLiteral("--launch")), qPrintable(round.command()));
     QVERIFY2(!round.csv().contains("launch"), round.csv().constData());
-    QString command = round.command();
-    command.replace(QStringLiteral("altlog -F"), QStringLiteral("%1 -f csv -F").arg(QStringLiteral(ALTLOG_BINARY)));
-    QProcess shell;
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    QVERIFY(shell.waitForFinished(30000));
-    QCOMPARE(shell.readAllStandardOutput(), round.csv());
+    QCOMPARE(csvOfCommand(round), round.csv());
     // Alike again: the launch's columns are back.
     window.tab(1)->launchBox()->setValue(20);
     QCOMPARE(compare->flyOff()->round().settings() & fieldWithLaunch, fieldWithLaunch);

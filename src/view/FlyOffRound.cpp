@@ -125,10 +125,12 @@ void FlyOffRound::rank()
     for (std::size_t l = 0; l < m_logs.size(); ++l) {
         const std::size_t before = m_entries.size();
         const auto &flights = m_logs[l].model->flights();
+        // Once a log: a stream's name asks the file system what it is.
+        const QByteArray field = logField(m_logs[l]);
         for (std::size_t f = 0; f < flights.size(); ++f) {
             if (!m_window.holds(flights[f].startSeconds))
                 continue;
-            FlyOffEntry entry {logField(m_logs[l]), flights[f]};
+            FlyOffEntry entry {field, flights[f]};
             entry.source = m_sources.size();
             m_entries.push_back(entry);
             m_sources.emplace_back(l, f);
