@@ -17,12 +17,12 @@ struct LinkSettings
     std::uint32_t baud = defaultBaud;
     QString captureDir;
 
-    // The device as a tab names it: /dev/ttyUSB0 is "ttyUSB0".
-    // As a tab names it: ttyUSB0, pts/3; a port's link further in
-    // (/dev/serial/by-id/usb-…) or outside /dev by its own name.
+    // As a tab names it: /dev/ttyUSB0 is "ttyUSB0", /dev/pts/3 "pts/3"; a
+    // port's link further in (/dev/serial/by-id/usb-…) or outside /dev by
+    // its own name.
     [[nodiscard]] QString shortName() const
     {
-        const QString inDev = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : QString();
+        QString inDev = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : QString();
         if (!inDev.isEmpty() && (!inDev.contains(QLatin1Char('/')) || inDev.startsWith(QLatin1String("pts/"))))
             return inDev;
         return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
