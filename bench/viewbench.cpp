@@ -32,6 +32,13 @@
 //                                  flights' shading and the readout of two
 //                                  marks, median ms of 40 (the curves and
 //                                  axes are the bare chart's)
+//   altlog-view-bench spikes LOG   a log of many spikes: the first byte
+//                                  to the tab drawn, the model's load alone,
+//                                  a zoom and its redraw (median of 40),
+//                                  the bare chart's at the same ranges with
+//                                  no spikes at all, the tab destroyed as
+//                                  on quitting and the bare chart's, in ms;
+//                                  and the spikes' count
 //   altlog-view-bench compare LOG  the 20 longest flights laid over each
 //                                  other, a zoom and the redraw, median ms
 //                                  of 40; then the same for each of them
@@ -179,7 +186,7 @@ Shown shownAt(FlightChart &chart, const LogModel &model, const QRectF &range)
 class BareChart
 {
 public:
-    BareChart()
+    explicit BareChart(bool spikes = true)
     {
         m_view.setRenderHint(QPainter::Antialiasing);
         QChart *chart = m_view.chart();
@@ -190,10 +197,13 @@ public:
         m_altitude->setLabelFormat(QStringLiteral("%.0f"));
         m_altitude->setTickType(QValueAxis::TicksDynamic);
         m_altitude->setTickAnchor(0);
-        m_spikes->setMarkerSize(6);
-        chart->addSeries(m_spikes);
-        m_spikes->attachAxis(m_time);
-        m_spikes->attachAxis(m_altitude);
+        if (spikes) {
+            m_spikes = new QScatterSeries;
+            m_spikes->setMarkerSize(6);
+            chart->addSeries(m_spikes);
+            m_spikes->attachAxis(m_time);
+            m_spikes->attachAxis(m_altitude);
+        }
         m_view.setAttribute(Qt::WA_DontShowOnScreen);
         m_view.resize(1600, 900);
         m_view.show();
@@ -216,7 +226,8 @@ public:
             m_lines[i]->replace(i < shown.plot.lines.size()
                     ? QList<QPointF>(shown.plot.lines[i].begin(), shown.plot.lines[i].end())
                     : QList<QPointF>());
-        m_spikes->replace(QList<QPointF>(shown.plot.spikes.begin(), shown.plot.spikes.end()));
+        if (m_spikes)
+            m_spikes->replace(QList<QPointF>(shown.plot.spikes.begin(), shown.plot.spikes.end()));
         for (const QString &label : m_time->categoriesLabels())
             m_time->remove(label);
         for (const auto &[label, at] : shown.labels)
@@ -237,7 +248,7 @@ private:
     QChartView m_view;
     QCategoryAxis *m_time = new QCategoryAxis;
     QValueAxis *m_altitude = new QValueAxis;
-    QScatterSeries *m_spikes = new QScatterSeries;
+    QScatterSeries *m_spikes = nullptr; // the chart's
     std::vector<QLineSeries *> m_lines;
 };
 
@@ -246,7 +257,8 @@ private:
 int main(int argc, char *argv[])
 {
     if (argc != 3) {
-        std::fputs("usage: altlog-view-bench load|render|redraw|bare|layers|open|heights|compare|live LOG\n", stderr);
+        std::fputs(
+            "usage: altlog-view-bench load|render|redraw|bare|layers|open|heights|spikes|compare|live LOG\n", stderr);
         return 2;
     }
     const char *mode = argv[1];
@@ -300,6 +312,54 @@ int main(int argc, char *argv[])
             return 1;
         }
         std::printf("%.3f %.3f\n", median(whole), median(part));
+        return 0;
+    }
+    if (std::strcmp(mode, "spikes") == 0) {
+        const QString path = QString::fromLocal8Bit(argv[2]);
+        const LoadCanceller cancel;
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        auto model = std::make_unique<LogModel>();
+        loadPath(path, *model, cancel, error);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "altlog-view-bench: %s: %s\n", argv[2], qPrintable(error));
+            return 1;
+        }
+        const double loaded = double(timer.nsecsElapsed()) / 1e6;
+        const std::uint64_t spikes = model->spikeCount();
+        const LogModel *shownModel = model.get();
+        auto tab = std::make_unique<LogTab>(path, std::move(model));
+        tab->setAttribute(Qt::WA_DontShowOnScreen);
+        tab->resize(1600, 900);
+        tab->show();
+        render(*tab->chart());
+        const double opened = double(timer.nsecsElapsed()) / 1e6;
+        FlightChart &chart = *tab->chart();
+        const QRectF whole = chart.range();
+        const std::vector<QRectF> ranges = zoomRanges(whole);
+        std::vector<Shown> shown;
+        for (const QRectF &range : ranges)
+            shown.push_back(shownAt(chart, *shownModel, range));
+        chart.setRange(whole.left(), whole.right(), whole.top(), whole.bottom());
+        render(chart);
+        const double redraw = zooms(chart);
+        timer.start();
+        tab.reset();
+        const double quit = double(timer.nsecsElapsed()) / 1e6;
+        auto bare = std::make_unique<BareChart>(false);
+        std::vector<double> bareTimes;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            bare->fill(shown[i]);
+            timer.start();
+            bare->show(ranges[i], shown[i]);
+            bareTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        timer.start();
+        bare.reset();
+        const double bareQuit = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %llu\n", opened, loaded, redraw, median(bareTimes), quit, bareQuit,
+            static_cast<unsigned long long>(spikes));
         return 0;
     }
     if (std::strcmp(mode, "live") == 0) {

@@ -71,6 +71,8 @@ private slots:
     void decimation();
     void plotsByHand_data();
     void plotsByHand();
+    void spikesThinnedPastTwoAColumn_data();
+    void spikesThinnedPastTwoAColumn();
     void heightsKeepEveryRecord();
     void drawnPointsAreAltlogsRecords_data();
     void drawnPointsAreAltlogsRecords();
@@ -108,6 +110,12 @@ void TestDecimation::decimation_data()
     for (long t = 0; t < 20000; ++t)
         many.push_back({t, int((t * 7919) % 4001) - 1000 + (t % 977 == 0 ? 2500 : 0)});
 
+    // Garbage: a spike now and then, the clock stepping back at every
+    // other record, so that each spike lies in a piece of its own.
+    Points garbage;
+    for (long t = 0; t < 3000; ++t)
+        garbage.push_back({(t % 2 ? 5000 : 0) + t, t % 3 == 0 ? 100 : (t % 3 == 1 ? 102 : 2000 + int(t % 500))});
+
     QTest::newRow("a lone spike up, whole log in few columns") << upSpike << -1.0 << 100.0 << 7;
     QTest::newRow("a lone spike up, zoomed far from it") << upSpike << 10.0 << 20.0 << 7;
     QTest::newRow("a lone spike up, zoomed onto it") << upSpike << 49.5 << 50.5 << 200;
@@ -118,6 +126,8 @@ void TestDecimation::decimation_data()
     QTest::newRow("two records") << Points {{100, 50}, {160, -20}} << 0.0 << 200.0 << 50;
     QTest::newRow("more records than pixels") << many << 0.0 << 20000.0 << 640;
     QTest::newRow("more records than pixels, zoomed in") << many << 5000.0 << 6500.0 << 97;
+    QTest::newRow("spikes one a piece, more than two a column: thinned") << garbage << -1.0 << 8100.0 << 300;
+    QTest::newRow("spikes one a piece, two a column: every one drawn") << garbage << 4000.0 << 4010.0 << 5;
 }
 
 // Every pixel column shows its lowest and highest track record and its
@@ -164,6 +174,36 @@ void TestDecimation::plotsByHand()
             drawn.push_back(line);
     QCOMPARE(drawn, lines);
     QVERIFY(plot.spikes.empty());
+}
+
+void TestDecimation::spikesThinnedPastTwoAColumn_data()
+{
+    QTest::addColumn<QList<int>>("spikeSeconds");
+    QTest::addColumn<int>("drawn");
+    // Two columns over [0, 40]: 1, 4, 7 and 10 lie in the first, 24 in the
+    // second; spikes two apart would make the record between them one too.
+    QTest::newRow("two a column in all: every spike drawn, none thinned") << QList<int> {1, 4, 7, 24} << 4;
+    QTest::newRow("one more than two a column: each column its lowest and highest")
+        << QList<int> {1, 4, 7, 10, 24} << 3;
+}
+
+// Spikes are drawn one by one up to two a column, and thinned only past
+// that: the middle spike of a column goes only when there are too many.
+void TestDecimation::spikesThinnedPastTwoAColumn()
+{
+    QFETCH(QList<int>, spikeSeconds);
+    QFETCH(int, drawn);
+    Points points;
+    for (long t = 0; t <= 40; ++t) {
+        const bool spike = spikeSeconds.contains(int(t));
+        points.push_back({t, spike ? 2000 + 50 * int(t) : 100});
+    }
+    const auto model = modelOf(logOf(points));
+    QCOMPARE(model->spikes().size(), std::size_t(spikeSeconds.size()));
+    const Plot plot = plotOf(*model, 0, 40, 2);
+    QCOMPARE(int(plot.spikes.size()), drawn);
+    const std::string difference = plotDifference(*model, plot, 0, 40, 2);
+    QVERIFY2(difference.empty(), difference.c_str());
 }
 
 // A change of height rebuilds the curves from the records kept: none is

@@ -35,6 +35,30 @@ struct ChartFrame
     }
 };
 
+// Values placed on a plot, with the scale worked out once for a pass over
+// many points rather than mapped through the chart for each: x across, y
+// up, in the coordinates the plot's area is given in.
+struct PlotPlacing
+{
+    PlotPlacing(const QRectF &plot, const QRectF &range)
+        : area(plot)
+        , values(range)
+        , across(range.width() > 0 ? plot.width() / range.width() : 0)
+        , up(range.height() > 0 ? plot.height() / range.height() : 0)
+    {}
+
+    [[nodiscard]] bool valid() const { return across > 0 && up > 0; }
+    [[nodiscard]] QPointF operator()(double x, double y) const
+    {
+        return {area.left() + (x - values.left()) * across, area.bottom() - (y - values.top()) * up};
+    }
+
+    QRectF area;
+    QRectF values; // left to right across, top() the lowest up
+    double across; // pixels a value, each way
+    double up;
+};
+
 // Room around what a chart frames, on each side: a share of its extent,
 // and at least so much.
 struct FrameRoom

@@ -35,10 +35,30 @@ double altitudeOf(const ViewRecord &record)
     return record.tenths / 10.0;
 }
 
+// Each spanned column of columns over [x0, x1] gets the extremes of every
+// record of series in it, from the time index.
+void columnExtremes(const Series &series, double x0, double x1, std::vector<Column> &columns)
+{
+    const std::size_t count = columns.size();
+    const double width = (x1 - x0) / double(count);
+    // Column c holds the whole seconds from its left edge up to, not
+    // including, the next; the last column holds x1 too.
+    const auto edge = [&](std::size_t c) {
+        return c == count ? std::floor(x1) + 1 : std::max(0.0, std::ceil(x0 + width * double(c)));
+    };
+    for (std::size_t c = 0; c < count; ++c) {
+        if (!columns[c].spanned)
+            continue;
+        TimeIndex::Pair extremes;
+        if (series.byTime().range(std::uint64_t(edge(c)), std::uint64_t(edge(c + 1)), extremes))
+            columns[c].merge(extremes.first, extremes.second);
+    }
+}
+
 // The pieces of series with more records in [x0, x1] than columns are
 // drawn by column: the columns they span are marked, and each such column
 // gets the extremes of every record of the series in it, from the time
-// index. The other pieces are handed to sparse(start, end, lo, hi), their
+// index (columnExtremes). The other pieces are handed to sparse(start, end, lo, hi), their
 // records in range being [lo, hi).
 template <typename Sparse>
 void decimate(const Series &series, double x0, double x1, std::vector<Column> &columns, const Sparse &sparse)
@@ -65,20 +85,8 @@ void decimate(const Series &series, double x0, double x1, std::vector<Column> &c
         for (std::size_t c = first; c <= last; ++c)
             columns[c].spanned = true;
     }
-    if (!anyDense)
-        return;
-    // Column c holds the whole seconds from its left edge up to, not
-    // including, the next; the last column holds x1 too.
-    const auto edge = [&](std::size_t c) {
-        return c == count ? std::floor(x1) + 1 : std::max(0.0, std::ceil(x0 + width * double(c)));
-    };
-    for (std::size_t c = 0; c < count; ++c) {
-        if (!columns[c].spanned)
-            continue;
-        TimeIndex::Pair extremes;
-        if (series.byTime().range(std::uint64_t(edge(c)), std::uint64_t(edge(c + 1)), extremes))
-            columns[c].merge(extremes.first, extremes.second);
-    }
+    if (anyDense)
+        columnExtremes(series, x0, x1, columns);
 }
 
 // The nearest record to (x, y) of the track records [start, end), sorted by
@@ -160,15 +168,29 @@ Plot plotOf(const LogModel &model, double x0, double x1, int columnCount)
     if (!run.empty())
         plot.lines.push_back(std::move(run));
 
-    // The spikes.
-    std::vector<Column> spikeColumns(static_cast<std::size_t>(columnCount));
+    // The spikes: never joined, so pieces do not matter to them, only how
+    // many there are. A log of garbage has tens of thousands of pieces of
+    // a spike or two, which drawn one by one cost a redraw seconds.
     const Series &spikes = model.spikes();
-    decimate(spikes, x0, x1, spikeColumns, [&](std::size_t, std::size_t, std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) {
-            const ViewRecord &record = spikes.at(i);
-            plot.spikes.emplace_back(record.seconds, altitudeOf(record));
-        }
-    });
+    std::vector<std::pair<std::size_t, std::size_t>> inRange;
+    std::size_t spikesInRange = 0;
+    for (std::size_t p = 0; p < spikes.pieces(); ++p) {
+        const std::size_t lo = firstAtOrAfter(spikes, spikes.pieceStart(p), spikes.pieceEnd(p), x0);
+        const std::size_t hi = firstAtOrAfter(spikes, lo, spikes.pieceEnd(p), std::nextafter(x1, x1 + 1));
+        if (hi > lo)
+            inRange.emplace_back(lo, hi);
+        spikesInRange += hi - lo;
+    }
+    if (spikesInRange <= 2 * columns.size()) {
+        for (const auto &[lo, hi] : inRange)
+            for (std::size_t i = lo; i < hi; ++i)
+                plot.spikes.emplace_back(spikes.at(i).seconds, altitudeOf(spikes.at(i)));
+        return plot;
+    }
+    std::vector<Column> spikeColumns(static_cast<std::size_t>(columnCount));
+    for (Column &column : spikeColumns)
+        column.spanned = true;
+    columnExtremes(spikes, x0, x1, spikeColumns);
     for (std::size_t c = 0; c < spikeColumns.size(); ++c) {
         if (!spikeColumns[c].any)
             continue;

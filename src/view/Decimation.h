@@ -27,8 +27,9 @@ struct Plot
 // Where a piece of the track has more records in range than there are
 // columns, each column shows its lowest and highest record, taken across
 // every such piece; a sparser piece is drawn record by record, with one
-// record beyond each edge so that its line reaches the edge. Spikes are
-// thinned the same way: a column with many keeps its lowest and highest.
+// record beyond each edge so that its line reaches the edge. The spikes are
+// drawn one by one while the range holds no more than two a column; else
+// each column shows its lowest and highest spike, whatever the pieces.
 Plot plotOf(const LogModel &model, double x0, double x1, int columns);
 
 // The track record nearest to (x, y) on a chart that shows xScale pixels a

@@ -6,6 +6,7 @@
 #include "Digits.h"
 #include "FlightShading.h"
 #include "LogModel.h"
+#include "PlotDrawing.h"
 #include "ReadoutBox.h"
 #include "TextFormat.h"
 
@@ -20,7 +21,6 @@
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
-#include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -34,8 +34,6 @@ namespace {
 // off there is none, so that a click in an empty place marks nothing.
 constexpr double snapPixels = 20;
 
-const QColor trackColour(0x1f, 0x6f, 0xb2);
-const QColor spikeColour(0xc0, 0x39, 0x2b);
 const QColor markColour(0x2e, 0x7d, 0x32);
 const QColor launchColour(0x6a, 0x3d, 0x9a);
 // Room around a log's records, and around its heights.
@@ -46,7 +44,7 @@ constexpr FrameRoom heightRoom {0.05, 5};
 
 FlightChart::FlightChart(QWidget *parent)
     : ZoomChart(parent)
-    , m_spikes(new QScatterSeries)
+    , m_drawing(new PlotDrawing(chart()))
 {
     QChart *chart = this->chart();
     chart->legend()->hide();
@@ -55,13 +53,13 @@ FlightChart::FlightChart(QWidget *parent)
     chart->setPlotAreaBackgroundVisible(false);
     timeAxis()->setTitleText(tr("time (h:mm:ss)"));
     altitudeAxis()->setTitleText(tr("altitude (m)"));
-    m_spikes->setMarkerSize(6);
-    m_spikes->setColor(spikeColour);
-    m_spikes->setBorderColor(spikeColour);
-    m_spikes->setName(tr("spikes"));
-    chart->addSeries(m_spikes);
-    m_spikes->attachAxis(timeAxis());
-    m_spikes->attachAxis(altitudeAxis());
+    // Qt Charts maps values to the plot through a series: an empty one on
+    // both axes carries the mapping for the clicks and the overlays.
+    auto *mapping = new QLineSeries;
+    chart->addSeries(mapping);
+    mapping->attachAxis(timeAxis());
+    mapping->attachAxis(altitudeAxis());
+    connect(chart, &QChart::plotAreaChanged, this, [this] { m_drawing->plotAreaChanged(); });
 }
 
 FlightChart::~FlightChart() = default;
@@ -149,38 +147,13 @@ void FlightChart::modelChanged()
 
 void FlightChart::replot()
 {
-    if (!m_model) {
-        for (QLineSeries *line : m_lines)
-            line->clear();
-        m_spikes->clear();
-        m_plot = {};
-        return;
-    }
-    m_plot = plotOf(*m_model, range().left(), range().right(), plotColumns());
-    const Plot &plot = m_plot;
-    while (m_lines.size() < plot.lines.size()) {
-        auto *line = new QLineSeries;
-        // A pixel wide: a wider pen takes Qt's general stroker, which made a
-        // redraw of 5 million records 137 ms against 65 ms.
-        line->setPen(QPen(trackColour, 1));
-        chart()->addSeries(line);
-        line->attachAxis(timeAxis());
-        line->attachAxis(altitudeAxis());
-        m_lines.push_back(line);
-    }
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (i < plot.lines.size())
-            setPoints(m_lines[i], plot.lines[i]);
-        else if (m_lines[i]->count() > 0)
-            m_lines[i]->clear();
-    }
-    setPoints(m_spikes, plot.spikes);
+    m_drawing->setPlot(m_model ? plotOf(*m_model, range().left(), range().right(), plotColumns()) : Plot {}, range());
 }
 
 void FlightChart::setPrintStyle(bool print)
 {
     m_printStyle = print;
-    m_spikes->setMarkerShape(print ? QScatterSeries::MarkerShapeRectangle : QScatterSeries::MarkerShapeCircle);
+    m_drawing->setSquareSpikes(print);
     viewport()->update();
 }
 
@@ -307,7 +280,7 @@ void FlightChart::drawReadout(QPainter *painter, const ChartFrame &frame) const
         bold.setBold(true);
         avoid.box = maxLabelBox(frame.area, frame.x(seconds), bold);
     }
-    ReadoutBox::paint(*painter, frame, m_marks.readoutLines(), m_plot, avoid, markColour);
+    ReadoutBox::paint(*painter, frame, m_marks.readoutLines(), m_drawing->plot(), avoid, markColour);
 }
 
 void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
@@ -345,11 +318,16 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
     if (const LogModel::Provisional *held = m_model->provisional()) {
         const QPointF at
             = chart()->mapToScene(chart()->mapToPosition(QPointF(held->record.seconds, held->record.tenths / 10.0)));
-        painter->setPen(QPen(trackColour, 1.5, Qt::DotLine));
+        painter->setPen(QPen(PlotDrawing::trackColour(), 1.5, Qt::DotLine));
         painter->setBrush(Qt::NoBrush);
         painter->drawEllipse(at, 5, 5);
         painter->setPen(Qt::darkGray);
-        painter->drawText(at + QPointF(8, -8), tr("provisional"));
+        // Following a live log, the newest record is at the right edge:
+        // the word goes to its left there, not off the plot.
+        const QString word = tr("provisional");
+        const double wide = QFontMetricsF(painter->font()).horizontalAdvance(word);
+        const double x = at.x() + 8 + wide <= area.right() ? at.x() + 8 : at.x() - 8 - wide;
+        painter->drawText(QPointF(x, at.y() - 8), word);
     }
     drawLaunchPeaks(painter, area);
     drawMaxLine(painter, area);

@@ -11,17 +11,19 @@
 #include <vector>
 
 class LogModel;
+class PlotDrawing;
 struct Flight;
 struct ViewRecord;
 
 // The altitude of a log over time. Every point that altlog reports stays
 // visible at any zoom: the track as lines (never joined across a step back
-// of the clock), the spikes as points, both thinned per pixel column to the
+// of the clock), the spikes as points over them, both thinned per pixel column to the
 // column's lowest and highest. Flights are shaded. It zooms and pans as a
 // ZoomChart; a click sets mark A and a shift-click mark B, snapped to the
-// nearest track record, and a double click fits the track. The chart draws;
-// the marks measure (Marks), and the shading and the readout are overlays
-// of their own (FlightShading, ReadoutBox).
+// nearest track record, and a double click fits the track. The chart lays
+// out the axes; the curves are drawn as one item (PlotDrawing), the marks
+// measure (Marks), and the shading and the readout are overlays of their
+// own (FlightShading, ReadoutBox).
 class FlightChart : public ZoomChart
 {
     Q_OBJECT
@@ -95,9 +97,7 @@ private:
     [[nodiscard]] long nearestTrackIndex(const QPoint &viewPoint) const;
     [[nodiscard]] long nearestRecord(const QPoint &viewPoint) const;
     const LogModel *m_model = nullptr;
-    std::vector<QLineSeries *> m_lines; // a pool, grown as needed
-    Plot m_plot;                        // what the series hold
-    QScatterSeries *m_spikes;
+    PlotDrawing *m_drawing; // the chart's: the track and the spikes
     bool m_printStyle = false;
     long m_maxLineFlight = -1;
     Marks m_marks;

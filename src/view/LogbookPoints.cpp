@@ -2,6 +2,8 @@
 
 #include "LogbookPoints.h"
 
+#include "ChartFrame.h"
+
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
@@ -27,50 +29,23 @@ void LogbookPoints::setValues(const QRectF &values)
     update();
 }
 
-namespace {
-
-// A point's place in the item's own coordinates, the scale worked out once
-// for a pass over a season's points: no mapping through the chart for each.
-struct Placing
-{
-    Placing(const QRectF &plot, const QRectF &range)
-        : area(plot)
-        , values(range)
-        , across(range.width() > 0 ? plot.width() / range.width() : 0)
-        , up(range.height() > 0 ? plot.height() / range.height() : 0)
-    {}
-
-    [[nodiscard]] bool valid() const { return across > 0 && up > 0; }
-    [[nodiscard]] QPointF operator()(const LogbookPoint &point) const
-    {
-        return {area.left() + (point.x - values.left()) * across, area.bottom() - (point.y - values.top()) * up};
-    }
-
-    QRectF area;
-    QRectF values;
-    double across; // pixels a value, each way
-    double up;
-};
-
-} // namespace
-
 QPointF LogbookPoints::placeOf(const LogbookPoint &point) const
 {
-    const Placing place {m_chart->plotArea(), m_values};
-    return mapToScene(place.valid() ? place(point) : place.area.center());
+    const PlotPlacing place {m_chart->plotArea(), m_values};
+    return mapToScene(place.valid() ? place(point.x, point.y) : place.area.center());
 }
 
 int LogbookPoints::pointAt(const QPointF &at, double radius) const
 {
     // Searched on each move of the mouse, in the item's own coordinates.
-    const Placing place {m_chart->plotArea(), m_values};
+    const PlotPlacing place {m_chart->plotArea(), m_values};
     if (!place.valid())
         return -1;
     const QPointF local = mapFromScene(at);
     int nearest = -1;
     double best = radius * radius;
     for (std::size_t i = 0; i < m_points.size(); ++i) {
-        const QPointF d = place(m_points[i]) - local;
+        const QPointF d = place(m_points[i].x, m_points[i].y) - local;
         const double distance = d.x() * d.x() + d.y() * d.y();
         if (distance <= best) {
             best = distance;
@@ -89,14 +64,14 @@ void LogbookPoints::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
 {
     Q_UNUSED(option)
     Q_UNUSED(widget)
-    const Placing place {m_chart->plotArea(), m_values};
+    const PlotPlacing place {m_chart->plotArea(), m_values};
     if (!place.valid())
         return;
     // One polygon a series, drawn in one call.
     std::vector<QPolygonF> placed(m_colours.size());
     for (const LogbookPoint &point : m_points)
         if (point.series >= 0 && std::size_t(point.series) < placed.size())
-            placed[std::size_t(point.series)].append(place(point));
+            placed[std::size_t(point.series)].append(place(point.x, point.y));
     painter->save();
     painter->setClipRect(place.area);
     painter->setRenderHint(QPainter::Antialiasing, false);

@@ -6,7 +6,8 @@
 // What a plot must show of a log, checked plainly: each pixel column's
 // lowest and highest track record, and spike, are the lowest and highest
 // drawn there; a line never runs back in time; no line holds more than
-// two points a column and one beyond each edge; an empty or reversed range
+// two points a column and one beyond each edge, nor the spikes more than
+// two a column, however many pieces they lie in; an empty or reversed range
 // draws nothing. QtCore only, for the tests and the fuzz target alike.
 
 #include "Decimation.h"
@@ -56,6 +57,8 @@ inline std::string plotDifference(const LogModel &model, const Plot &plot, doubl
                 return "a line joined across a step back at " + std::to_string(line[i].x());
         }
     }
+    if (plot.spikes.size() > 2 * count)
+        return std::to_string(plot.spikes.size()) + " spikes drawn in " + std::to_string(columns) + " columns";
     for (const QPointF &p : plot.spikes)
         see(spikeGot, p);
     for (std::size_t c = 0; c < count; ++c) {
