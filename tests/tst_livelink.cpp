@@ -716,6 +716,11 @@ void TestLivelink::liveQuietLineShowsTheHeldRecord()
     QCOMPARE(tab.model().provisional()->record.seconds, 40U);
     QCOMPARE(rows->rowCount(), 1);
     QCOMPARE(rows->index(0, landed).data().toString(), QStringLiteral("yes, provisional"));
+    // Read whole, not cut to "yes, …" by a column sized for "in the air".
+    const int wide = tab.flightsTable()->sizeHintForIndex(rows->index(0, landed)).width();
+    QVERIFY2(tab.flightsTable()->columnWidth(landed) >= wide,
+        qPrintable(
+            QStringLiteral("landed is %1 px wide for %2 px").arg(tab.flightsTable()->columnWidth(landed)).arg(wide)));
     // Decided records only: the flight is not a flight yet.
     QVERIFY(tab.model().flights().empty());
     QCOMPARE(tab.csvFlights().count('\n'), 1);

@@ -264,6 +264,13 @@ void LogTab::showArrived()
     // The columns were sized with no row: once, by the first.
     if (none && m_flightsModel->rowCount() > 0)
         m_flights->resizeColumnsToContents();
+    // The row in the air reads wider than the rows that landed ("in the
+    // air, provisional"): widened for it, never narrowed.
+    if (const int landed = m_flightsModel->columnOf("landed"); landed >= 0 && m_flightsModel->rowCount() > 0) {
+        const QModelIndex last = m_flightsModel->index(m_flightsModel->rowCount() - 1, landed);
+        m_flights->setColumnWidth(
+            landed, std::max(m_flights->columnWidth(landed), m_flights->sizeHintForIndex(last).width()));
+    }
     showCounts();
     fillSummary();
     m_chart->appended();
