@@ -32,6 +32,7 @@
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -54,6 +55,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -87,12 +89,15 @@ private slots:
     void portClaimedBetweenPrograms();
     void signalLeavesTheLineAsFound_data();
     void signalLeavesTheLineAsFound();
+    void signalRescuesBytesOnlyInMemory();
     void staleLockFileIsTakenOver();
     void portNames_data();
     void portNames();
     void liveEmptyReadIsNoHangUp();
     void liveCaptureOnAFullDisk();
     void liveWithoutACapture();
+    void bytesOnlyInMemoryAreOffered_data();
+    void bytesOnlyInMemoryAreOffered();
     void liveChoosingAFlightStopsFollowing();
     void liveQuietLineShowsTheHeldRecord();
     void captureNames_data();
@@ -447,6 +452,32 @@ void TestLivelink::signalLeavesTheLineAsFound()
         QVERIFY2(!QFile::exists(QLatin1String(folder) + QLatin1Char('/') + lock), qPrintable(lock));
 }
 
+// Told to end with bytes that no capture holds, the viewer cannot ask: it
+// writes them to a file of their own, beside where captures go. (That a
+// signal ends the viewer this way is signalLeavesTheLineAsFound's.)
+void TestLivelink::signalRescuesBytesOnlyInMemory()
+{
+    // No capture can be made: a file where its folder would be.
+    removeCaptures();
+    const QString data = QFileInfo(PortController::captureFolder()).path();
+    QVERIFY(QDir().mkpath(data));
+    writeFile(PortController::captureFolder(), "x");
+    const auto restore = qScopeGuard([] { QFile::remove(PortController::captureFolder()); });
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    const std::string sent = awkwardRecords(30, 0);
+    QVERIFY(sendAll(pty, *window.currentTab()->link(), sent));
+    window.endBySignal();
+    QVERIFY(!window.currentTab()->link()->unsaved());
+    const QStringList rescued = QDir(data).entryList({QStringLiteral("rescued-*.log")}, QDir::Files);
+    QCOMPARE(rescued.size(), 1);
+    const QString path = QDir(data).filePath(rescued.first());
+    const auto remove = qScopeGuard([&path] { QFile::remove(path); });
+    QCOMPARE(fileBytes(path), QByteArray::fromStdString(sent));
+}
+
 // A lock file whose process has ended holds no port: the viewer takes the
 // port over, as altlog does, and says nothing of another program.
 void TestLivelink::staleLockFileIsTakenOver()
@@ -654,6 +685,119 @@ void TestLivelink::liveWithoutACapture()
     QVERIFY(link.receivedBytes(received, reason));
     QCOMPARE(received, QByteArray::fromStdString(sent));
     QVERIFY2(!tab.liveStatus().contains(QStringLiteral("every byte is kept")), qPrintable(tab.liveStatus()));
+}
+
+// Answers the dialogs that come up, one by one, as the user would: each
+// answer gets the modal dialog in front and says whether it answered.
+class DialogAnswers : public QObject
+{
+public:
+    using Answer = std::function<bool(QWidget *)>;
+    explicit DialogAnswers(std::vector<Answer> answers)
+        : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && m_next < m_answers.size() && m_answers[m_next](modal))
+                ++m_next;
+        });
+        m_timer.start();
+    }
+    [[nodiscard]] std::size_t answered() const { return m_next; }
+
+private:
+    std::vector<Answer> m_answers;
+    std::size_t m_next = 0;
+    QTimer m_timer;
+};
+
+void TestLivelink::bytesOnlyInMemoryAreOffered_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("chooseFile");
+    QTest::addColumn<bool>("gone");
+    const int save = QMessageBox::Save, discard = QMessageBox::Discard, cancel = QMessageBox::Cancel;
+    QTest::newRow("closing the tab, Save and a file: written, then closed") << false << save << true << true;
+    QTest::newRow("closing the tab, Save but no file: the tab stays") << false << save << false << false;
+    QTest::newRow("closing the tab, Discard: given up as chosen") << false << discard << false << true;
+    QTest::newRow("closing the tab, Cancel: the tab stays") << false << cancel << false << false;
+    QTest::newRow("quitting, Save and a file: written, then quit") << true << save << true << true;
+    QTest::newRow("quitting, Cancel: the window stays") << true << cancel << false << false;
+}
+
+// Bytes that no capture holds go only where the user chose: closing their
+// tab or quitting offers Save, and a save not made keeps them.
+void TestLivelink::bytesOnlyInMemoryAreOffered()
+{
+    QFETCH(bool, quit);
+    QFETCH(int, answer);
+    QFETCH(bool, chooseFile);
+    QFETCH(bool, gone);
+    // No capture can be made: a file where its folder would be.
+    removeCaptures();
+    QVERIFY(QDir().mkpath(QFileInfo(PortController::captureFolder()).path()));
+    writeFile(PortController::captureFolder(), "x");
+    const auto restore = qScopeGuard([] { QFile::remove(PortController::captureFolder()); });
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    LogTab *tab = window.currentTab();
+    QVERIFY(!tab->link()->captureWhole());
+    const std::string sent = awkwardRecords(20, 0);
+    QVERIFY(sendAll(pty, *tab->link(), sent));
+    static int row = 0;
+    const QString saved = m_dir.filePath(QStringLiteral("kept-%1.log").arg(++row));
+    QString asked;
+    DialogAnswers answers({[&](QWidget *modal) {
+                               auto *box = qobject_cast<QMessageBox *>(modal);
+                               if (!box)
+                                   return false;
+                               asked = box->text();
+                               box->button(QMessageBox::StandardButton(answer))->click();
+                               return true;
+                           },
+        [&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            if (!chooseFile) {
+                dialog->reject();
+                return true;
+            }
+            // The dialog fills in its own proposal as its folder loads:
+            // answered once it took the file and closed.
+            dialog->selectFile(saved);
+            if (dialog->selectedFiles() != QStringList {saved})
+                return false;
+            static_cast<QDialog *>(dialog)->accept(); // as its Save button does
+            return !dialog->isVisible();
+        }});
+    const int tabs = window.tabCount();
+    bool closed = false;
+    if (quit)
+        closed = window.close();
+    else // as the tab's close button asks
+        emit window.findChild<QTabWidget *>()->tabCloseRequested(window.findChild<QTabWidget *>()->currentIndex());
+    QCOMPARE(answers.answered(), std::size_t(answer == QMessageBox::Save ? 2 : 1));
+    QVERIFY2(asked.contains(QStringLiteral("lost unless you save them")), qPrintable(asked));
+    if (quit)
+        QCOMPARE(closed, gone);
+    else
+        QCOMPARE(window.tabCount(), gone ? tabs - 1 : tabs);
+    if (chooseFile)
+        QCOMPARE(fileBytes(saved), QByteArray::fromStdString(sent));
+    else
+        QVERIFY(!QFile::exists(saved));
+    // A window that stayed closes now without a question: nothing unsaved
+    // is left once saved, and a cancelled one is given up here.
+    if (!gone && !quit) {
+        QCOMPARE(tab->link()->unsaved(), true);
+        QVERIFY(window.ports()->saveReceived(tab, saved));
+        QCOMPARE(tab->link()->unsaved(), false);
+    }
 }
 
 // Choosing a flight during a download frames it and stays there, as a zoom

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -58,6 +59,11 @@ public:
     // Every byte received, from the capture and from memory; false, with
     // reason, if the capture cannot be read back.
     bool receivedBytes(QByteArray &bytes, QString &reason) const;
+    // Whether bytes kept only in memory have not all been written by a
+    // save since: the user must be asked before they go.
+    [[nodiscard]] bool unsaved() const { return !m_held.isEmpty() && m_savedUpTo < m_bytes; }
+    // The first bytes received were written to a file of the user's.
+    void savedUpTo(qint64 bytes) { m_savedUpTo = std::max(m_savedUpTo, bytes); }
     // Why the connection ended by itself; empty while open or after close().
     [[nodiscard]] const QString &failure() const { return m_failure; }
 
@@ -94,6 +100,7 @@ private:
     bool m_open = false;      // the port's connection, until it ends
     LogScanner m_scanner;
     qint64 m_bytes = 0;
+    qint64 m_savedUpTo = 0; // received bytes a save wrote
     QString m_failure;
     bool m_failing = false;
 };

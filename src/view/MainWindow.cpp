@@ -36,6 +36,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QUrl>
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -424,7 +426,11 @@ void MainWindow::tell(const QString &message)
 
 void MainWindow::closeTab(int index)
 {
-    m_ports->release(tab(index));
+    LogTab *log = tab(index);
+    if (log && log->link()
+        && !m_ports->mayClose({log}, tr("Close %1?").arg(log->link()->settings().shortName()), false))
+        return;
+    m_ports->release(log);
     if (QWidget *widget = m_tabs->widget(index)) {
         m_tabs->removeTab(index);
         // The Compare tab lets go of a log's flights before they go.
@@ -478,6 +484,11 @@ void MainWindow::endBySignal()
     for (int i = 0; i < m_tabs->count(); ++i)
         if (LogTab *log = tab(i); log && log->link() && log->link()->isOpen())
             m_ports->disconnect(log);
+    // No one may be there to save what no capture holds: it is written
+    // where it can be, and the terminal told.
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (LogTab *log = tab(i); log && log->link() && log->link()->unsaved())
+            std::fprintf(stderr, "altlog-view: %s\n", qPrintable(PortController::rescue(log)));
     close();
 }
 
@@ -489,11 +500,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     for (int i = 0; i < m_tabs->count(); ++i)
         if (LogTab *log = tab(i))
             logs << log;
-    const QString open = PortController::quitNote(logs);
-    if (!open.isEmpty() && !m_endingBySignal
-        && QMessageBox::question(this, tr("altlog-view"), tr("Quit and stop reading these ports?\n\n%1").arg(open),
-               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
-            != QMessageBox::Yes) {
+    const bool reading = std::any_of(
+        logs.cbegin(), logs.cend(), [](const LogTab *log) { return log->link() && log->link()->isOpen(); });
+    if (!m_endingBySignal
+        && !m_ports->mayClose(logs, reading ? tr("Quit and stop reading these ports?") : tr("Quit?"), reading)) {
         event->ignore();
         return;
     }

@@ -9,10 +9,12 @@
 #include "PortClaim.h"
 #include "PortDialog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
@@ -135,19 +137,75 @@ bool PortController::saveReceived(LogTab *tab, const QString &path)
         emit failed(tr("%1: %2").arg(path, reason));
         return false;
     }
+    tab->link()->savedUpTo(bytes.size());
     emit status(tr("Wrote %1").arg(path), 5000);
     return true;
 }
 
-void PortController::chooseSaveReceived(LogTab *tab)
+bool PortController::chooseSaveReceived(LogTab *tab)
 {
     if (!tab || !tab->link())
-        return;
+        return false;
     const QString proposed = QDir::homePath() + QLatin1Char('/') + QFileInfo(tab->link()->capturePath()).fileName();
-    const QString path = QFileDialog::getSaveFileName(
-        m_window, tr("Save received log"), proposed, tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
-    if (!path.isEmpty())
-        saveReceived(tab, path);
+    const QString path = QFileDialog::getSaveFileName(m_window,
+        tr("Save received log from %1").arg(tab->link()->settings().shortName()), proposed,
+        tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
+    return !path.isEmpty() && saveReceived(tab, path);
+}
+
+QString PortController::rescue(LogTab *tab)
+{
+    LiveLink &link = *tab->link();
+    QByteArray bytes;
+    QString reason;
+    if (link.receivedBytes(bytes, reason)) {
+        const QString name = QStringLiteral("rescued-")
+            + captureName(link.path(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        for (const QString &folder : {QFileInfo(captureFolder()).path(), QDir::homePath(), QDir::tempPath()}) {
+            const QString path = QDir(folder).filePath(name);
+            if (QFile::exists(path))
+                continue;
+            if (writeFile(path, bytes, reason)) {
+                link.savedUpTo(bytes.size());
+                return tr("%1: the bytes kept only in memory were written to %2").arg(link.path(), path);
+            }
+        }
+    }
+    return tr("%1: the bytes kept only in memory were lost: %2").arg(link.path(), reason);
+}
+
+QList<LogTab *> PortController::unsaved(const QList<LogTab *> &tabs)
+{
+    QList<LogTab *> held;
+    for (LogTab *tab : tabs)
+        if (tab && tab->link() && tab->link()->unsaved())
+            held << tab;
+    return held;
+}
+
+bool PortController::mayClose(const QList<LogTab *> &tabs, const QString &question, bool ask)
+{
+    const QList<LogTab *> held = unsaved(tabs);
+    const QString notes = quitNote(tabs);
+    const QString text = notes.isEmpty() ? question : tr("%1\n\n%2").arg(question, notes);
+    if (held.isEmpty())
+        return !ask
+            || QMessageBox::question(
+                   m_window, tr("altlog-view"), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+            == QMessageBox::Yes;
+    // Bytes that exist nowhere else: Save is offered first, and going on
+    // without them must be chosen.
+    const auto answer = QMessageBox::warning(m_window, tr("altlog-view"), text,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    // A save cancelled or failed keeps the tabs, and the bytes with them.
+    for (LogTab *tab : held)
+        if (!chooseSaveReceived(tab))
+            return false;
+    return true;
 }
 
 QString PortController::title(const LogTab *tab)
@@ -180,10 +238,11 @@ QString PortController::quitNote(const QList<LogTab *> &tabs)
 {
     QStringList notes;
     for (const LogTab *tab : tabs)
-        if (const LiveLink *link = tab->link(); link && link->isOpen())
+        if (const LiveLink *link = tab->link(); link && (link->isOpen() || link->unsaved()))
             notes << tr("%1: %2").arg(link->path(),
-                link->captureWhole()
-                    ? tab->keptNote()
-                    : tr("%1; the bytes kept in memory are lost unless you save them").arg(link->captureFailure()));
+                link->captureWhole() ? tab->keptNote()
+                    : link->unsaved()
+                    ? tr("%1; the bytes kept in memory are lost unless you save them").arg(link->captureFailure())
+                    : tr("%1; the bytes received were saved").arg(link->captureFailure()));
     return notes.join(QLatin1Char('\n'));
 }

@@ -44,8 +44,21 @@ public:
     // tab's received bytes, the capture's and those kept in memory since it
     // stopped, written to path.
     bool saveReceived(LogTab *tab, const QString &path);
-    // File ▸ Save received log: the dialog, then saveReceived().
-    void chooseSaveReceived(LogTab *tab);
+    // File ▸ Save received log: the dialog, then saveReceived(); false if
+    // nothing was written.
+    bool chooseSaveReceived(LogTab *tab);
+    // Before tabs go (closed, or on quitting) with bytes kept only in
+    // memory: question asked with notes, and Save, Discard or Cancel
+    // offered. True if the tabs may go: every such tab saved, or the bytes
+    // given up. With none unsaved, a plain question when asked is set.
+    bool mayClose(const QList<LogTab *> &tabs, const QString &question, bool ask);
+    // With no one to ask (the viewer told to end): tab's bytes kept only in
+    // memory written to a new file, in the application's data folder, else
+    // the home folder, else the temporary one. Says where, or why they were
+    // lost, for the terminal.
+    [[nodiscard]] static QString rescue(LogTab *tab);
+    // The tabs among tabs whose bytes are kept only in memory, unsaved.
+    [[nodiscard]] static QList<LogTab *> unsaved(const QList<LogTab *> &tabs);
 
     // Ends tab's connection as the tab goes; the user hears where its
     // bytes are kept, and what goes with it.
@@ -55,7 +68,7 @@ public:
     [[nodiscard]] static QString title(const LogTab *tab);
     // What the user is asked before quitting ends the connections of tabs:
     // each port, where its bytes are kept and what is lost; empty when no
-    // connection is open.
+    // connection is open and no bytes are kept only in memory.
     [[nodiscard]] static QString quitNote(const QList<LogTab *> &tabs);
 
 signals:
