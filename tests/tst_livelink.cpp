@@ -108,6 +108,8 @@ void TestLivelink::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     useTestFolders();
+    // What a run killed midway left.
+    removeCaptures();
 }
 
 void TestLivelink::cleanupTestCase()

@@ -338,7 +338,12 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
     }
-    static void removeCaptures() { QDir(PortController::captureFolder()).removeRecursively(); }
+    // The captures folder, or the file a test put in its place.
+    static void removeCaptures()
+    {
+        QFile::remove(PortController::captureFolder());
+        QDir(PortController::captureFolder()).removeRecursively();
+    }
 
     QTemporaryDir m_dir;
 };
