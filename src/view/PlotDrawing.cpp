@@ -14,6 +14,8 @@ namespace {
 const QColor spikeColour(0xc0, 0x39, 0x2b);
 // A spike's mark, in pixels across.
 constexpr double spikeSize = 6;
+// Lines smoothed, at most: any ordinary log has a few.
+constexpr std::size_t smoothLines = 1000;
 
 } // namespace
 
@@ -68,6 +70,11 @@ void PlotDrawing::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     // A pixel wide: a wider pen takes Qt's general stroker, which made a
     // redraw of 5 million records 137 ms against 65 ms.
     painter->setPen(QPen(trackColour(), 1));
+    // A log of garbage, its clock stepping back at every other record, is
+    // thousands of lines across the plot: smoothed, they took a third
+    // more of its redraw (98 ms against 62) and showed nothing more.
+    if (m_plot.lines.size() > smoothLines)
+        painter->setRenderHint(QPainter::Antialiasing, false);
     QPolygonF placed; // one buffer for every line
     for (const std::vector<QPointF> &line : m_plot.lines) {
         placed.clear();
