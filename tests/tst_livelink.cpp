@@ -85,6 +85,7 @@ private slots:
     void portHeldComesToFront();
     void queueOfAPortAndAFile();
     void liveReconnectAndSave();
+    void joinCaptures();
     void portDialog();
     void portClaimedBetweenPrograms();
     void signalLeavesTheLineAsFound_data();
@@ -399,6 +400,73 @@ void TestLivelink::liveReconnectAndSave()
     QCOMPARE(fileBytes(saved), QByteArray::fromStdString(rest + more));
 }
 
+// Captures of one session, a reconnect cutting a record between them, join
+// into one log of every record of each, in the order they were made, with
+// no record made of the two halves; File ▸ Join captures opens it.
+void TestLivelink::joinCaptures()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("join"));
+    QVERIFY(QDir().mkpath(folder));
+    const std::string before = awkwardRecords(5, 0), after = awkwardRecords(3, 60);
+    const std::string cut = loggen::record(13, 2, 0, 131, 0);
+    const QString first
+        = writeFile(folder + QStringLiteral("/pts-1-first.log"), before + loggen::syncRun() + cut.substr(0, 4));
+    const QString second = writeFile(folder + QStringLiteral("/pts-1-second.log"), cut.substr(4) + after);
+    // Made in that order, whatever their names say.
+    const QDateTime made = QDateTime::currentDateTime().addSecs(-600);
+    for (const auto &[path, at] : {std::pair {first, made}, std::pair {second, made.addSecs(60)}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(at, QFileDevice::FileModificationTime));
+    }
+    QString reason;
+    const QString joined = PortController::joinCaptures({second, first}, reason);
+    QVERIFY2(!joined.isEmpty(), qPrintable(reason));
+    QCOMPARE(fileBytes(joined), QByteArray::fromStdString(before + cut.substr(4) + after));
+    const QString records = writeFile(m_dir.filePath(QStringLiteral("join-records.log")), before + after);
+    QCOMPARE(altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), joined}),
+        altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), records}));
+    // Never over a file that is there.
+    const QString again = PortController::joinCaptures({first, second}, reason);
+    QVERIFY2(!again.isEmpty() && again != joined, qPrintable(again));
+    QCOMPARE(fileBytes(again), fileBytes(joined));
+
+    // Refused, nothing written: one capture, or one twice over.
+    const QString copy = writeFile(folder + QStringLiteral("/copy.log"), fileBytes(first).toStdString());
+    QVERIFY(PortController::joinCaptures({first}, reason).isEmpty());
+    QCOMPARE(reason, QStringLiteral("choose two captures or more to join"));
+    QVERIFY(PortController::joinCaptures({first, second, copy}, reason).isEmpty());
+    QVERIFY2(reason.endsWith(QStringLiteral("hold the same bytes: a capture cannot be joined to itself")),
+        qPrintable(reason));
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*-joined*")}, QDir::Files).size(), 2);
+
+    // From the menu: the captures chosen, the join opened as a log.
+    MainWindow window;
+    QAction *join = nullptr;
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == QStringLiteral("&Join captures..."))
+            join = action;
+    QVERIFY(join);
+    DialogAnswers answers({[&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
+            return false;
+        dialog->setDirectory(folder);
+        dialog->selectFile(QStringLiteral("\"pts-1-first.log\" \"pts-1-second.log\""));
+        if (dialog->selectedFiles().size() != 2)
+            return false;
+        static_cast<QDialog *>(dialog)->accept();
+        return !dialog->isVisible();
+    }});
+    join->trigger();
+    QCOMPARE(answers.answered(), std::size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(window.tabCount(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 5000);
+    QCOMPARE(window.currentTab()->model().summary().records, std::uint64_t(8));
+    QVERIFY2(
+        window.currentTab()->path().endsWith(QStringLiteral("-joined-3.log")), qPrintable(window.currentTab()->path()));
+}
+
 // The port dialog takes any path, listed or not, and the standard speeds.
 void TestLivelink::portDialog()
 {
@@ -688,31 +756,6 @@ void TestLivelink::liveWithoutACapture()
     QCOMPARE(received, QByteArray::fromStdString(sent));
     QVERIFY2(!tab.liveStatus().contains(QStringLiteral("every byte is kept")), qPrintable(tab.liveStatus()));
 }
-
-// Answers the dialogs that come up, one by one, as the user would: each
-// answer gets the modal dialog in front and says whether it answered.
-class DialogAnswers : public QObject
-{
-public:
-    using Answer = std::function<bool(QWidget *)>;
-    explicit DialogAnswers(std::vector<Answer> answers)
-        : m_answers(std::move(answers))
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (modal && m_next < m_answers.size() && m_answers[m_next](modal))
-                ++m_next;
-        });
-        m_timer.start();
-    }
-    [[nodiscard]] std::size_t answered() const { return m_next; }
-
-private:
-    std::vector<Answer> m_answers;
-    std::size_t m_next = 0;
-    QTimer m_timer;
-};
 
 void TestLivelink::bytesOnlyInMemoryAreOffered_data()
 {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "CaptureJoin.h"
 #include "LogGen.h"
 #include "LogReader.h"
 #include "OutputBuffer.h"
@@ -62,6 +63,8 @@ private slots:
     void scan_data();
     void scan();
     void readErrorKeepsLinesDecoded();
+    void joinedLength_data();
+    void joinedLength();
     void readErrorOnAFileKeepsLinesDecoded();
 };
 
@@ -178,6 +181,44 @@ void TestScan::scan()
 // ours unread, which the next read after the queued bytes reports as
 // ECONNRESET. A socket may make a read wait, so the lines decoded before it
 // are written out before each read; they must all be there.
+void TestScan::joinedLength_data()
+{
+    QTest::addColumn<QByteArray>("capture");
+    QTest::addColumn<int>("kept");
+    const QByteArray whole = QByteArray::fromStdString(loggen::entry(10, 0, 0, 2, 0) + loggen::entry(10, 0, 1, 2, 1));
+    const QByteArray sync(3, char(0xFF));
+    QTest::newRow("ends after a record: every byte") << whole << int(whole.size());
+    QTest::newRow("ends in skipped bytes: every byte, none can start a record")
+        << whole + QByteArray("ab") << int(whole.size() + 2);
+    QTest::newRow("ends in a run of sync bytes: the run left for no record")
+        << whole + sync << int(whole.size());
+    QTest::newRow("ends eight bytes into a record: the run and the eight left")
+        << whole + sync + QByteArray(8, '\x01') << int(whole.size());
+    QTest::newRow("ends a byte into a record: the run and the byte left")
+        << whole + sync + QByteArray(1, '\x01') << int(whole.size());
+    QTest::newRow("a 0xFF inside the cut record is the record's")
+        << whole + sync + QByteArray("\x01\xFF\x02", 3) << int(whole.size());
+    QTest::newRow("skipped bytes before the cut record stay")
+        << whole + QByteArray("ab") + sync + QByteArray(2, '\x01') << int(whole.size() + 2);
+    QTest::newRow("nothing but a cut record: nothing") << sync + QByteArray(4, '\x01') << 0;
+}
+
+// A capture that another follows gives a join every byte but a record it
+// cuts short, and the sync bytes before it: the next capture's first bytes
+// must not complete it.
+void TestScan::joinedLength()
+{
+    QFETCH(QByteArray, capture);
+    QFETCH(int, kept);
+    const auto *data = reinterpret_cast<const unsigned char *>(capture.constData());
+    QCOMPARE(int(::joinedLength(data, std::size_t(capture.size()))), kept);
+    // Fed a byte at a time, as a line delivers it, the scanner owes the same.
+    LogScanner scanner;
+    for (int i = 0; i < capture.size(); ++i)
+        scanner.feed(data + i, 1, [](const AltData &) {});
+    QCOMPARE(int(capture.size() - int(scanner.pendingBytes())), kept);
+}
+
 void TestScan::readErrorKeepsLinesDecoded()
 {
     int ends[2];

@@ -31,6 +31,9 @@ public:
     [[nodiscard]] std::uint64_t skippedBytes() const { return m_skipped; }
     // True when the data so far ends inside a record, after its sync bytes.
     [[nodiscard]] bool insideRecord() const { return m_state == State::Record; }
+    // The bytes at the end of the data so far that a record may yet take:
+    // a run of sync bytes and what follows it of a record not completed.
+    [[nodiscard]] std::uint64_t pendingBytes() const { return m_state == State::Search ? 0 : m_fed - m_runFrom; }
 
 private:
     enum class State { Search, Run, Record };
@@ -41,6 +44,8 @@ private:
     unsigned char m_partial[altRecordSize] = {};
     std::size_t m_partialSize = 0;
     std::uint64_t m_skipped = 0;
+    std::uint64_t m_fed = 0;     // bytes fed in all
+    std::uint64_t m_runFrom = 0; // where the last run of sync bytes began
 };
 
 template <typename OnRecord>
@@ -48,11 +53,14 @@ void LogScanner::feed(const unsigned char *data, std::size_t size, OnRecord &&on
 {
     const unsigned char *p = data;
     const unsigned char *const end = data + size;
+    const std::uint64_t base = m_fed;
+    m_fed += size;
     while (p != end) {
         switch (m_state) {
         case State::Search: {
             // Records mostly follow each other directly: spare memchr's call.
             if (*p == syncByte) {
+                m_runFrom = base + std::uint64_t(p - data);
                 ++p;
                 m_state = State::Run;
                 break;
@@ -63,6 +71,7 @@ void LogScanner::feed(const unsigned char *data, std::size_t size, OnRecord &&on
                 return;
             }
             m_skipped += std::uint64_t(sync - p);
+            m_runFrom = base + std::uint64_t(sync - data);
             p = sync + 1;
             m_state = State::Run;
             break;

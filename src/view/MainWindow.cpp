@@ -99,6 +99,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(
         m_loads, &LoadQueue::portFound, this, [this](const QString &path) { m_ports->open(path, m_ports->baud()); });
     connect(m_ports, &PortController::opened, this, &MainWindow::addLogTab);
+    connect(m_ports, &PortController::joined, this, [this](const QString &path) { openLogs({path}); });
     connect(m_ports, &PortController::shown, m_tabs, &QTabWidget::setCurrentWidget);
     connect(m_ports, &PortController::liveNews, this, &MainWindow::liveNews);
     connect(m_ports, &PortController::told, this, &MainWindow::tell);
@@ -147,6 +148,7 @@ void MainWindow::createMenus()
     }
     m_saveReceived
         = file->addAction(tr("&Save received log..."), this, [this] { m_ports->chooseSaveReceived(currentTab()); });
+    file->addAction(tr("&Join captures..."), m_ports, &PortController::chooseJoin);
     file->addSeparator();
     QAction *close = file->addAction(tr("&Close Tab"), this, [this] { closeTab(m_tabs->currentIndex()); });
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));

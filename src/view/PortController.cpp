@@ -2,6 +2,7 @@
 
 #include "PortController.h"
 
+#include "CaptureJoin.h"
 #include "Exporter.h"
 #include "LinkSettings.h"
 #include "LiveLink.h"
@@ -9,6 +10,7 @@
 #include "PortClaim.h"
 #include "PortDialog.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -172,6 +175,74 @@ QString PortController::rescue(LogTab *tab)
         }
     }
     return tr("%1: the bytes kept only in memory were lost: %2").arg(link.path(), reason);
+}
+
+QString PortController::joinCaptures(QStringList captures, QString &reason)
+{
+    captures.removeDuplicates();
+    if (captures.size() < 2) {
+        reason = tr("choose two captures or more to join");
+        return {};
+    }
+    // In the order they were made: each was last written as its connection
+    // ended, before the next began.
+    std::stable_sort(captures.begin(), captures.end(), [](const QString &a, const QString &b) {
+        const QDateTime ta = QFileInfo(a).lastModified(), tb = QFileInfo(b).lastModified();
+        return ta != tb ? ta < tb : a < b;
+    });
+    QByteArray joined;
+    std::vector<QByteArray> digests;
+    for (int i = 0; i < captures.size(); ++i) {
+        QFile file(captures[i]);
+        if (!file.open(QIODevice::ReadOnly)) {
+            reason = tr("%1: %2").arg(captures[i], file.errorString());
+            return {};
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            reason = tr("%1: %2").arg(captures[i], file.errorString());
+            return {};
+        }
+        // Each byte once: a capture copied is not a part of its own.
+        const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        if (const auto twice = std::find(digests.begin(), digests.end(), digest); twice != digests.end()) {
+            reason = tr("%1 and %2 hold the same bytes: a capture cannot be joined to itself")
+                         .arg(captures[int(twice - digests.begin())], captures[i]);
+            return {};
+        }
+        digests.push_back(digest);
+        const bool last = i == captures.size() - 1;
+        joined += last ? bytes
+                       : bytes.left(int(joinedLength(
+                           reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()))));
+    }
+    // Beside the first, never over a file that is there.
+    const QFileInfo first(captures.first());
+    QString path;
+    for (int n = 1; path.isEmpty() || QFileInfo::exists(path); ++n)
+        path = first.dir().filePath(first.completeBaseName()
+            + (n == 1 ? QStringLiteral("-joined.log") : QStringLiteral("-joined-%1.log").arg(n)));
+    if (!writeFile(path, joined, reason)) {
+        reason = tr("%1: %2").arg(path, reason);
+        return {};
+    }
+    return path;
+}
+
+void PortController::chooseJoin()
+{
+    const QStringList captures = QFileDialog::getOpenFileNames(m_window, tr("Join captures of one session"),
+        captureFolder(), tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
+    if (captures.isEmpty())
+        return;
+    QString reason;
+    const QString path = joinCaptures(captures, reason);
+    if (path.isEmpty()) {
+        emit failed(reason);
+        return;
+    }
+    emit status(tr("Joined %1 captures into %2").arg(captures.size()).arg(path), 5000);
+    emit joined(path);
 }
 
 QList<LogTab *> PortController::unsaved(const QList<LogTab *> &tabs)

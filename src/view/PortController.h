@@ -60,6 +60,16 @@ public:
     // The tabs among tabs whose bytes are kept only in memory, unsaved.
     [[nodiscard]] static QList<LogTab *> unsaved(const QList<LogTab *> &tabs);
 
+    // File ▸ Join captures: captures of one session, chosen in the captures
+    // folder, joined in the order they were made into a new log, which is
+    // then opened (joined() gives its path).
+    void chooseJoin();
+    // captures joined into a new file beside the first, in the order they
+    // were last written to: each one's bytes but a sync run and a record
+    // cut short at the end of one that another follows. Its path, or empty
+    // with the reason.
+    [[nodiscard]] static QString joinCaptures(QStringList captures, QString &reason);
+
     // Ends tab's connection as the tab goes; the user hears where its
     // bytes are kept, and what goes with it.
     void release(LogTab *tab);
@@ -72,6 +82,8 @@ public:
     [[nodiscard]] static QString quitNote(const QList<LogTab *> &tabs);
 
 signals:
+    // A log was made of captures joined: for the window to open.
+    void joined(const QString &path);
     // A new live tab, to be shown.
     void opened(LogTab *tab, const QString &title, const QString &toolTip);
     // A tab to bring to the front.

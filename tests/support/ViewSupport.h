@@ -23,6 +23,7 @@
 #include "PortController.h"
 #include "TableModels.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -32,12 +33,14 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtCharts/QChart>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <termios.h>
 
@@ -350,6 +353,31 @@ protected:
 
 // The polylines a plot draws.
 using Lines = std::vector<std::vector<QPointF>>;
+
+// Answers the dialogs that come up, one by one, as the user would: each
+// answer gets the modal dialog in front and says whether it answered.
+class DialogAnswers : public QObject
+{
+public:
+    using Answer = std::function<bool(QWidget *)>;
+    explicit DialogAnswers(std::vector<Answer> answers)
+        : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && m_next < m_answers.size() && m_answers[m_next](modal))
+                ++m_next;
+        });
+        m_timer.start();
+    }
+    [[nodiscard]] std::size_t answered() const { return m_next; }
+
+private:
+    std::vector<Answer> m_answers;
+    std::size_t m_next = 0;
+    QTimer m_timer;
+};
 
 Q_DECLARE_METATYPE(Points)
 Q_DECLARE_METATYPE(std::vector<std::vector<QPointF>>)
