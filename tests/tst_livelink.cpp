@@ -905,11 +905,12 @@ void TestLivelink::liveQuietLineShowsTheHeldRecord()
     QCOMPARE(tab.model().provisional()->record.seconds, 40U);
     QCOMPARE(rows->rowCount(), 1);
     QCOMPARE(rows->index(0, landed).data().toString(), QStringLiteral("yes, provisional"));
-    // Read whole, not cut to "yes, …" by a column sized for "in the air".
+    // Read whole, not cut to "yes, …" by a column sized for "in the air":
+    // the cell, inside the grid, as wide as its text asks.
+    const QRect cell = tab.flightsTable()->visualRect(rows->index(0, landed));
     const int wide = tab.flightsTable()->sizeHintForIndex(rows->index(0, landed)).width();
-    QVERIFY2(tab.flightsTable()->columnWidth(landed) >= wide,
-        qPrintable(
-            QStringLiteral("landed is %1 px wide for %2 px").arg(tab.flightsTable()->columnWidth(landed)).arg(wide)));
+    QVERIFY2(
+        cell.width() >= wide, qPrintable(QStringLiteral("landed is %1 px wide for %2 px").arg(cell.width()).arg(wide)));
     // Decided records only: the flight is not a flight yet.
     QVERIFY(tab.model().flights().empty());
     QCOMPARE(tab.csvFlights().count('\n'), 1);

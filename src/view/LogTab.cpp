@@ -265,11 +265,14 @@ void LogTab::showArrived()
     if (none && m_flightsModel->rowCount() > 0)
         m_flights->resizeColumnsToContents();
     // The row in the air reads wider than the rows that landed ("in the
-    // air, provisional"): widened for it, never narrowed.
-    if (const int landed = m_flightsModel->columnOf("landed"); landed >= 0 && m_flightsModel->rowCount() > 0) {
-        const QModelIndex last = m_flightsModel->index(m_flightsModel->rowCount() - 1, landed);
-        m_flights->setColumnWidth(
-            landed, std::max(m_flights->columnWidth(landed), m_flights->sizeHintForIndex(last).width()));
+    // air, provisional"): widened for it, as the view sizes a column, never
+    // narrowed.
+    if (const int landed = m_flightsModel->columnOf("landed");
+        landed >= 0 && std::size_t(m_flightsModel->rowCount()) > m_model->flights().size()) {
+        const int was = m_flights->columnWidth(landed);
+        m_flights->resizeColumnToContents(landed);
+        if (m_flights->columnWidth(landed) < was)
+            m_flights->setColumnWidth(landed, was);
     }
     showCounts();
     fillSummary();
