@@ -190,8 +190,7 @@ void TestScan::joinedLength_data()
     QTest::newRow("ends after a record: every byte") << whole << int(whole.size());
     QTest::newRow("ends in skipped bytes: every byte, none can start a record")
         << whole + QByteArray("ab") << int(whole.size() + 2);
-    QTest::newRow("ends in a run of sync bytes: the run left for no record")
-        << whole + sync << int(whole.size());
+    QTest::newRow("ends in a run of sync bytes: the run left for no record") << whole + sync << int(whole.size());
     QTest::newRow("ends eight bytes into a record: the run and the eight left")
         << whole + sync + QByteArray(8, '\x01') << int(whole.size());
     QTest::newRow("ends a byte into a record: the run and the byte left")

@@ -190,7 +190,7 @@ QString PortController::joinCaptures(QStringList captures, QString &reason)
         const QDateTime ta = QFileInfo(a).lastModified(), tb = QFileInfo(b).lastModified();
         return ta != tb ? ta < tb : a < b;
     });
-    QByteArray joined;
+    QByteArray log;
     std::vector<QByteArray> digests;
     for (int i = 0; i < captures.size(); ++i) {
         QFile file(captures[i]);
@@ -212,9 +212,9 @@ QString PortController::joinCaptures(QStringList captures, QString &reason)
         }
         digests.push_back(digest);
         const bool last = i == captures.size() - 1;
-        joined += last ? bytes
-                       : bytes.left(int(joinedLength(
-                           reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()))));
+        log += last ? bytes
+                    : bytes.left(int(joinedLength(
+                        reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()))));
     }
     // Beside the first, never over a file that is there.
     const QFileInfo first(captures.first());
@@ -222,7 +222,7 @@ QString PortController::joinCaptures(QStringList captures, QString &reason)
     for (int n = 1; path.isEmpty() || QFileInfo::exists(path); ++n)
         path = first.dir().filePath(first.completeBaseName()
             + (n == 1 ? QStringLiteral("-joined.log") : QStringLiteral("-joined-%1.log").arg(n)));
-    if (!writeFile(path, joined, reason)) {
+    if (!writeFile(path, log, reason)) {
         reason = tr("%1: %2").arg(path, reason);
         return {};
     }
@@ -272,11 +272,9 @@ bool PortController::mayClose(const QList<LogTab *> &tabs, const QString &questi
         return true;
     if (answer != QMessageBox::Save)
         return false;
-    // A save cancelled or failed keeps the tabs, and the bytes with them.
-    for (LogTab *tab : held)
-        if (!chooseSaveReceived(tab))
-            return false;
-    return true;
+    // A save cancelled or failed keeps the tabs, and the bytes with them:
+    // no further one is asked for.
+    return std::all_of(held.cbegin(), held.cend(), [this](LogTab *tab) { return chooseSaveReceived(tab); });
 }
 
 QString PortController::title(const LogTab *tab)
