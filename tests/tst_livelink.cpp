@@ -27,6 +27,7 @@
 #include "PortDialog.h"
 #include "TableModels.h"
 #include "ViewArguments.h"
+#include <QAction>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
