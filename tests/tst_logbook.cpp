@@ -14,11 +14,13 @@
 #include "LogbookTableModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -180,7 +182,10 @@ void TestLogbook::filesThatAreNoLogbook_data()
     QTest::newRow("a logbook cut short by a full disk or a crash")
         << QStringLiteral("truncated") << int(Logbook::Failure::Broken);
     QTest::newRow("a text file, not SQLite") << QStringLiteral("text") << int(Logbook::Failure::Broken);
-    QTest::newRow("an SQLite database of another program") << QStringLiteral("other") << int(Logbook::Failure::Broken);
+    QTest::newRow("an SQLite database of another program: someone else's, never moved")
+        << QStringLiteral("other") << int(Logbook::Failure::Other);
+    QTest::newRow("a good logbook on a full disk: no broken file, left as it is")
+        << QStringLiteral("full") << int(Logbook::Failure::Other);
 }
 
 // What is no logbook is said so, in the system's words; a broken file is
@@ -189,10 +194,27 @@ void TestLogbook::filesThatAreNoLogbook()
 {
     QFETCH(QString, kind);
     QFETCH(int, failure);
-    const QString file = m_dir.filePath(kind + QStringLiteral(".sqlite"));
+    QString file = m_dir.filePath(kind + QStringLiteral(".sqlite"));
     QSqlDatabase holder;
     const QString holderName = QStringLiteral("holder-") + kind;
-    if (kind == QLatin1String("locked") || kind == QLatin1String("truncated")) {
+    if (kind == QLatin1String("full")) {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small tmpfs for a full disk needs root");
+        const QString disk = m_dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=1m"),
+                QStringLiteral("tmpfs"), disk});
+        if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+            QSKIP("this system does not let the test mount a tmpfs");
+        file = disk + QStringLiteral("/logbook.sqlite");
+    }
+    const auto unmountDisk = qScopeGuard([&] {
+        if (kind == QLatin1String("full"))
+            QProcess::execute(QStringLiteral("umount"), {QFileInfo(file).path()});
+    });
+    if (kind == QLatin1String("locked") || kind == QLatin1String("truncated") || kind == QLatin1String("full")) {
         Logbook made;
         QString reason;
         QCOMPARE(made.open(file, reason), Logbook::Failure::None);
@@ -206,6 +228,14 @@ void TestLogbook::filesThatAreNoLogbook()
         QVERIFY(lock.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
         QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         QVERIFY2(lock.exec(QStringLiteral("UPDATE logs SET notes = 'held'")), qPrintable(lock.lastError().text()));
+    } else if (kind == QLatin1String("full")) {
+        // The disk filled to its last byte, after the logbook was closed:
+        // its write-ahead log cannot be made again.
+        QFile filler(QFileInfo(file).path() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
     } else if (kind == QLatin1String("truncated")) {
         QFile cut(file);
         QVERIFY(cut.resize(60));
@@ -232,6 +262,12 @@ void TestLogbook::filesThatAreNoLogbook()
         holder.close();
         holder = QSqlDatabase();
         QSqlDatabase::removeDatabase(holderName);
+        return;
+    }
+    // In SQLite's words, and the file untouched.
+    QVERIFY2(!reason.contains(QStringLiteral("Unable to")), qPrintable(reason));
+    if (failure != int(Logbook::Failure::Broken)) {
+        QCOMPARE(fileBytes(file), before);
         return;
     }
     // Moved aside whole, and a logbook anew in its place.

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <sqlite3.h>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,35 @@ QString notNull(const QString &value)
 QString errorOf(const QSqlQuery &query)
 {
     return query.lastError().text().trimmed();
+}
+
+// What SQLite's code says of a logbook that cannot be read. Only a file
+// that is no database, or a corrupt one, is broken, and may be moved
+// aside; a lock is waited out; a full disk, an I/O error, a read-only file
+// or folder leave a good logbook as it is.
+Logbook::Failure failureOf(const QSqlError &error)
+{
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number) & 0xff;
+    if (!number)
+        return Logbook::Failure::Other;
+    switch (code) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return Logbook::Failure::Broken;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Logbook::Failure::Locked;
+    default:
+        return Logbook::Failure::Other;
+    }
+}
+
+// SQLite's own words for error, without Qt's ("Unable to fetch row").
+QString sqliteWords(const QSqlError &error)
+{
+    const QString words = error.databaseText().trimmed();
+    return words.isEmpty() ? error.text().trimmed() : words;
 }
 
 // Runs sql with values bound in their order; false with the reason.
@@ -186,9 +216,8 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
     // another program holds.
     QSqlQuery version(db);
     if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
-        const QString why = errorOf(version);
-        reason = tr("%1: %2").arg(path, why);
-        return why.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
+        reason = tr("%1: %2").arg(path, sqliteWords(version.lastError()));
+        return failureOf(version.lastError());
     }
     const int found = version.value(0).toInt();
     version.finish();
@@ -200,8 +229,9 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
         return Failure::Other;
     }
     if (found == 0 && !db.tables().isEmpty() && !db.tables().contains(QStringLiteral("logs"))) {
+        // Someone else's file: refused, and never offered to be moved.
         reason = tr("%1: not a logbook: it holds other tables").arg(path);
-        return Failure::Broken;
+        return Failure::Other;
     }
     QSqlQuery pragma(db);
     // Readers and a writer at once, from two windows; the log's rows
@@ -212,13 +242,14 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
         || !pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"))
         || !pragma.exec(QStringLiteral("PRAGMA mmap_size=1073741824"))
         || !pragma.exec(QStringLiteral("PRAGMA cache_size=-65536"))) {
-        const QString why = errorOf(pragma);
-        reason = tr("%1: %2").arg(path, why);
-        return why.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
+        reason = tr("%1: %2").arg(path, sqliteWords(pragma.lastError()));
+        return failureOf(pragma.lastError());
     }
     if ((found == 0 && !create(reason)) || !migrate(reason)) {
+        // Only the words are left here: a lock, or else the logbook is
+        // left as it is, never called broken.
         reason = tr("%1: %2").arg(path, reason);
-        return reason.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Broken;
+        return reason.contains(QLatin1String("locked")) ? Failure::Locked : Failure::Other;
     }
     return Failure::None;
 }
