@@ -15,6 +15,7 @@
 #include "LogbookTableModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -428,6 +429,17 @@ void TestLogbookTab::rowOpensItsFlight()
     window.tab(0)->launchBox()->setValue(20);
     const std::uint32_t second = window.tab(0)->model().flights().at(1).startSeconds;
     LogbookTab *tab = window.showLogbook();
+    // On the Logbook tab only its own export is offered: a picture or the
+    // flights' csv would write nothing.
+    const auto enabled = [&window](const QString &text) {
+        for (const QAction *action : window.findChildren<QAction *>())
+            if (action->text() == text)
+                return action->isEnabled();
+        return false;
+    };
+    QVERIFY(!enabled(QStringLiteral("Export &picture...")));
+    QVERIFY(!enabled(QStringLiteral("Export &flights as CSV...")));
+    QVERIFY(enabled(QStringLiteral("Export &logbook as CSV...")));
     const LogbookTableModel *model = tab->tableModel();
     int row = -1;
     for (int r = 0; r < model->rowCount(); ++r)
@@ -439,6 +451,7 @@ void TestLogbookTab::rowOpensItsFlight()
     QVERIFY(QTest::qWaitFor([&window] { return window.tabCount() == 3 && !window.isLoading(); }, 20000));
     LogTab *opened = window.tab(2);
     QVERIFY(opened);
+    QVERIFY(enabled(QStringLiteral("Export &picture...")));
     QCOMPARE(opened->maxBox()->value(), 150);
     QCOMPARE(opened->launchBox()->value(), 20);
     const QModelIndexList chosen = opened->flightsTable()->selectionModel()->selectedRows();

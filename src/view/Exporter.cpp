@@ -184,6 +184,9 @@ void Exporter::choose(Kind kind)
     QWidget *shown = m_tabs->currentWidget();
     const auto *current = qobject_cast<::LogTab *>(shown);
     if (qobject_cast<::LogbookTab *>(shown)) {
+        // Its csv is all the Logbook tab exports.
+        if (kind != LogbookCsv)
+            return;
         const QString path = QFileDialog::getSaveFileName(m_window,
             QCoreApplication::translate("Exporter", action.title), QDir::homePath() + QStringLiteral("/logbook.csv"),
             QCoreApplication::translate("Exporter", action.filter));

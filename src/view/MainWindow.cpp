@@ -145,6 +145,8 @@ void MainWindow::createMenus()
             m_compareActions << action;
         else if (entry.tabs == Exporter::LogbookTab)
             m_logbookActions << action;
+        else
+            m_chartActions << action;
     }
     m_saveReceived
         = file->addAction(tr("&Save received log..."), this, [this] { m_ports->chooseSaveReceived(currentTab()); });
@@ -450,6 +452,8 @@ void MainWindow::currentChanged()
     const bool comparing = m_compare && m_tabs->currentWidget() == m_compare;
     for (QAction *action : std::as_const(m_compareActions))
         action->setEnabled(comparing);
+    for (QAction *action : std::as_const(m_chartActions))
+        action->setEnabled(current != nullptr || comparing);
     for (QAction *action : std::as_const(m_logbookActions))
         action->setEnabled(m_logbookTab && m_tabs->currentWidget() == m_logbookTab);
     if (current && current->link())

@@ -118,6 +118,9 @@ private:
     QList<QAction *> m_compareActions;
     // What only the Logbook tab can do: its csv.
     QList<QAction *> m_logbookActions;
+    // What a log's tab or the Compare tab can do, and the Logbook tab
+    // cannot: the flights' csv and the picture.
+    QList<QAction *> m_chartActions;
     // Logs opened from the logbook, by the path asked for: the settings
     // to read them with, and the flight to show.
     QHash<QString, LogbookSighting> m_fromLogbook;
