@@ -437,8 +437,8 @@ void TestLivelink::joinCaptures()
     QVERIFY(PortController::joinCaptures({first}, reason).isEmpty());
     QCOMPARE(reason, QStringLiteral("choose two captures or more to join"));
     QVERIFY(PortController::joinCaptures({first, second, copy}, reason).isEmpty());
-    QVERIFY2(reason.endsWith(QStringLiteral("hold the same bytes: a capture cannot be joined to itself")),
-        qPrintable(reason));
+    QCOMPARE(
+        reason, QStringLiteral("%1 and %2 hold the same bytes: a capture cannot be joined to itself").arg(first, copy));
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*-joined*")}, QDir::Files).size(), 2);
 
     // From the menu: the captures chosen, the join opened as a log.
