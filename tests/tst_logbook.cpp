@@ -15,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -326,6 +327,13 @@ void TestLogbook::listEditsAreStored()
         QVERIFY(model->setData(model->index(0, model->columnOf("model")), QStringLiteral("Ahi")));
         QVERIFY(model->setData(model->index(0, model->columnOf("notes")), QStringLiteral("= a thermal")));
         QVERIFY(model->setData(model->index(1, model->columnOf("date")), QStringLiteral("2026-06-01")));
+        // Text that is no date is refused, not stored for the chart to put
+        // in 1970 and the dates to leave out.
+        QSignalSpy refused(model, &LogbookTableModel::failed);
+        QVERIFY(!model->setData(model->index(1, model->columnOf("date")), QStringLiteral("the Tuesday after")));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().first().toString().contains(QStringLiteral("is no date: give it as 2026-06-14")),
+            qPrintable(refused.first().first().toString()));
         QVERIFY(!model->setData(model->index(0, model->columnOf("duration")), 1));
         // The trims' tab changes its heights: the list follows.
         window.tab(0)->maxBox()->setValue(150);
@@ -340,7 +348,10 @@ void TestLogbook::listEditsAreStored()
         scalar(db, QStringLiteral("SELECT model FROM flights WHERE flight = 3")).toString(), QStringLiteral("Ahi"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM flights WHERE flight = 3")).toString(),
         QStringLiteral("= a thermal"));
-    QCOMPARE(scalar(db, QStringLiteral("SELECT logged_on FROM logs")).toString(), QStringLiteral("2026-06-01"));
+    // The date given, the time of day the log was made kept with it.
+    const QString loggedOn = scalar(db, QStringLiteral("SELECT logged_on FROM logs")).toString();
+    QCOMPARE(loggedOn.left(11), QStringLiteral("2026-06-01T"));
+    QVERIFY2(QDateTime::fromString(loggedOn, Qt::ISODate).isValid(), qPrintable(loggedOn));
     QCOMPARE(scalar(db, QStringLiteral("SELECT date_set FROM logs")).toInt(), 1);
     QCOMPARE(scalar(db, QStringLiteral("SELECT \"max\" FROM logs")).toInt(), 150);
     QVERIFY(logbook.removeLog(scalar(db, QStringLiteral("SELECT id FROM logs")).toLongLong(), reason));

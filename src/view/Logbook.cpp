@@ -6,10 +6,12 @@
 #include "SqliteStatement.h"
 #include "TimeText.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonValue>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -498,11 +500,25 @@ bool Logbook::setLogColumn(qint64 log, const QString &column, const QVariant &va
         return false;
     }
     QSqlQuery query(database());
-    // The date the flier gives stays, whatever the file's says later.
-    return column == QLatin1String("logged_on")
-        ? run(query, QStringLiteral("UPDATE logs SET logged_on = ?, date_set = 1 WHERE id = ?"), {value, log}, reason)
-        : run(query, QStringLiteral("UPDATE logs SET %1 = ? WHERE id = ?").arg(quoted(column)),
-            {notNull(value.toString()), log}, reason);
+    if (column == QLatin1String("logged_on")) {
+        // A date, as the chart and From and To read it, or nothing stored:
+        // 2026-06-14, or as the flier's locale writes a date.
+        const QString text = value.toString().trimmed();
+        QDate date = value.userType() == QMetaType::QDate ? value.toDate() : QDate::fromString(text, Qt::ISODate);
+        if (!date.isValid())
+            date = QLocale().toDate(text, QLocale::ShortFormat);
+        if (!date.isValid()) {
+            reason = tr("\"%1\" is no date: give it as %2").arg(text, QDate(2026, 6, 14).toString(Qt::ISODate));
+            return false;
+        }
+        // The date the flier gives stays, whatever the file's says later;
+        // the time of day the log was made stays with it.
+        return run(query,
+            QStringLiteral("UPDATE logs SET logged_on = ? || substr(logged_on, 11), date_set = 1 WHERE id = ?"),
+            {date.toString(Qt::ISODate), log}, reason);
+    }
+    return run(query, QStringLiteral("UPDATE logs SET %1 = ? WHERE id = ?").arg(quoted(column)),
+        {notNull(value.toString()), log}, reason);
 }
 
 bool Logbook::setFlightColumn(qint64 flight, const QString &column, const QVariant &value, QString &reason)
