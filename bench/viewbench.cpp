@@ -33,7 +33,8 @@
 //                                  marks, median ms of 40 (the curves and
 //                                  axes are the bare chart's)
 //   altlog-view-bench spikes LOG   a log of many spikes: the first byte
-//                                  to the tab drawn, the model's load alone,
+//                                  to the tab drawn, and the model's load
+//                                  alone (medians of 5),
 //                                  a zoom and its redraw (median of 40),
 //                                  the bare chart's at the same ranges with
 //                                  no spikes at all, the tab destroyed as
@@ -319,22 +320,33 @@ int main(int argc, char *argv[])
         const LoadCanceller cancel;
         QString error;
         QElapsedTimer timer;
-        timer.start();
-        auto model = std::make_unique<LogModel>();
-        loadPath(path, *model, cancel, error);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "altlog-view-bench: %s: %s\n", argv[2], qPrintable(error));
-            return 1;
+        // As open does: the median of five, the first paying for what any
+        // first window pays.
+        std::vector<double> opens, loads;
+        std::unique_ptr<LogTab> tab;
+        const LogModel *shownModel = nullptr;
+        std::uint64_t spikes = 0;
+        for (int i = 0; i < 5; ++i) {
+            tab.reset();
+            timer.start();
+            auto model = std::make_unique<LogModel>();
+            loadPath(path, *model, cancel, error);
+            if (!error.isEmpty()) {
+                std::fprintf(stderr, "altlog-view-bench: %s: %s\n", argv[2], qPrintable(error));
+                return 1;
+            }
+            loads.push_back(double(timer.nsecsElapsed()) / 1e6);
+            spikes = model->spikeCount();
+            shownModel = model.get();
+            tab = std::make_unique<LogTab>(path, std::move(model));
+            tab->resize(1600, 900);
+            tab->grab();
+            opens.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        const double loaded = double(timer.nsecsElapsed()) / 1e6;
-        const std::uint64_t spikes = model->spikeCount();
-        const LogModel *shownModel = model.get();
-        auto tab = std::make_unique<LogTab>(path, std::move(model));
+        const double opened = median(opens), loaded = median(loads);
         tab->setAttribute(Qt::WA_DontShowOnScreen);
-        tab->resize(1600, 900);
         tab->show();
-        render(*tab->chart());
-        const double opened = double(timer.nsecsElapsed()) / 1e6;
+        QApplication::processEvents();
         FlightChart &chart = *tab->chart();
         const QRectF whole = chart.range();
         const std::vector<QRectF> ranges = zoomRanges(whole);
