@@ -166,7 +166,7 @@ QString PortController::rescue(LogTab *tab)
             + captureName(link.path(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
         for (const QString &folder : {QFileInfo(captureFolder()).path(), QDir::homePath(), QDir::tempPath()}) {
             const QString path = QDir(folder).filePath(name);
-            if (QFile::exists(path))
+            if (!QDir().mkpath(folder) || QFile::exists(path))
                 continue;
             if (writeFile(path, bytes, reason)) {
                 link.savedUpTo(bytes.size());
@@ -203,9 +203,11 @@ QString PortController::joinCaptures(QStringList captures, QString &reason)
             reason = tr("%1: %2").arg(captures[i], file.errorString());
             return {};
         }
-        // Each byte once: a capture copied is not a part of its own.
+        // Each byte once: a capture copied is not a part of its own. (An
+        // empty one, of a connection that got nothing, adds nothing.)
         const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-        if (const auto twice = std::find(digests.begin(), digests.end(), digest); twice != digests.end()) {
+        if (const auto twice = std::find(digests.begin(), digests.end(), digest);
+            !bytes.isEmpty() && twice != digests.end()) {
             reason = tr("%1 and %2 hold the same bytes: a capture cannot be joined to itself")
                          .arg(captures[int(twice - digests.begin())], captures[i]);
             return {};
