@@ -33,7 +33,6 @@
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -448,19 +447,14 @@ void TestLivelink::joinCaptures()
         if (action->text() == QStringLiteral("&Join captures..."))
             join = action;
     QVERIFY(join);
-    DialogAnswers answers({[&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog)
-            return false;
-        dialog->setDirectory(folder);
-        dialog->selectFile(QStringLiteral("\"pts-1-first.log\" \"pts-1-second.log\""));
-        if (dialog->selectedFiles().size() != 2)
-            return false;
-        static_cast<QDialog *>(dialog)->accept();
-        return !dialog->isVisible();
-    }});
+    // The two captures chosen where the dialog opens: the captures folder.
+    QString openedIn;
+    window.ports()->setCapturesChooser([&](const QString &, const QString &in) {
+        openedIn = in;
+        return QStringList {first, second};
+    });
     join->trigger();
-    QCOMPARE(answers.answered(), std::size_t(1));
+    QCOMPARE(openedIn, PortController::captureFolder());
     QTRY_COMPARE_WITH_TIMEOUT(window.tabCount(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 5000);
     QCOMPARE(window.currentTab()->model().summary().records, std::uint64_t(8));
@@ -798,36 +792,27 @@ void TestLivelink::bytesOnlyInMemoryAreOffered()
     const QString saved = m_dir.filePath(QStringLiteral("kept-%1.log").arg(++row));
     QString asked;
     DialogAnswers answers({[&](QWidget *modal) {
-                               auto *box = qobject_cast<QMessageBox *>(modal);
-                               if (!box)
-                                   return false;
-                               asked = box->text();
-                               box->button(QMessageBox::StandardButton(answer))->click();
-                               return true;
-                           },
-        [&](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog)
-                return false;
-            if (!chooseFile) {
-                dialog->reject();
-                return true;
-            }
-            // The dialog fills in its own proposal as its folder loads:
-            // answered once it took the file and closed.
-            dialog->selectFile(saved);
-            if (dialog->selectedFiles() != QStringList {saved})
-                return false;
-            static_cast<QDialog *>(dialog)->accept(); // as its Save button does
-            return !dialog->isVisible();
-        }});
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        asked = box->text();
+        box->button(QMessageBox::StandardButton(answer))->click();
+        return true;
+    }});
+    // The file the user names, or none: asked for once, after Save.
+    int chosen = 0;
+    window.ports()->setSavePathChooser([&](const QString &, const QString &) {
+        ++chosen;
+        return chooseFile ? saved : QString();
+    });
     const int tabs = window.tabCount();
     bool closed = false;
     if (quit)
         closed = window.close();
     else // as the tab's close button asks
         emit window.findChild<QTabWidget *>()->tabCloseRequested(window.findChild<QTabWidget *>()->currentIndex());
-    QCOMPARE(answers.answered(), std::size_t(answer == QMessageBox::Save ? 2 : 1));
+    QCOMPARE(answers.answered(), std::size_t(1));
+    QCOMPARE(chosen, answer == QMessageBox::Save ? 1 : 0);
     QVERIFY2(asked.contains(QStringLiteral("lost unless you save them")), qPrintable(asked));
     if (quit)
         QCOMPARE(closed, gone);

@@ -150,9 +150,10 @@ bool PortController::chooseSaveReceived(LogTab *tab)
     if (!tab || !tab->link())
         return false;
     const QString proposed = QDir::homePath() + QLatin1Char('/') + QFileInfo(tab->link()->capturePath()).fileName();
-    const QString path = QFileDialog::getSaveFileName(m_window,
-        tr("Save received log from %1").arg(tab->link()->settings().shortName()), proposed,
-        tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
+    const QString title = tr("Save received log from %1").arg(tab->link()->settings().shortName());
+    const QString path = m_choosePath ? m_choosePath(title, proposed)
+                                      : QFileDialog::getSaveFileName(m_window, title, proposed,
+                                          tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
     return !path.isEmpty() && saveReceived(tab, path);
 }
 
@@ -233,8 +234,10 @@ QString PortController::joinCaptures(QStringList captures, QString &reason)
 
 void PortController::chooseJoin()
 {
-    const QStringList captures = QFileDialog::getOpenFileNames(m_window, tr("Join captures of one session"),
-        captureFolder(), tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
+    const QString title = tr("Join captures of one session");
+    const QStringList captures = m_choosePaths ? m_choosePaths(title, captureFolder())
+                                               : QFileDialog::getOpenFileNames(m_window, title, captureFolder(),
+                                                   tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
     if (captures.isEmpty())
         return;
     QString reason;

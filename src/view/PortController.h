@@ -6,7 +6,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class LogTab;
 class QWidget;
@@ -47,6 +50,15 @@ public:
     // File ▸ Save received log: the dialog, then saveReceived(); false if
     // nothing was written.
     bool chooseSaveReceived(LogTab *tab);
+    // Where Save received log asks for a path: the file dialog, given its
+    // title and the path it proposes; empty for none. Replaced by the
+    // tests, which answer as a user would without a dialog's own timing.
+    using PathChooser = std::function<QString(const QString &title, const QString &proposed)>;
+    void setSavePathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
+    // Where Join captures asks for the captures: the file dialog, given its
+    // title and the folder it opens in. Replaced by the tests, as above.
+    using PathsChooser = std::function<QStringList(const QString &title, const QString &folder)>;
+    void setCapturesChooser(PathsChooser chooser) { m_choosePaths = std::move(chooser); }
     // Before tabs go (closed, or on quitting) with bytes kept only in
     // memory: question asked with notes, and Save, Discard or Cancel
     // offered. True if the tabs may go: every such tab saved, or the bytes
@@ -99,6 +111,8 @@ private:
     QWidget *m_window;
     std::uint32_t m_baud = 0; // 0: not set
     QList<QPointer<LogTab>> m_tabs;
+    PathChooser m_choosePath;
+    PathsChooser m_choosePaths;
 };
 
 #endif
