@@ -522,12 +522,9 @@ void TestLivelink::signalLeavesTheLineAsFound()
 // signal ends the viewer this way is signalLeavesTheLineAsFound's.)
 void TestLivelink::signalRescuesBytesOnlyInMemory()
 {
-    // No capture can be made: a file where its folder would be.
-    removeCaptures();
+    blockCaptures();
+    const auto restore = qScopeGuard([] { removeCaptures(); });
     const QString data = QFileInfo(PortController::captureFolder()).path();
-    QVERIFY(QDir().mkpath(data));
-    writeFile(PortController::captureFolder(), "x");
-    const auto restore = qScopeGuard([] { QFile::remove(PortController::captureFolder()); });
     Pty pty;
     QVERIFY(pty.open());
     MainWindow window;
@@ -775,11 +772,8 @@ void TestLivelink::bytesOnlyInMemoryAreOffered()
     QFETCH(int, answer);
     QFETCH(bool, chooseFile);
     QFETCH(bool, gone);
-    // No capture can be made: a file where its folder would be.
-    removeCaptures();
-    QVERIFY(QDir().mkpath(QFileInfo(PortController::captureFolder()).path()));
-    writeFile(PortController::captureFolder(), "x");
-    const auto restore = qScopeGuard([] { QFile::remove(PortController::captureFolder()); });
+    blockCaptures();
+    const auto restore = qScopeGuard([] { removeCaptures(); });
     Pty pty;
     QVERIFY(pty.open());
     MainWindow window;

@@ -341,6 +341,14 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
     }
+    // No capture can be made: a file where the captures folder would be,
+    // until removeCaptures().
+    static void blockCaptures()
+    {
+        removeCaptures();
+        QDir().mkpath(QFileInfo(PortController::captureFolder()).path());
+        writeFile(PortController::captureFolder(), "x");
+    }
     // The captures folder, or the file a test put in its place.
     static void removeCaptures()
     {
