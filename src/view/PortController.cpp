@@ -150,9 +150,9 @@ bool PortController::chooseSaveReceived(LogTab *tab)
     if (!tab || !tab->link())
         return false;
     const QString proposed = QDir::homePath() + QLatin1Char('/') + QFileInfo(tab->link()->capturePath()).fileName();
-    const QString title = tr("Save received log from %1").arg(tab->link()->settings().shortName());
-    const QString path = m_choosePath ? m_choosePath(title, proposed)
-                                      : QFileDialog::getSaveFileName(m_window, title, proposed,
+    const QString caption = tr("Save received log from %1").arg(tab->link()->settings().shortName());
+    const QString path = m_choosePath ? m_choosePath(caption, proposed)
+                                      : QFileDialog::getSaveFileName(m_window, caption, proposed,
                                           tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
     return !path.isEmpty() && saveReceived(tab, path);
 }
@@ -234,9 +234,9 @@ QString PortController::joinCaptures(QStringList captures, QString &reason)
 
 void PortController::chooseJoin()
 {
-    const QString title = tr("Join captures of one session");
-    const QStringList captures = m_choosePaths ? m_choosePaths(title, captureFolder())
-                                               : QFileDialog::getOpenFileNames(m_window, title, captureFolder(),
+    const QString caption = tr("Join captures of one session");
+    const QStringList captures = m_choosePaths ? m_choosePaths(caption, captureFolder())
+                                               : QFileDialog::getOpenFileNames(m_window, caption, captureFolder(),
                                                    tr("Altitude logs (*.log *.LOG *.bin);;All files (*)"));
     if (captures.isEmpty())
         return;
