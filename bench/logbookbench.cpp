@@ -97,9 +97,8 @@ int enter(const QString &path)
         entry.size = result.bytes;
         entry.date = QDateTime::currentDateTime();
         entry.source = QStringLiteral("file");
-        entry.rules = tab.model().rules();
-        entry.flights = tab.model().flights();
-        if (!logbook.enter(entry, reason)) {
+        entry.takeFlights(tab.model());
+        if (logbook.enter(entry, reason) != Logbook::Write::Stored) {
             std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
             return 1;
         }
@@ -153,9 +152,8 @@ int build(const QString &path, const QString &file)
         entry.size = result.bytes;
         entry.date = QDateTime(first.addDays(i / 50), QTime(9, 0).addSecs(i % 50 * 600));
         entry.source = QStringLiteral("file");
-        entry.rules = model.rules();
-        entry.flights = model.flights();
-        if (!logbook.enter(entry, reason)) {
+        entry.takeFlights(model);
+        if (logbook.enter(entry, reason) != Logbook::Write::Stored) {
             std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
             return 1;
         }

@@ -62,6 +62,7 @@ class TestCompare : public QObject, public ViewFixture
 {
     Q_OBJECT
 private slots:
+    void init() { freshLogbook(); }
     void initTestCase();
     void cleanupTestCase();
     void compareMargins_data();

@@ -103,19 +103,23 @@ void TestLogbook::fliersColumnsFollowTheirFlight()
     Logbook logbook;
     QString reason;
     QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("follow.sqlite")), reason), Logbook::Failure::None);
-    QVERIFY2(logbook.enter(entryOf(m_trims, loggen::trims()), reason), qPrintable(reason));
+    QVERIFY2(logbook.enter(entryOf(m_trims, loggen::trims()), reason) == Logbook::Write::Stored, qPrintable(reason));
     const QSqlDatabase db = logbook.database();
     const qint64 second = scalar(db, QStringLiteral("SELECT id FROM flights WHERE flight = 2")).toLongLong();
     const qint64 third = scalar(db, QStringLiteral("SELECT id FROM flights WHERE flight = 3")).toLongLong();
-    QVERIFY(logbook.setFlightColumn(second, QStringLiteral("model"), QStringLiteral("Ahi"), reason));
-    QVERIFY(logbook.setFlightColumn(second, QStringLiteral("trim"), QStringLiteral("wash-in +1"), reason));
-    QVERIFY(logbook.setFlightColumn(third, QStringLiteral("notes"), QStringLiteral("thermal at the edge"), reason));
-    QVERIFY(!logbook.setFlightColumn(third, QStringLiteral("max_height"), 1000, reason));
+    const auto stored = [&](qint64 flight, const char *column, const QVariant &value) {
+        return logbook.setFlightColumn(logbook.flightKey(flight), QLatin1String(column), value, reason);
+    };
+    QCOMPARE(stored(second, "model", QStringLiteral("Ahi")), Logbook::Write::Stored);
+    QCOMPARE(stored(second, "trim", QStringLiteral("wash-in +1")), Logbook::Write::Stored);
+    QCOMPARE(stored(third, "notes", QStringLiteral("thermal at the edge")), Logbook::Write::Stored);
+    QCOMPARE(stored(third, "max_height", 1000), Logbook::Write::Failed);
 
     // A maximum moves no start: each note stays with its flight.
     FlightRules maxed;
     maxed.roundMaxSeconds = 120;
-    QVERIFY2(logbook.enter(entryOf(m_trims, loggen::trims(), maxed), reason), qPrintable(reason));
+    QVERIFY2(
+        logbook.enter(entryOf(m_trims, loggen::trims(), maxed), reason) == Logbook::Write::Stored, qPrintable(reason));
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
     QCOMPARE(
         scalar(db, QStringLiteral("SELECT model FROM flights WHERE flight = 2")).toString(), QStringLiteral("Ahi"));
@@ -130,7 +134,7 @@ void TestLogbook::fliersColumnsFollowTheirFlight()
     high.aboveTenths = 600;
     const LogbookEntry fewer = entryOf(m_trims, loggen::trims(), high);
     QVERIFY(fewer.flights.size() < 3);
-    QVERIFY2(logbook.enter(fewer, reason), qPrintable(reason));
+    QVERIFY2(logbook.enter(fewer, reason) == Logbook::Write::Stored, qPrintable(reason));
     const QString notes = scalar(db, QStringLiteral("SELECT notes FROM logs")).toString();
     QVERIFY2(notes.contains(QStringLiteral("thermal at the edge")), qPrintable(notes));
     QVERIFY2(notes.contains(QStringLiteral("Ahi")) == (fewer.flights.empty()), qPrintable(notes));
@@ -159,7 +163,8 @@ void TestLogbook::twoWritersAtOnce()
             Points points;
             for (long t = 0; t < 40; ++t)
                 points.push_back({36000 + which * 4000 + i * 100 + t, t > 10 && t < 30 ? 900 : 380});
-            if (!logbook.enter(entryOf(QStringLiteral("/w%1/%2.log").arg(which).arg(i), logOf(points)), reason))
+            if (logbook.enter(entryOf(QStringLiteral("/w%1/%2.log").arg(which).arg(i), logOf(points)), reason)
+                != Logbook::Write::Stored)
                 ++failures;
         }
     };
@@ -219,7 +224,7 @@ void TestLogbook::filesThatAreNoLogbook()
         Logbook made;
         QString reason;
         QCOMPARE(made.open(file, reason), Logbook::Failure::None);
-        QVERIFY(made.enter(entryOf(m_trims, loggen::trims()), reason));
+        QCOMPARE(made.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
     }
     if (kind == QLatin1String("locked")) {
         holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
@@ -288,7 +293,7 @@ void TestLogbook::migrationAddsAFieldsColumn()
         Logbook logbook;
         QString reason;
         QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
-        QVERIFY(logbook.enter(entryOf(m_trims, loggen::trims()), reason));
+        QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
         QSqlQuery query(logbook.database());
         // As the first version wrote it, before the launch height existed.
         for (const char *column : {"launch", "launch_height", "launch_height_hours"})
@@ -305,7 +310,7 @@ void TestLogbook::migrationAddsAFieldsColumn()
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
     FlightRules launch;
     launch.launchSeconds = 20;
-    QVERIFY(logbook.enter(entryOf(m_trims, loggen::trims(), launch), reason));
+    QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims(), launch), reason), Logbook::Write::Stored);
     QVERIFY(!scalar(db, QStringLiteral("SELECT launch_height FROM flights WHERE flight = 1")).isNull());
 }
 

@@ -116,9 +116,10 @@ void TestLogbookTab::initTestCase()
     for (const SeasonLog &log : logs) {
         LogbookEntry entry = entryOf(writeFile(m_dir.filePath(QLatin1String(log.name)), log.bytes), log.bytes, launch);
         entry.date = QDateTime::fromString(QLatin1String(log.date), Qt::ISODate);
-        QVERIFY2(m_logbook.enter(entry, reason), qPrintable(reason));
-        QVERIFY(m_logbook.setLogColumn(
-            m_logbook.logOf(entry.digest), QStringLiteral("site"), QLatin1String(log.site), reason));
+        QVERIFY2(m_logbook.enter(entry, reason) == Logbook::Write::Stored, qPrintable(reason));
+        QCOMPARE(m_logbook.setLogColumn(QString::fromLatin1(entry.digest.toHex()), QStringLiteral("site"),
+                     QLatin1String(log.site), reason),
+            Logbook::Write::Stored);
     }
     // The flier's columns, with what SQL and spreadsheets read otherwise.
     const QStringList models {QStringLiteral("Ahi"), QStringLiteral("Blue Dart"), QStringLiteral("50%_off"), QString(),
@@ -128,10 +129,14 @@ void TestLogbookTab::initTestCase()
     const QList<qint64> flights = idsOf(m_db, QStringLiteral("SELECT id FROM flights ORDER BY id"));
     QVERIFY(flights.size() >= 8);
     for (int i = 0; i < flights.size(); ++i) {
-        QVERIFY(m_logbook.setFlightColumn(flights[i], QStringLiteral("model"), models[i % models.size()], reason));
-        QVERIFY(m_logbook.setFlightColumn(flights[i], QStringLiteral("notes"), notes[i % notes.size()], reason));
-        QVERIFY(m_logbook.setFlightColumn(
-            flights[i], QStringLiteral("trim"), i % 3 ? QStringLiteral("-2") : QString(), reason));
+        const LogbookFlightKey key = m_logbook.flightKey(flights[i]);
+        QCOMPARE(m_logbook.setFlightColumn(key, QStringLiteral("model"), models[i % models.size()], reason),
+            Logbook::Write::Stored);
+        QCOMPARE(m_logbook.setFlightColumn(key, QStringLiteral("notes"), notes[i % notes.size()], reason),
+            Logbook::Write::Stored);
+        QCOMPARE(
+            m_logbook.setFlightColumn(key, QStringLiteral("trim"), i % 3 ? QStringLiteral("-2") : QString(), reason),
+            Logbook::Write::Stored);
     }
 }
 
@@ -366,14 +371,14 @@ void TestLogbookTab::csvIsTheRowsShown()
     QCOMPARE(lines.takeLast(), QString());
     QCOMPARE(lines.takeFirst(),
         QStringLiteral("date,log,flight,start_hours,duration,duration_max,max_height,"
-                       "launch_height,maxed,model,trim,notes"));
+                       "launch_height,maxed,model,trim,notes,site,log_notes"));
     QCOMPARE(lines.size(), model->rowCount());
     QVERIFY(model->rowCount() > 3);
     bool formula = false;
     for (int r = 0; r < model->rowCount(); ++r) {
         const QStringList cells = cellsOf(lines[r]);
         QCOMPARE(cells.size(), model->columnCount());
-        for (const char *key : {"log", "flight", "duration", "model"}) {
+        for (const char *key : {"log", "flight", "duration", "model", "site"}) {
             const QString shown = model->index(r, model->columnOf(key)).data(Qt::EditRole).toString();
             QCOMPARE(cells[model->columnOf(key)], shown);
         }

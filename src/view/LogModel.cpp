@@ -237,14 +237,18 @@ void LogModel::forEachRecord(const Fn &fn) const
     }
 }
 
-// Both walk the spike bits a word at a time: a click or a change of the
-// heights costs a pass over 1 bit a record, 80 µs for 5 million.
-std::size_t LogModel::validIndexOfTrack(std::size_t trackIndex) const
+namespace {
+
+// The place among the valid records of the track record trackIndex,
+// walking the spike bits a word at a time from word w, with before track
+// records in the words passed; both left where it was found, so that
+// ascending lookups share one pass. placed for none.
+std::size_t validIndexFrom(const std::vector<std::uint64_t> &spikeBits, std::size_t placed, std::size_t trackIndex,
+    std::size_t &w, std::size_t &before)
 {
-    std::size_t before = 0; // track records in the words passed
-    for (std::size_t w = 0; w < m_spikeBits.size(); ++w) {
-        const std::size_t inWord = std::min<std::size_t>(64, m_placed - w * 64);
-        const std::uint64_t bits = m_spikeBits[w];
+    for (; w < spikeBits.size(); ++w) {
+        const std::size_t inWord = std::min<std::size_t>(64, placed - w * 64);
+        const std::uint64_t bits = spikeBits[w];
         const std::size_t onTrack = inWord - std::size_t(__builtin_popcountll(bits));
         if (trackIndex < before + onTrack) {
             std::size_t left = trackIndex - before;
@@ -254,7 +258,31 @@ std::size_t LogModel::validIndexOfTrack(std::size_t trackIndex) const
         }
         before += onTrack;
     }
-    return m_placed;
+    return placed;
+}
+
+} // namespace
+
+// A click or a change of the heights costs a pass over 1 bit a record,
+// 80 µs for 5 million.
+std::size_t LogModel::validIndexOfTrack(std::size_t trackIndex) const
+{
+    std::size_t w = 0, before = 0;
+    return validIndexFrom(m_spikeBits, m_placed, trackIndex, w, before);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> LogModel::flightSpans() const
+{
+    // One pass for all of them: a log of 100,000 flights is entered in the
+    // time of one lookup, not 200,000.
+    std::vector<std::pair<std::size_t, std::size_t>> spans(m_flights.size());
+    std::size_t w = 0, before = 0;
+    for (std::size_t i = 0; i < m_flights.size(); ++i) {
+        const auto [first, end] = flightTrack(i);
+        spans[i].first = validIndexFrom(m_spikeBits, m_placed, first, w, before);
+        spans[i].second = validIndexFrom(m_spikeBits, m_placed, end > first ? end - 1 : first, w, before);
+    }
+    return spans;
 }
 
 long LogModel::trackIndexOfValid(std::size_t validIndex) const

@@ -213,6 +213,10 @@ public:
     [[nodiscard]] std::size_t validIndexOfTrack(std::size_t trackIndex) const;
     // -1 when that valid record is a spike, or there is none.
     [[nodiscard]] long trackIndexOfValid(std::size_t validIndex) const;
+    // Each flight's first and last airborne record by their place among
+    // the valid records: what the flight is known by, whatever the clock
+    // does, and what two findings of it under other heights share.
+    [[nodiscard]] std::vector<std::pair<std::size_t, std::size_t>> flightSpans() const;
 
     // The records, as altlog -f csv writes them.
     [[nodiscard]] QByteArray csvRecords() const;

@@ -165,16 +165,25 @@ void LogTab::setRules(FlightRules rules)
     emit flightsChanged();
 }
 
-bool LogTab::showFlightStartingAt(std::uint32_t seconds)
+bool LogTab::showFlightFrom(qint64 firstRecord, std::uint32_t seconds)
 {
-    const auto &flights = m_model->flights();
-    for (std::size_t i = 0; i < flights.size(); ++i)
-        if (flights[i].startSeconds == seconds) {
-            m_flights->selectRow(int(i));
-            m_flights->scrollTo(m_flightsModel->index(int(i), 0));
-            return true;
-        }
-    return false;
+    long flight = -1;
+    if (firstRecord >= 0) {
+        // Known by its first airborne record: two flights of a clock that
+        // restarted share a start second, never a record.
+        const long track = m_model->trackIndexOfValid(std::size_t(firstRecord));
+        flight = track < 0 ? -1 : m_model->flightOfTrack(std::size_t(track));
+    } else {
+        const auto &flights = m_model->flights();
+        for (std::size_t i = 0; flight < 0 && i < flights.size(); ++i)
+            if (flights[i].startSeconds == seconds)
+                flight = long(i);
+    }
+    if (flight < 0)
+        return false;
+    m_flights->selectRow(int(flight));
+    m_flights->scrollTo(m_flightsModel->index(int(flight), 0));
+    return true;
 }
 
 QString LogTab::name() const

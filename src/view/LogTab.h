@@ -87,9 +87,10 @@ public:
     // ended, and a capture that stopped; empty when there is nothing to say.
     [[nodiscard]] QString liveNote() const;
 
-    // The flight that starts at seconds chosen in the table and shown;
-    // false when there is none.
-    bool showFlightStartingAt(std::uint32_t seconds);
+    // The flight whose first airborne record is firstRecord among the
+    // valid ones (or, for -1, the first that starts at seconds) chosen in
+    // the table and shown; false when there is none.
+    bool showFlightFrom(qint64 firstRecord, std::uint32_t seconds);
     // The flights chosen in the table, in the table's order; empty for none.
     [[nodiscard]] std::vector<std::size_t> selectedFlights() const;
 

@@ -3,6 +3,7 @@
 #include "Logbook.h"
 
 #include "FlightFields.h"
+#include "LogModel.h"
 #include "SqliteStatement.h"
 #include "TimeText.h"
 
@@ -67,11 +68,6 @@ QString notNull(const QString &value)
     return value.isNull() ? QStringLiteral("") : value;
 }
 
-QString errorOf(const QSqlQuery &query)
-{
-    return query.lastError().text().trimmed();
-}
-
 // What SQLite's code says of a logbook that cannot be read. Only a file
 // that is no database, or a corrupt one, is broken, and may be moved
 // aside; a lock is waited out; a full disk, an I/O error, a read-only file
@@ -101,21 +97,49 @@ QString sqliteWords(const QSqlError &error)
     return words.isEmpty() ? error.text().trimmed() : words;
 }
 
-// Runs sql with values bound in their order; false with the reason.
-bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString &reason)
+// Runs sql with values bound in their order; false with the reason, and
+// the error itself where error is given.
+bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString &reason, QSqlError *error = nullptr)
 {
-    if (!query.prepare(sql)) {
-        reason = errorOf(query);
-        return false;
-    }
+    bool done = query.prepare(sql);
     for (const QVariant &value : values)
         query.addBindValue(value);
-    if (!query.exec()) {
-        reason = errorOf(query);
-        return false;
+    done = done && query.exec();
+    if (!done) {
+        reason = sqliteWords(query.lastError());
+        if (error)
+            *error = query.lastError();
     }
-    return true;
+    return done;
 }
+
+// How long SQLite waits for another program's lock, for one write: a
+// flier's edit tried again in the background need not freeze the window
+// for the whole timeout. The connection's own timeout is back afterwards.
+class Waiting
+{
+public:
+    Waiting(const QSqlDatabase &db, int milliseconds, int usual)
+        : m_db(db)
+        , m_usual(usual)
+        , m_set(milliseconds >= 0 && milliseconds != usual)
+    {
+        if (m_set)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
+    }
+    ~Waiting()
+    {
+        if (m_set)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_usual));
+    }
+    Waiting(const Waiting &) = delete;
+    Waiting &operator=(const Waiting &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_usual;
+    bool m_set;
+};
 
 // A write's transaction, begun with the write lock taken, so that another
 // window's write waits in the busy timeout rather than failing when this
@@ -152,7 +176,107 @@ std::vector<std::pair<QString, QString>> indexesWanted()
         {QStringLiteral("flights_by_duration"), QStringLiteral("flights (duration)")}};
 }
 
+// A flight as the logbook held it before the log was entered anew.
+struct KeptFlight
+{
+    qint64 id = 0;
+    bool placed = false; // its records known; not in a logbook written before they were kept
+    qint64 first = 0, last = 0;
+    qint64 number = 0, start = 0;
+    QString model, trim, notes;
+
+    [[nodiscard]] bool carries() const { return !model.isEmpty() || !trim.isEmpty() || !notes.isEmpty(); }
+};
+
+using Spans = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// The new flight each kept one becomes, -1 for none: the one that shares
+// the most records with it, one to one, the earliest first where two
+// share as many. A flight kept before its records were known goes to the
+// first new flight of its start second not yet taken. kept is in the
+// order of its first records; a log's flights never overlap, so that each
+// kept flight meets a run of new ones, and the pairs are few.
+std::vector<long> matchKept(const std::vector<KeptFlight> &kept, const Spans &spans, const std::vector<Flight> &flights)
+{
+    struct Shared
+    {
+        std::uint64_t records;
+        std::size_t kept, found;
+    };
+    std::vector<Shared> pairs;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (!kept[k].placed)
+            continue;
+        const auto first = std::uint64_t(kept[k].first), last = std::uint64_t(kept[k].last);
+        while (from < spans.size() && spans[from].second < first)
+            ++from;
+        for (std::size_t j = from; j < spans.size() && spans[j].first <= last; ++j) {
+            const std::uint64_t shared = std::min(last, spans[j].second) - std::max(first, spans[j].first) + 1;
+            pairs.push_back({shared, k, j});
+        }
+    }
+    std::stable_sort(
+        pairs.begin(), pairs.end(), [](const Shared &a, const Shared &b) { return a.records > b.records; });
+    std::vector<long> found(kept.size(), -1);
+    std::vector<bool> taken(flights.size(), false);
+    for (const Shared &pair : pairs)
+        if (found[pair.kept] < 0 && !taken[pair.found]) {
+            found[pair.kept] = long(pair.found);
+            taken[pair.found] = true;
+        }
+    std::multimap<qint64, std::size_t> byStart;
+    for (std::size_t j = 0; j < flights.size(); ++j)
+        if (!taken[j])
+            byStart.emplace(qint64(flights[j].startSeconds), j);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (kept[k].placed)
+            continue;
+        const auto same = byStart.find(kept[k].start);
+        if (same == byStart.end())
+            continue;
+        found[k] = long(same->second);
+        byStart.erase(same);
+    }
+    return found;
+}
+
+// A flight's numbers bound from parameter column on, as the fields table
+// orders them; false at the first that cannot be.
+bool bindFields(SqliteStatement &statement, int column, const Flight &flight)
+{
+    const unsigned settings = fieldSettings(flight);
+    for (const FlightField &field : flightFields)
+        if (!bindField(statement, column++, field, flight, settings))
+            return false;
+    return true;
+}
+
+bool sameRules(const FlightRules &a, const FlightRules &b)
+{
+    return a.aboveTenths == b.aboveTenths && a.spikeTenths == b.spikeTenths && a.roundMaxSeconds == b.roundMaxSeconds
+        && a.launchSeconds == b.launchSeconds;
+}
+
+// The settings a logs row holds from column on: above, spike, max, launch.
+FlightRules rulesOf(const QSqlQuery &query, int column)
+{
+    return FlightRules {int(std::lround(query.value(column).toDouble() * 10)),
+        int(std::lround(query.value(column + 1).toDouble() * 10)), std::uint32_t(query.value(column + 2).toLongLong()),
+        std::uint32_t(query.value(column + 3).toLongLong())};
+}
+
 } // namespace
+
+void LogbookEntry::takeFlights(const LogModel &model)
+{
+    rules = model.rules();
+    flights = model.flights();
+    spans.clear();
+    spans.reserve(flights.size());
+    for (const auto &[first, last] : model.flightSpans())
+        spans.emplace_back(first, last);
+}
 
 Logbook::Logbook()
     : m_connection(connectionName())
@@ -281,7 +405,7 @@ bool Logbook::create(QString &reason)
                            "start_seconds INTEGER NOT NULL, model TEXT NOT NULL DEFAULT '', "
                            "\"trim\" TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '')"),
             QStringLiteral("CREATE INDEX logs_date ON logs (logged_on)"),
-            QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion),
+            QStringLiteral("PRAGMA user_version = 1"),
         };
         done = std::all_of(
             schema.begin(), schema.end(), [&](const QString &statement) { return run(query, statement, {}, reason); });
@@ -295,19 +419,34 @@ bool Logbook::create(QString &reason)
     return false;
 }
 
-bool Logbook::migrate(QString &reason)
+bool Logbook::stepsMissing(QStringList &missing, QString &reason)
 {
-    // Schema 1 is the first; a later one adds its step here. A field added
-    // to the core's table adds its column, and an index the tab sorts or
-    // filters by is made, whatever the version.
+    // Each schema's step after the first. A field added to the core's
+    // table adds its column, and an index the tab sorts or filters by is
+    // made, whatever the version.
     QSqlDatabase db = database();
+    QSqlQuery query(db);
+    if (!run(query, QStringLiteral("PRAGMA user_version"), {}, reason) || !query.next())
+        return false;
+    const int version = query.value(0).toInt();
+    query.finish();
+    missing.clear();
     const QSqlRecord columns = db.record(QStringLiteral("flights"));
-    QStringList missing;
+    if (version < 2) {
+        // A flight known by its records: a logbook of schema 1 knows only
+        // start seconds, left NULL here until its log is entered again.
+        for (const char *column : {"first_record", "last_record"})
+            if (columns.indexOf(QLatin1String(column)) < 0)
+                missing << QStringLiteral("ALTER TABLE flights ADD COLUMN %1 INTEGER").arg(QLatin1String(column));
+        missing << QStringLiteral("CREATE TABLE IF NOT EXISTS entries (log_id INTEGER NOT NULL REFERENCES logs(id) "
+                                  "ON DELETE CASCADE, entered TEXT NOT NULL, above NUMERIC, spike NUMERIC, "
+                                  "\"max\" INTEGER, launch INTEGER)")
+                << QStringLiteral("PRAGMA user_version = 2");
+    }
     for (const FlightField &field : flightFields)
         if (columns.indexOf(QLatin1String(field.key)) < 0)
             missing
                 << QStringLiteral("ALTER TABLE flights ADD COLUMN %1 NUMERIC").arg(quoted(QLatin1String(field.key)));
-    QSqlQuery query(db);
     QStringList indexes;
     if (!run(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), {}, reason))
         return false;
@@ -321,12 +460,25 @@ bool Logbook::migrate(QString &reason)
     for (const auto &[name, columnsOf] : indexesWanted())
         if (!indexes.contains(name))
             missing << QStringLiteral("CREATE INDEX %1 ON %2").arg(name, columnsOf);
+    return true;
+}
+
+bool Logbook::migrate(QString &reason)
+{
+    QStringList missing;
+    if (!stepsMissing(missing, reason))
+        return false;
     if (missing.isEmpty())
         return true;
+    // Two windows opening an old logbook at once: the steps are read again
+    // under the write lock, so that the second finds them taken.
+    QSqlDatabase db = database();
     if (!begin(db, reason))
         return false;
-    const bool done = std::all_of(
-        missing.begin(), missing.end(), [&](const QString &statement) { return run(query, statement, {}, reason); });
+    QSqlQuery query(db);
+    const bool done = stepsMissing(missing, reason)
+        && std::all_of(missing.begin(), missing.end(),
+            [&](const QString &statement) { return run(query, statement, {}, reason); });
     return conclude(db, done, reason);
 }
 
@@ -361,8 +513,8 @@ bool Logbook::sighting(qint64 flight, LogbookSighting &seen, QString &reason) co
 {
     QSqlQuery query(database());
     if (!run(query,
-            QStringLiteral("SELECT l.id, l.name, l.digest, l.above, l.spike, l.\"max\", l.launch, f.start_seconds "
-                           "FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id = ?"),
+            QStringLiteral("SELECT l.id, l.name, l.digest, l.above, l.spike, l.\"max\", l.launch, f.start_seconds, "
+                           "f.first_record FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id = ?"),
             {flight}, reason))
         return false;
     if (!query.next()) {
@@ -372,10 +524,9 @@ bool Logbook::sighting(qint64 flight, LogbookSighting &seen, QString &reason) co
     const qint64 log = query.value(0).toLongLong();
     seen.name = query.value(1).toString();
     seen.digest = QByteArray::fromHex(query.value(2).toString().toLatin1());
-    seen.rules = FlightRules {int(std::lround(query.value(3).toDouble() * 10)),
-        int(std::lround(query.value(4).toDouble() * 10)), std::uint32_t(query.value(5).toLongLong()),
-        std::uint32_t(query.value(6).toLongLong())};
+    seen.rules = rulesOf(query, 3);
     seen.startSeconds = std::uint32_t(query.value(7).toLongLong());
+    seen.firstRecord = query.value(8).isNull() ? -1 : query.value(8).toLongLong();
     seen.paths.clear();
     if (!run(query, QStringLiteral("SELECT path FROM paths WHERE log_id = ? ORDER BY last_seen DESC"), {log}, reason))
         return false;
@@ -384,26 +535,56 @@ bool Logbook::sighting(qint64 flight, LogbookSighting &seen, QString &reason) co
     return true;
 }
 
-bool Logbook::enter(const LogbookEntry &entry, QString &reason)
+Logbook::Write Logbook::enter(const LogbookEntry &entry, QString &reason, int waitMilliseconds)
 {
     QSqlDatabase db = database();
     if (!db.isOpen()) {
         reason = tr("the logbook is not open");
-        return false;
+        return Write::Failed;
     }
-    if (!begin(db, reason))
-        return false;
-    return conclude(db, write(entry, reason), reason);
+    const Waiting waiting(db, waitMilliseconds, m_busyMilliseconds);
+    QSqlQuery query(db);
+    QSqlError error;
+    if (!run(query, QStringLiteral("BEGIN IMMEDIATE"), {}, reason, &error))
+        return failureOf(error) == Failure::Locked ? Write::Busy : Write::Failed;
+    query.finish();
+    return conclude(db, write(entry, reason), reason) ? Write::Stored : Write::Failed;
 }
 
 bool Logbook::write(const LogbookEntry &entry, QString &reason)
 {
+    if (entry.spans.size() != entry.flights.size()) {
+        reason = tr("the flights' records are not known");
+        return false;
+    }
     QSqlQuery query(database());
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
     const FlightRules &rules = entry.rules;
     const QVariant max = rules.roundMaxSeconds ? QVariant(qlonglong(rules.roundMaxSeconds)) : QVariant();
     const QVariant launch = rules.launchSeconds ? QVariant(qlonglong(rules.launchSeconds)) : QVariant();
     qint64 log = logOf(entry.digest);
+    std::vector<KeptFlight> kept;
+    bool sameFlights = false;
+    if (log >= 0) {
+        if (!run(query, QStringLiteral("SELECT above, spike, \"max\", launch FROM logs WHERE id = ?"), {log}, reason)
+            || !query.next())
+            return false;
+        const bool sameSettings = sameRules(rulesOf(query, 0), rules);
+        if (!run(query,
+                QStringLiteral("SELECT id, first_record, last_record, flight, start_seconds, model, \"trim\", notes "
+                               "FROM flights WHERE log_id = ? ORDER BY first_record, id"),
+                {log}, reason))
+            return false;
+        while (query.next())
+            kept.push_back({query.value(0).toLongLong(), !query.value(1).isNull(), query.value(1).toLongLong(),
+                query.value(2).toLongLong(), query.value(3).toLongLong(), query.value(4).toLongLong(),
+                query.value(5).toString(), query.value(6).toString(), query.value(7).toString()});
+        query.finish();
+        sameFlights = sameSettings && kept.size() == entry.spans.size();
+        for (std::size_t i = 0; sameFlights && i < kept.size(); ++i)
+            sameFlights = kept[i].placed && std::uint64_t(kept[i].first) == entry.spans[i].first
+                && std::uint64_t(kept[i].last) == entry.spans[i].second;
+    }
     if (log < 0) {
         if (!run(query,
                 QStringLiteral("INSERT INTO logs (digest, name, size, logged_on, source, cut_short, above, spike, "
@@ -414,8 +595,10 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
                 reason))
             return false;
         log = query.lastInsertId().toLongLong();
-    } else if (!run(query, QStringLiteral("UPDATE logs SET above = ?, spike = ?, \"max\" = ?, launch = ? WHERE id = ?"),
-                   {rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, log}, reason)) {
+    } else if (!sameFlights
+        && !run(query,
+            QStringLiteral("UPDATE logs SET above = ?, spike = ?, \"max\" = ?, launch = ?, entered = ? WHERE id = ?"),
+            {rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, now, log}, reason)) {
         return false;
     }
     if (!entry.path.isEmpty()) {
@@ -428,62 +611,69 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
                 {log, entry.path, now}, reason))
             return false;
     }
-
-    // The flier's columns, by the second each flight starts.
-    struct Kept
-    {
-        QString model, trim, notes;
-    };
-    std::map<qlonglong, Kept> kept;
-    if (!run(query, QStringLiteral("SELECT start_seconds, model, \"trim\", notes FROM flights WHERE log_id = ?"), {log},
-            reason))
-        return false;
-    while (query.next())
-        kept[query.value(0).toLongLong()]
-            = {query.value(1).toString(), query.value(2).toString(), query.value(3).toString()};
-    if (!run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, reason))
+    // Opened again as it was kept: nothing of its flights to write.
+    if (sameFlights)
+        return true;
+    // The settings it was entered with, each time: its history.
+    if (!run(query,
+            QStringLiteral("INSERT INTO entries (log_id, entered, above, spike, \"max\", launch) "
+                           "VALUES (?, ?, ?, ?, ?, ?)"),
+            {log, now, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch}, reason))
         return false;
 
-    QStringList columns {QStringLiteral("log_id"), QStringLiteral("start_seconds"), QStringLiteral("model"),
-        quoted(QStringLiteral("trim")), QStringLiteral("notes")};
+    // The rows kept are written over in place, so that their ids and the
+    // flier's columns stay; only a flight no longer found is deleted, its
+    // columns carried into the log's notes below, in this transaction.
+    const std::vector<long> found = matchKept(kept, entry.spans, entry.flights);
+    std::vector<qint64> rowOf(entry.flights.size(), -1);
+    QStringList lost;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (found[k] >= 0) {
+            rowOf[std::size_t(found[k])] = kept[k].id;
+            continue;
+        }
+        if (!run(query, QStringLiteral("DELETE FROM flights WHERE id = ?"), {kept[k].id}, reason))
+            return false;
+        if (kept[k].carries())
+            lost << tr("Flight %1 at %2, no longer found with these settings: model %3, trim %4, notes %5")
+                        .arg(kept[k].number)
+                        .arg(clockTime(double(kept[k].start)), kept[k].model, kept[k].trim, kept[k].notes);
+    }
+
+    QStringList fields;
     for (const FlightField &field : flightFields)
-        columns << quoted(QLatin1String(field.key));
-    const QString insert = QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
-                               .arg(columns.join(QStringLiteral(", ")),
-                                   QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2));
-    // Prepared once: a log of 100,000 flights is 100,000 executions of it,
-    // bound through SQLite itself (Qt's binding cost five times SQLite's
-    // work here), on the connection of this transaction.
-    SqliteStatement rows(database(), insert);
-    if (!rows.ok()) {
-        reason = rows.error();
+        fields << quoted(QLatin1String(field.key));
+    const QString insert
+        = QStringLiteral("INSERT INTO flights (log_id, start_seconds, first_record, last_record, "
+                         "%1) VALUES (?, ?, ?, ?%2)")
+              .arg(fields.join(QStringLiteral(", ")), QString(QStringLiteral(", ?")).repeated(int(fields.size())));
+    const QString update
+        = QStringLiteral("UPDATE flights SET start_seconds = ?, first_record = ?, last_record = ?, %1 WHERE id = ?")
+              .arg(fields.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?"));
+    // Prepared once: a log of 100,000 flights is 100,000 executions of
+    // them, bound through SQLite itself (Qt's binding cost five times
+    // SQLite's work here), on the connection of this transaction.
+    SqliteStatement added(database(), insert);
+    SqliteStatement rewritten(database(), update);
+    if (!added.ok() || !rewritten.ok()) {
+        reason = added.ok() ? rewritten.error() : added.error();
         return false;
     }
-    for (const Flight &flight : entry.flights) {
-        Kept flier;
-        if (const auto found = kept.find(flight.startSeconds); found != kept.end()) {
-            flier = found->second;
-            kept.erase(found);
-        }
-        bool bound = rows.bindInteger(1, log) && rows.bindInteger(2, flight.startSeconds)
-            && rows.bindText(3, flier.model.toUtf8()) && rows.bindText(4, flier.trim.toUtf8())
-            && rows.bindText(5, flier.notes.toUtf8());
-        int column = 6;
-        const unsigned settings = fieldSettings(flight);
-        for (auto field = flightFields.begin(); bound && field != flightFields.end(); ++field)
-            bound = bindField(rows, column++, *field, flight, settings);
+    for (std::size_t i = 0; i < entry.flights.size(); ++i) {
+        const Flight &flight = entry.flights[i];
+        const auto first = qint64(entry.spans[i].first), last = qint64(entry.spans[i].second);
+        SqliteStatement &rows = rowOf[i] < 0 ? added : rewritten;
+        const int fieldsFrom = rowOf[i] < 0 ? 5 : 4;
+        bool bound = rowOf[i] < 0 ? rows.bindInteger(1, log) && rows.bindInteger(2, flight.startSeconds)
+                && rows.bindInteger(3, first) && rows.bindInteger(4, last)
+                                  : rows.bindInteger(1, flight.startSeconds) && rows.bindInteger(2, first)
+                && rows.bindInteger(3, last) && rows.bindInteger(fieldsFrom + int(fields.size()), rowOf[i]);
+        bound = bound && bindFields(rows, fieldsFrom, flight);
         if (!bound || !rows.run()) {
             reason = rows.error();
             return false;
         }
     }
-    // A flight no longer found keeps what the flier wrote, in the log's
-    // notes.
-    QStringList lost;
-    for (const auto &[start, flier] : kept)
-        if (!flier.model.isEmpty() || !flier.trim.isEmpty() || !flier.notes.isEmpty())
-            lost << tr("The flight at %1, no longer found with other settings: model %2, trim %3, notes %4")
-                        .arg(clockTime(double(start)), flier.model, flier.trim, flier.notes);
     if (lost.isEmpty())
         return true;
     const QString text = lost.join(QLatin1Char('\n'));
@@ -492,14 +682,44 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         {text, QString(QLatin1Char('\n') + text), log}, reason);
 }
 
-bool Logbook::setLogColumn(qint64 log, const QString &column, const QVariant &value, QString &reason)
+bool Logbook::keptRules(const QByteArray &digest, FlightRules &rules) const
+{
+    QSqlQuery query(database());
+    QString reason;
+    if (!run(query, QStringLiteral("SELECT above, spike, \"max\", launch FROM logs WHERE digest = ?"),
+            {QString::fromLatin1(digest.toHex())}, reason)
+        || !query.next())
+        return false;
+    rules = rulesOf(query, 0);
+    return true;
+}
+
+Logbook::Write Logbook::setOne(const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen()) {
+        reason = tr("the logbook is not open");
+        return Write::Failed;
+    }
+    const Waiting waiting(db, waitMilliseconds, m_busyMilliseconds);
+    QSqlQuery query(db);
+    QSqlError error;
+    if (!run(query, sql, values, reason, &error))
+        return failureOf(error) == Failure::Locked ? Write::Busy : Write::Failed;
+    if (query.numRowsAffected() == 1)
+        return Write::Stored;
+    reason = tr("another window entered this log anew or removed it");
+    return Write::Gone;
+}
+
+Logbook::Write Logbook::setLogColumn(
+    const QString &digest, const QString &column, const QVariant &value, QString &reason, int waitMilliseconds)
 {
     static const QStringList flier {QStringLiteral("logged_on"), QStringLiteral("site"), QStringLiteral("notes")};
     if (!flier.contains(column)) {
         reason = tr("%1 is not the flier's to set").arg(column);
-        return false;
+        return Write::Failed;
     }
-    QSqlQuery query(database());
     if (column == QLatin1String("logged_on")) {
         // A date, as the chart and From and To read it, or nothing stored:
         // 2026-06-14, or as the flier's locale writes a date.
@@ -509,28 +729,76 @@ bool Logbook::setLogColumn(qint64 log, const QString &column, const QVariant &va
             date = QLocale().toDate(text, QLocale::ShortFormat);
         if (!date.isValid()) {
             reason = tr("\"%1\" is no date: give it as %2").arg(text, QDate(2026, 6, 14).toString(Qt::ISODate));
-            return false;
+            return Write::Failed;
         }
         // The date the flier gives stays, whatever the file's says later;
         // the time of day the log was made stays with it.
-        return run(query,
-            QStringLiteral("UPDATE logs SET logged_on = ? || substr(logged_on, 11), date_set = 1 WHERE id = ?"),
-            {date.toString(Qt::ISODate), log}, reason);
+        return setOne(
+            QStringLiteral("UPDATE logs SET logged_on = ? || substr(logged_on, 11), date_set = 1 WHERE digest = ?"),
+            {date.toString(Qt::ISODate), digest}, reason, waitMilliseconds);
     }
-    return run(query, QStringLiteral("UPDATE logs SET %1 = ? WHERE id = ?").arg(quoted(column)),
-        {notNull(value.toString()), log}, reason);
+    return setOne(QStringLiteral("UPDATE logs SET %1 = ? WHERE digest = ?").arg(quoted(column)),
+        {notNull(value.toString()), digest}, reason, waitMilliseconds);
 }
 
-bool Logbook::setFlightColumn(qint64 flight, const QString &column, const QVariant &value, QString &reason)
+Logbook::Write Logbook::setFlightColumn(
+    const LogbookFlightKey &flight, const QString &column, const QVariant &value, QString &reason, int waitMilliseconds)
 {
     static const QStringList flier {QStringLiteral("model"), QStringLiteral("trim"), QStringLiteral("notes")};
     if (!flier.contains(column)) {
         reason = tr("%1 is not the flier's to set").arg(column);
+        return Write::Failed;
+    }
+    // By what the flight is, not by its row: a row another window entered
+    // anew may now be another flight, or another log's.
+    const QVariant first = flight.firstRecord.isNull() ? QVariant() : QVariant(flight.firstRecord.toLongLong());
+    return setOne(QStringLiteral("UPDATE flights SET %1 = ? WHERE log_id = (SELECT id FROM logs WHERE digest = ?) "
+                                 "AND (first_record = ? OR (first_record IS NULL AND ? IS NULL AND id = ?))")
+                      .arg(quoted(column)),
+        {notNull(value.toString()), flight.digest, first, first, flight.id}, reason, waitMilliseconds);
+}
+
+LogbookFlightKey Logbook::flightKey(qint64 id) const
+{
+    QSqlQuery query(database());
+    QString reason;
+    if (!run(query,
+            QStringLiteral("SELECT l.digest, f.first_record FROM flights f JOIN logs l ON l.id = f.log_id "
+                           "WHERE f.id = ?"),
+            {id}, reason)
+        || !query.next())
+        return {};
+    return {query.value(0).toString(), query.value(1), id};
+}
+
+qint64 Logbook::dataVersion() const
+{
+    QSqlQuery query(database());
+    return query.exec(QStringLiteral("PRAGMA data_version")) && query.next() ? query.value(0).toLongLong() : -1;
+}
+
+bool Logbook::backUp(const QString &path, QString &reason) const
+{
+    // VACUUM INTO writes only to a new file: one there already is the
+    // flier's to keep, and is replaced only once the copy is whole.
+    const QString partial = path + QStringLiteral(".partial");
+    QFile::remove(partial);
+    QSqlQuery query(database());
+    if (!run(query, QStringLiteral("VACUUM INTO ?"), {partial}, reason)) {
+        QFile::remove(partial);
         return false;
     }
-    QSqlQuery query(database());
-    return run(query, QStringLiteral("UPDATE flights SET %1 = ? WHERE id = ?").arg(quoted(column)),
-        {notNull(value.toString()), flight}, reason);
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        reason = tr("%1: it cannot be replaced").arg(path);
+        QFile::remove(partial);
+        return false;
+    }
+    if (!QFile::rename(partial, path)) {
+        reason = tr("%1: the copy cannot be put there").arg(path);
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
 }
 
 bool Logbook::removeLog(qint64 log, QString &reason)

@@ -11,8 +11,12 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+class LogModel;
 
 // A log as the logbook enters it.
 struct LogbookEntry
@@ -28,6 +32,23 @@ struct LogbookEntry
     bool cutShort = false; // a capture whose writing failed: only what it holds
     FlightRules rules;
     std::vector<Flight> flights;
+    // Each flight's first and last airborne record, by their place among
+    // the log's valid records: what a flight is known by, as its start
+    // second is not (a clock that restarts gives two flights one start).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+
+    // The rules, flights and spans as model finds them.
+    void takeFlights(const LogModel &model);
+};
+
+// A flight as an edit names it: its log's digest and its first airborne
+// record, which another window entering the log again cannot move onto
+// another flight, as it can a row's id.
+struct LogbookFlightKey
+{
+    QString digest;       // in hex, as the logbook keeps it
+    QVariant firstRecord; // null for a flight entered before the logbook kept it
+    qint64 id = -1;       // the row, which names such a flight
 };
 
 // Where a flight's log was seen, newest first, and the settings its flights
@@ -39,6 +60,7 @@ struct LogbookSighting
     QByteArray digest; // SHA-256, as bytes
     FlightRules rules;
     std::uint32_t startSeconds = 0;
+    qint64 firstRecord = -1; // -1 where the logbook has none
 };
 
 // The flier's logbook: every flight of every log the viewer opened, in an
@@ -56,9 +78,13 @@ class Logbook
 public:
     // What kept a logbook from opening.
     enum class Failure { None, Locked, Broken, Other };
+    // What came of a write: stored; not stored because what it named is
+    // gone (another window entered the log anew, or removed it); held up
+    // by another program's lock, to try again; failed otherwise.
+    enum class Write { Stored, Gone, Busy, Failed };
 
     // The schema this version writes.
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     Logbook();
     ~Logbook();
@@ -84,17 +110,33 @@ public:
     // with reason if it cannot be.
     static bool moveAside(const QString &path, QString &reason);
 
-    // Enters a log, or its flights anew when it is known: the flier's
-    // columns go with the flight that starts at the same time, and those
-    // of a flight no longer found go into the log's notes. One transaction;
-    // false with the reason, and nothing written, if it fails.
-    bool enter(const LogbookEntry &entry, QString &reason);
+    // Enters a log, or its flights anew when it is known with other
+    // settings or other flights: each kept flight's model, trim and notes
+    // go to the new flight that shares the most records with it, and
+    // those of a flight that shares none into the log's notes. A known
+    // log with its settings and flights as kept gains only where it was
+    // seen. One transaction; nothing written if it fails. waitMilliseconds:
+    // how long to wait for another program's lock; -1 for the timeout.
+    Write enter(const LogbookEntry &entry, QString &reason, int waitMilliseconds = -1);
+    // The settings a log's flights were last entered with; false for a
+    // log the logbook does not hold.
+    bool keptRules(const QByteArray &digest, FlightRules &rules) const;
 
     // The flier's columns: per log "logged_on", "site" and "notes"; per
-    // flight "model", "trim" and "notes". false, with reason, for another
-    // column or a failed write.
-    bool setLogColumn(qint64 log, const QString &column, const QVariant &value, QString &reason);
-    bool setFlightColumn(qint64 flight, const QString &column, const QVariant &value, QString &reason);
+    // flight "model", "trim" and "notes". Failed, with reason, for another
+    // column.
+    Write setLogColumn(const QString &digest, const QString &column, const QVariant &value, QString &reason,
+        int waitMilliseconds = -1);
+    Write setFlightColumn(const LogbookFlightKey &flight, const QString &column, const QVariant &value, QString &reason,
+        int waitMilliseconds = -1);
+    // The key of the flight in row id; an empty digest for none.
+    [[nodiscard]] LogbookFlightKey flightKey(qint64 id) const;
+    // SQLite's count of other connections' commits: changed, another
+    // window wrote.
+    [[nodiscard]] qint64 dataVersion() const;
+    // A consistent copy at path, written while the logbook is in use;
+    // false, with reason, if it cannot be.
+    bool backUp(const QString &path, QString &reason) const;
     // A log and its flights gone from the logbook; the file is not touched.
     bool removeLog(qint64 log, QString &reason);
     // Where flight's log was seen and how it was entered; false, with
@@ -109,6 +151,10 @@ private:
     // enter()'s writes, inside its transaction.
     bool write(const LogbookEntry &entry, QString &reason);
     bool migrate(QString &reason);
+    // The statements that bring the logbook to this version's schema.
+    bool stepsMissing(QStringList &missing, QString &reason);
+    // A flier's edit: one statement that must change exactly one row.
+    Write setOne(const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds);
 
     QString m_connection;
     QString m_path;

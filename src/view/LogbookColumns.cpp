@@ -54,6 +54,10 @@ const std::vector<LogbookColumn> &logbookColumns()
         {"model", QT_TRANSLATE_NOOP("LogbookColumn", "model"), "f.model", nullptr, asText, "model", nullptr},
         {"trim", QT_TRANSLATE_NOOP("LogbookColumn", "trim"), "f.\"trim\"", nullptr, asText, "trim", nullptr},
         {"notes", QT_TRANSLATE_NOOP("LogbookColumn", "notes"), "f.notes", nullptr, asText, "notes", nullptr},
+        // The log's own: where it was flown, and what the flier wrote of it,
+        // with what a flight no longer found left there.
+        {"site", QT_TRANSLATE_NOOP("LogbookColumn", "site"), "l.site", nullptr, asText, nullptr, "site"},
+        {"log_notes", QT_TRANSLATE_NOOP("LogbookColumn", "log notes"), "l.notes", nullptr, asText, nullptr, "notes"},
     };
     return columns;
 }

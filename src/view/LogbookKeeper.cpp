@@ -10,10 +10,22 @@
 #include <QMessageBox>
 #include <QTimer>
 
+namespace {
+
+// How long a try waits for another program's lock once the first has
+// waited the whole timeout, and how often it is made.
+constexpr int retryWaitMilliseconds = 100;
+constexpr int retryEveryMilliseconds = 1000;
+
+} // namespace
+
 LogbookKeeper::LogbookKeeper(const QString &path, QWidget *window)
     : QObject(window)
     , m_window(window)
+    , m_retry(new QTimer(this))
 {
+    m_retry->setInterval(retryEveryMilliseconds);
+    connect(m_retry, &QTimer::timeout, this, &LogbookKeeper::retry);
     if (path.isEmpty())
         return;
     QString reason;
@@ -64,8 +76,7 @@ void LogbookKeeper::enter(LogTab *tab)
 {
     LogbookEntry entry;
     const LogModel &model = tab->model();
-    entry.rules = model.rules();
-    entry.flights = model.flights();
+    entry.takeFlights(model);
     if (const LiveLink *link = tab->link()) {
         QByteArray bytes;
         QString reason;
@@ -95,9 +106,31 @@ void LogbookKeeper::enter(LogTab *tab)
     if (entry.digest.isEmpty())
         return;
     QString reason;
-    if (!m_logbook.enter(entry, reason)) {
+    const bool again = m_waiting.contains(tab);
+    m_waiting.removeAll(tab);
+    switch (m_logbook.enter(entry, reason, again ? retryWaitMilliseconds : -1)) {
+    case Logbook::Write::Stored:
+        emit changed();
+        break;
+    case Logbook::Write::Busy:
+        if (!again)
+            emit status(tr("Another program holds the logbook: %1 is entered once it lets go.").arg(entry.name), 10000);
+        m_waiting.append(tab);
+        m_retry->start();
+        break;
+    default:
         emit failed(tr("Logbook: %1 was not entered: %2").arg(entry.name, reason));
-        return;
+        break;
     }
-    emit changed();
+}
+
+void LogbookKeeper::retry()
+{
+    const QList<QPointer<LogTab>> waiting = m_waiting;
+    for (const QPointer<LogTab> &tab : waiting)
+        if (tab)
+            enter(tab);
+    m_waiting.removeAll(nullptr);
+    if (m_waiting.isEmpty())
+        m_retry->stop();
 }

@@ -5,8 +5,10 @@
 
 #include "Logbook.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 class LogTab;
@@ -29,8 +31,11 @@ public:
 
     [[nodiscard]] Logbook *logbook() { return m_logbook.isOpen() ? &m_logbook : nullptr; }
     // Enters the tab's log now, or for a live one once its connection
-    // ends, and again whenever its flights are found anew.
+    // ends, and again whenever its flights are found anew. A log held up
+    // by another program's lock is tried again until it is entered.
     void keep(LogTab *tab);
+    // The logs waiting for a lock to be let go.
+    [[nodiscard]] int waiting() const { return int(m_waiting.size()); }
 
 signals:
     // The logbook holds something new.
@@ -40,9 +45,14 @@ signals:
 
 private:
     void enter(LogTab *tab);
+    // The waiting logs tried again, each briefly, so that the window is
+    // never frozen for the timeout.
+    void retry();
 
     Logbook m_logbook;
     QWidget *m_window;
+    QList<QPointer<LogTab>> m_waiting;
+    QTimer *m_retry;
 };
 
 #endif

@@ -29,8 +29,9 @@ QString LogbookQuery::fromWhere(QVariantList &values) const
         const QString pattern = likePattern(trimmed);
         conditions << QStringLiteral("(f.model LIKE ? ESCAPE '\\' OR f.\"trim\" LIKE ? ESCAPE '\\' "
                                      "OR f.notes LIKE ? ESCAPE '\\' OR f.log_id IN (SELECT id FROM logs "
-                                     "WHERE site LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\'))");
-        values << pattern << pattern << pattern << pattern << pattern;
+                                     "WHERE site LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\' "
+                                     "OR notes LIKE ? ESCAPE '\\'))");
+        values << pattern << pattern << pattern << pattern << pattern << pattern;
     }
     // The date is ISO text: a day's flights are those from its first
     // moment to the next day's.

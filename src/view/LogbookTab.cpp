@@ -5,6 +5,7 @@
 #include "LogbookChart.h"
 #include "LogbookColumns.h"
 #include "LogbookCsv.h"
+#include "LogbookDateDelegate.h"
 #include "LogbookTableModel.h"
 #include "TableModels.h"
 
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +57,7 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
     , m_number(new QComboBox(this))
     , m_counts(new QLabel(this))
     , m_chartLater(new QTimer(this))
+    , m_follow(new QTimer(this))
 {
     // A double click on the flier's own columns edits them; on the
     // flight's, it opens the log.
@@ -67,6 +70,10 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
         m_number->addItem(LogbookChart::numberName(key), QByteArray(key));
     m_chartLater->setSingleShot(true);
     m_chartLater->setInterval(300);
+    m_follow->setInterval(3000);
+    connect(m_follow, &QTimer::timeout, this, &LogbookTab::followOthers);
+    // A date is picked or typed as a date, never free text.
+    m_table->setItemDelegateForColumn(m_model->columnOf("date"), new LogbookDateDelegate(m_table));
 
     auto *remove = new QPushButton(tr("Remove Log from Logbook..."), this);
     remove->setToolTip(tr("The log and its flights leave the logbook; the log's file is not touched."));
@@ -106,6 +113,16 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
             openRow(index.row());
     });
     connect(m_model, &LogbookTableModel::failed, this, &LogbookTab::failed);
+    connect(m_model, &LogbookTableModel::readAgain, this, &LogbookTab::refresh);
+    connect(m_model, &LogbookTableModel::waitingChanged, this, &LogbookTab::showCounts);
+    // A refresh put off while a cell was edited is done once it closes,
+    // after its text is stored.
+    for (QAbstractItemDelegate *delegate :
+        {m_table->itemDelegate(), m_table->itemDelegateForColumn(m_model->columnOf("date"))})
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+            if (m_stale)
+                QTimer::singleShot(0, this, &LogbookTab::refresh);
+        });
     // A model named in place moves its flights to its own series.
     connect(m_model, &LogbookTableModel::dataChanged, m_chartLater, QOverload<>::of(&QTimer::start));
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -123,6 +140,8 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
     remove->setEnabled(logbook != nullptr);
     show->setEnabled(logbook != nullptr);
     m_model->setLogbook(logbook);
+    if (logbook)
+        m_dataVersion = logbook->dataVersion();
     m_table->resizeColumnsToContents();
     showCounts();
     drawChart();
@@ -130,9 +149,42 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
 
 void LogbookTab::refresh()
 {
+    // A cell's editor is the one widget the table's viewport holds.
+    const QList<QWidget *> editors
+        = m_table->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    if (std::any_of(editors.begin(), editors.end(), [](const QWidget *editor) { return editor->isVisible(); })) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
+    if (m_logbook)
+        m_dataVersion = m_logbook->dataVersion();
     m_model->refresh();
     showCounts();
     m_chartLater->start();
+}
+
+void LogbookTab::followOthers()
+{
+    if (!m_logbook || !isVisible())
+        return;
+    const qint64 version = m_logbook->dataVersion();
+    if (version != m_dataVersion)
+        refresh();
+}
+
+void LogbookTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_follow->start();
+    followOthers();
+}
+
+void LogbookTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        followOthers();
 }
 
 void LogbookTab::queryChanged()
@@ -149,9 +201,13 @@ void LogbookTab::queryChanged()
 void LogbookTab::showCounts()
 {
     const int flights = m_model->rowCount();
-    m_counts->setText(!m_logbook ? tr("This window keeps no logbook.")
-            : flights == 1       ? tr("1 flight shown, from %1").arg(m_logbook->path())
-                                 : tr("%1 flights shown, from %2").arg(flights).arg(m_logbook->path()));
+    QString counts = !m_logbook ? tr("This window keeps no logbook.")
+        : flights == 1          ? tr("1 flight shown, from %1").arg(m_logbook->path())
+                                : tr("%1 flights shown, from %2").arg(flights).arg(m_logbook->path());
+    if (const int waiting = m_model->waitingEdits())
+        counts += waiting == 1 ? tr("; 1 edit waits for the logbook, which another program holds")
+                               : tr("; %1 edits wait for the logbook, which another program holds").arg(waiting);
+    m_counts->setText(counts);
 }
 
 void LogbookTab::drawChart()

@@ -36,8 +36,12 @@ public:
     [[nodiscard]] QDateEdit *fromBox() const { return m_from; }
     [[nodiscard]] QDateEdit *toBox() const { return m_to; }
     [[nodiscard]] QComboBox *numberBox() const { return m_number; }
-    // The rows read again, after the logbook changed.
+    // The rows read again, after the logbook changed; once the cell being
+    // edited is closed, so that nothing typed is lost to it.
     void refresh();
+    // The rows read again if another window wrote to the logbook since
+    // they were read.
+    void followOthers();
     // The chart drawn now for the rows shown, rather than once typing
     // pauses.
     void drawChart();
@@ -55,6 +59,10 @@ signals:
     // The log at path is to be opened with the sighting's settings, and its
     // flight shown: the one that starts at the sighting's second.
     void openFlight(const QString &path, const LogbookSighting &sighting);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // The filter and the dates into the model's query.
@@ -74,6 +82,10 @@ private:
     // The chart follows typing once it pauses: a keystroke costs the
     // table's query alone.
     QTimer *m_chartLater;
+    // While shown, other windows' writes are looked for this often.
+    QTimer *m_follow;
+    qint64 m_dataVersion = -1;
+    bool m_stale = false;
 };
 
 #endif

@@ -6,21 +6,32 @@
 #include "LogbookColumns.h"
 #include "SqliteStatement.h"
 
+#include <QColor>
+#include <QFont>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
 
 // A page is 256 rows: a few screens, and 64 of them a long scroll.
 constexpr std::size_t maxPages = 64;
+// An edit waits this long for another program's lock before it waits in
+// its cell instead, tried again each second: typing never freezes.
+constexpr int editWaitMilliseconds = 250;
+constexpr int retryWaitMilliseconds = 100;
 
 } // namespace
 
 LogbookTableModel::LogbookTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-{}
+    , m_retry(new QTimer(this))
+{
+    m_retry->setInterval(1000);
+    connect(m_retry, &QTimer::timeout, this, [this] { retryEdits(retryWaitMilliseconds); });
+}
 
 void LogbookTableModel::setLogbook(Logbook *logbook)
 {
@@ -62,7 +73,8 @@ const LogbookTableModel::Row *LogbookTableModel::row(int r) const
             m_pages.clear();
         const std::size_t first = std::size_t(page) * pageRows;
         const std::size_t count = std::min<std::size_t>(pageRows, m_flights.size() - first);
-        QStringList selects {QStringLiteral("f.id"), QStringLiteral("l.id")};
+        QStringList selects {QStringLiteral("f.id"), QStringLiteral("l.id"), QStringLiteral("l.digest"),
+            QStringLiteral("f.first_record")};
         for (const LogbookColumn &column : logbookColumns())
             selects << QLatin1String(column.select);
         QSqlQuery values(m_logbook->database());
@@ -81,11 +93,13 @@ const LogbookTableModel::Row *LogbookTableModel::row(int r) const
             return nullptr;
         const std::size_t columns = logbookColumns().size();
         while (values.next()) {
-            Row &read = rows[place.at(values.value(0).toLongLong())];
+            const qint64 id = values.value(0).toLongLong();
+            Row &read = rows[place.at(id)];
             read.log = values.value(1).toLongLong();
+            read.key = {values.value(2).toString(), values.value(3), id};
             read.values.reserve(columns);
             for (std::size_t c = 0; c < columns; ++c)
-                read.values.push_back(values.value(int(c) + 2));
+                read.values.push_back(values.value(int(c) + 4));
         }
         found = m_pages.emplace(page, std::move(rows)).first;
     }
@@ -134,16 +148,57 @@ int LogbookTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant LogbookTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()
-        || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     const Row *read = row(index.row());
     if (!read)
         return {};
-    const QVariant &value = read->values[std::size_t(index.column())];
-    if (role == Qt::EditRole)
-        return value;
-    return value.isNull() ? QString() : logbookColumns()[std::size_t(index.column())].shown(value);
+    const Held *waiting = held(*read, index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        const QVariant &value = waiting ? waiting->value : read->values[std::size_t(index.column())];
+        if (role == Qt::EditRole || waiting)
+            return value;
+        return value.isNull() ? QString() : logbookColumns()[std::size_t(index.column())].shown(value);
+    }
+    case Qt::FontRole:
+        if (waiting) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        return waiting && !waiting->waiting ? QVariant(QColor(Qt::red)) : QVariant();
+    case Qt::ToolTipRole:
+        if (!waiting)
+            return {};
+        return waiting->waiting
+            ? tr("Waiting for the logbook, which another program holds: stored once it lets go.")
+            : tr("Not stored: another window entered this log anew. Edit the cell and press Enter to store it.");
+    default:
+        return {};
+    }
+}
+
+LogbookTableModel::HeldPlace LogbookTableModel::placeOf(const LogbookFlightKey &key, int column)
+{
+    return logbookColumns()[std::size_t(column)].logColumn ? HeldPlace {QStringLiteral("log ") + key.digest, column}
+                                                           : HeldPlace {QString::number(key.id), column};
+}
+
+const LogbookTableModel::Held *LogbookTableModel::held(const Row &row, int column) const
+{
+    if (m_held.empty())
+        return nullptr;
+    const auto found = m_held.find(placeOf(row.key, column));
+    return found == m_held.end() ? nullptr : &found->second;
+}
+
+int LogbookTableModel::waitingEdits() const
+{
+    return int(std::count_if(m_held.begin(), m_held.end(), [](const auto &edit) { return edit.second.waiting; }));
 }
 
 bool LogbookTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -153,28 +208,80 @@ bool LogbookTableModel::setData(const QModelIndex &index, const QVariant &value,
     const Row *read = row(index.row());
     if (!read)
         return false;
-    const LogbookColumn &column = logbookColumns()[std::size_t(index.column())];
+    // A copy: a refresh may drop the page.
+    const LogbookFlightKey key = read->key;
+    return write(key, index.column(), value, editWaitMilliseconds);
+}
+
+bool LogbookTableModel::write(const LogbookFlightKey &key, int column, const QVariant &value, int waitMilliseconds)
+{
+    const LogbookColumn &shown = logbookColumns()[std::size_t(column)];
     QString reason;
-    const bool stored = column.logColumn
-        ? m_logbook->setLogColumn(read->log, QLatin1String(column.logColumn), value.toString(), reason)
-        : m_logbook->setFlightColumn(flightOf(index.row()), QLatin1String(column.flightColumn), value, reason);
-    if (!stored) {
-        emit failed(tr("Logbook: %1").arg(reason));
-        return false;
+    const Logbook::Write result = shown.logColumn
+        ? m_logbook->setLogColumn(key.digest, QLatin1String(shown.logColumn), value, reason, waitMilliseconds)
+        : m_logbook->setFlightColumn(key, QLatin1String(shown.flightColumn), value, reason, waitMilliseconds);
+    const HeldPlace place = placeOf(key, column);
+    const int waitingBefore = waitingEdits();
+    bool kept = true;
+    switch (result) {
+    case Logbook::Write::Stored:
+        m_held.erase(place);
+        shownInPages(key, column, &value);
+        break;
+    case Logbook::Write::Busy:
+        m_held[place] = {key, value, true};
+        m_retry->start();
+        shownInPages(key, column, nullptr);
+        break;
+    case Logbook::Write::Gone:
+        // Kept in the cell, never dropped: the flight's row, read again,
+        // shows it until the flier stores it on the flight as it is now.
+        m_held[place] = {key, value, false};
+        emit failed(tr("Logbook: \"%1\" was not stored: %2. It stays in its cell, in red; edit the cell and "
+                       "press Enter to store it.")
+                        .arg(value.toString(), reason));
+        QMetaObject::invokeMethod(this, &LogbookTableModel::readAgain, Qt::QueuedConnection);
+        break;
+    case Logbook::Write::Failed:
+        m_held.erase(place);
+        emit failed(tr("Logbook: \"%1\" was not stored: %2").arg(value.toString(), reason));
+        kept = false;
+        break;
     }
-    // Every row of the pages at hand that shows it: for the log's date,
-    // each of its flights.
-    const qint64 log = read->log;
-    const qint64 flight = flightOf(index.row());
+    if (waitingEdits() != waitingBefore)
+        emit waitingChanged(waitingEdits());
+    return kept;
+}
+
+void LogbookTableModel::retryEdits(int milliseconds)
+{
+    std::vector<std::pair<HeldPlace, Held>> waiting;
+    for (const auto &[place, edit] : m_held)
+        if (edit.waiting)
+            waiting.emplace_back(place, edit);
+    // The first still held up ends the round: the lock is not let go yet.
+    for (const auto &[place, edit] : waiting) {
+        write(edit.key, place.second, edit.value, milliseconds);
+        const auto still = m_held.find(place);
+        if (still != m_held.end() && still->second.waiting)
+            break;
+    }
+    if (waitingEdits() == 0)
+        m_retry->stop();
+}
+
+void LogbookTableModel::shownInPages(const LogbookFlightKey &key, int column, const QVariant *stored)
+{
+    const bool logs = logbookColumns()[std::size_t(column)].logColumn != nullptr;
     for (auto &[page, rows] : m_pages)
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const int r = page * pageRows + int(i);
-            if (rows[i].values.empty() || (column.logColumn ? rows[i].log != log : flightOf(r) != flight))
+            if (rows[i].values.empty() || (logs ? rows[i].key.digest != key.digest : rows[i].key.id != key.id))
                 continue;
-            rows[i].values[std::size_t(index.column())] = value.toString();
-            emit dataChanged(this->index(r, index.column()), this->index(r, index.column()));
+            if (stored)
+                rows[i].values[std::size_t(column)] = stored->toString();
+            const int r = page * pageRows + int(i);
+            emit dataChanged(index(r, column), index(r, column));
         }
-    return true;
 }
 
 Qt::ItemFlags LogbookTableModel::flags(const QModelIndex &index) const

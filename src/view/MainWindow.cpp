@@ -13,6 +13,7 @@
 #include "Logbook.h"
 #include "LogbookKeeper.h"
 #include "LogbookTab.h"
+#include "LogbookTableModel.h"
 #include "PortController.h"
 #include "RecentFiles.h"
 #include "TimeText.h"
@@ -21,9 +22,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -151,6 +154,7 @@ void MainWindow::createMenus()
     m_saveReceived
         = file->addAction(tr("&Save received log..."), this, [this] { m_ports->chooseSaveReceived(currentTab()); });
     file->addAction(tr("&Join captures..."), m_ports, &PortController::chooseJoin);
+    file->addAction(tr("&Back up Logbook..."), this, &MainWindow::backUpLogbook);
     file->addSeparator();
     QAction *close = file->addAction(tr("&Close Tab"), this, [this] { closeTab(m_tabs->currentIndex()); });
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -348,10 +352,15 @@ void MainWindow::loaded(LoadedLog &log)
     const auto fromLogbook = m_fromLogbook.find(log.path);
     const bool shown = fromLogbook != m_fromLogbook.end();
     LogbookSighting sighting;
+    FlightRules kept;
     if (shown) {
         sighting = *fromLogbook;
         m_fromLogbook.erase(fromLogbook);
         opened->setRules(sighting.rules);
+    } else if (m_logbook->logbook() && !failed && m_logbook->logbook()->keptRules(log.result.digest, kept)) {
+        // A log the logbook knows opens as it was kept, with the settings
+        // its flights and the flier's notes on them were entered with.
+        opened->setRules(kept);
     }
     const QString name = opened->name();
     const QString where = log.path == QLatin1String("-") ? name : log.path;
@@ -367,7 +376,7 @@ void MainWindow::loaded(LoadedLog &log)
     if (log.result.digest != sighting.digest)
         tell(tr("%1 is not the log the logbook holds as %2: its bytes differ. It is entered as a log of its own.")
                  .arg(log.path, sighting.name));
-    else if (!opened->showFlightStartingAt(sighting.startSeconds))
+    else if (!opened->showFlightFrom(sighting.firstRecord, sighting.startSeconds))
         showStatus(tr("%1 has no flight starting at %2 with these settings.")
                        .arg(opened->name(), clockTime(double(sighting.startSeconds))),
             10000);
@@ -498,6 +507,45 @@ void MainWindow::endBySignal()
     close();
 }
 
+bool MainWindow::editsMayBeLeft()
+{
+    LogbookTableModel *edits = m_logbookTab ? m_logbookTab->tableModel() : nullptr;
+    if (!edits || edits->waitingEdits() == 0)
+        return true;
+    // One last try, waiting as long as any write does.
+    edits->retryEdits(-1);
+    const int waiting = edits->waitingEdits();
+    if (waiting == 0)
+        return true;
+    return QMessageBox::warning(this, tr("altlog-view"),
+               tr("%n edit(s) in the logbook wait for another program to let it go, and are lost if you quit now. "
+                  "Quit anyway?",
+                   nullptr, waiting),
+               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+        == QMessageBox::Yes;
+}
+
+void MainWindow::backUpLogbook()
+{
+    Logbook *logbook = m_logbook->logbook();
+    if (!logbook) {
+        tell(tr("This window keeps no logbook to back up."));
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(this, tr("Back up Logbook"),
+        QFileInfo(logbook->path()).absolutePath() + QStringLiteral("/logbook-")
+            + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".sqlite"),
+        tr("Logbooks (*.sqlite);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!logbook->backUp(path, reason)) {
+        tell(tr("The logbook was not backed up: %1").arg(reason));
+        return;
+    }
+    showStatus(tr("The logbook is backed up as %1.").arg(path), 10000);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Quitting ends every connection: the user is asked, and told where the
@@ -508,6 +556,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
             logs << log;
     const bool reading = std::any_of(
         logs.cbegin(), logs.cend(), [](const LogTab *log) { return log->link() && log->link()->isOpen(); });
+    if (!m_endingBySignal && !editsMayBeLeft()) {
+        event->ignore();
+        return;
+    }
     if (!m_endingBySignal
         && !m_ports->mayClose(logs, reading ? tr("Quit and stop reading these ports?") : tr("Quit?"), reading)) {
         event->ignore();

@@ -99,6 +99,11 @@ private:
     void logsChanged();
     // A flight of the logbook shown in its log, read from path.
     void openFromLogbook(const QString &path, const LogbookSighting &sighting);
+    // Quitting with edits the logbook has not taken: tried once more, and
+    // the flier asked; false to stay.
+    bool editsMayBeLeft();
+    // File ▸ Back up Logbook: a consistent copy where the flier says.
+    void backUpLogbook();
     // The chart of the current tab, a log's or the Compare tab's.
     [[nodiscard]] ZoomChart *currentChart() const;
 

@@ -315,8 +315,7 @@ inline LogbookEntry entryOf(const QString &path, const std::string &bytes, const
     entry.size = qint64(bytes.size());
     entry.date = QDateTime::currentDateTime();
     entry.source = QStringLiteral("file");
-    entry.rules = rules;
-    entry.flights = model->flights();
+    entry.takeFlights(*model);
     return entry;
 }
 
@@ -340,6 +339,13 @@ protected:
     {
         QStandardPaths::setTestModeEnabled(true);
         MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
+    }
+    // A logbook of its own for the windows that follow: a log another test
+    // gave other settings opens with them from a shared one.
+    void freshLogbook()
+    {
+        static int made = 0;
+        MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook-%1.sqlite").arg(++made)));
     }
     // No capture can be made: a file where the captures folder would be,
     // until removeCaptures().
