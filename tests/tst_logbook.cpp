@@ -12,6 +12,7 @@
 #include "LogbookKeeper.h"
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
+#include "TimeText.h"
 
 #include <QAbstractItemModelTester>
 #include <QScopeGuard>
@@ -24,6 +25,17 @@
 #include <unistd.h>
 
 namespace {
+
+// Each flight's notes in the order it flew: by its first record.
+QStringList flightNotes(const QSqlDatabase &db)
+{
+    QStringList notes;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SELECT notes FROM flights ORDER BY first_record")))
+        while (query.next())
+            notes << query.value(0).toString();
+    return notes;
+}
 
 // One value a query gives; an invalid QVariant when it gives none.
 QVariant scalar(const QSqlDatabase &db, const QString &sql)
@@ -47,6 +59,16 @@ private slots:
     void filesThatAreNoLogbook();
     void migrationAddsAFieldsColumn();
     void listEditsAreStored();
+    void sharedStartSecondsKeepTheirFlights();
+    void columnsGoToTheFlightSharingMost_data();
+    void columnsGoToTheFlightSharingMost();
+    void oldLogbookKeepsColumnsByStart();
+    void editAfterAnotherWindowEntered_data();
+    void editAfterAnotherWindowEntered();
+    void editWaitsOutALock();
+    void reopenedLogKeepsItsSettings();
+    void backupHoldsEveryRow();
+    void twoWindowsOnOneLogbook();
 
 private:
     QString m_trims;
@@ -363,6 +385,337 @@ void TestLogbook::listEditsAreStored()
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 0);
     QVERIFY(QFile::exists(m_trims));
     MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
+}
+
+// A clock that restarts gives flights 1 and 4 one start second, and so 2
+// and 5, 3 and 6: each keeps its own notes through a maximum, a reopen and
+// a change of Above and back, and nothing goes to the log's notes.
+void TestLogbook::sharedStartSecondsKeepTheirFlights()
+{
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("restart.sqlite")), reason), Logbook::Failure::None);
+    const std::string twice = loggen::trims() + loggen::trims();
+    const QString path = m_dir.filePath(QStringLiteral("twice.log"));
+    QCOMPARE(logbook.enter(entryOf(path, twice), reason), Logbook::Write::Stored);
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT start_seconds) FROM flights")).toInt(), 3);
+    const QStringList typed {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+        QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")};
+    QSqlQuery ids(db);
+    QVERIFY(ids.exec(QStringLiteral("SELECT id FROM flights ORDER BY first_record")));
+    for (const QString &note : typed) {
+        QVERIFY(ids.next());
+        QCOMPARE(logbook.setFlightColumn(
+                     logbook.flightKey(ids.value(0).toLongLong()), QStringLiteral("notes"), note, reason),
+            Logbook::Write::Stored);
+    }
+    ids.finish();
+    FlightRules maxed;
+    maxed.roundMaxSeconds = 120;
+    FlightRules higher;
+    higher.aboveTenths = 55;
+    const std::vector<std::pair<const char *, FlightRules>> steps {
+        {"a maximum set", maxed}, {"opened again", maxed}, {"Above 5.5", higher}, {"Above 5.0 again", {}}};
+    for (const auto &[step, rules] : steps) {
+        QCOMPARE(logbook.enter(entryOf(path, twice, rules), reason), Logbook::Write::Stored);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 6);
+        QVERIFY2(flightNotes(db) == typed, qPrintable(QLatin1String(step) + flightNotes(db).join(QLatin1Char('|'))));
+        QVERIFY2(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString().isEmpty(), step);
+    }
+}
+
+void TestLogbook::columnsGoToTheFlightSharingMost_data()
+{
+    // Two flights over a dip to 3 m: two at Above 5 m, one at Above 2 m.
+    QTest::addColumn<int>("firstRecords");
+    QTest::addColumn<int>("secondRecords");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("toLog");
+    QTest::newRow("the longer second flight shares more: it keeps its notes")
+        << 10 << 20 << QStringLiteral("second") << QStringLiteral("first");
+    QTest::newRow("the longer first flight shares more")
+        << 20 << 10 << QStringLiteral("first") << QStringLiteral("second");
+    QTest::newRow("as many records: the earlier keeps its notes")
+        << 15 << 15 << QStringLiteral("first") << QStringLiteral("second");
+}
+
+// Flights found anew one to one: a merged flight takes the notes of the
+// kept flight it shares the most records with, and the other's go to the
+// log's notes, saying which flight and start they came from.
+void TestLogbook::columnsGoToTheFlightSharingMost()
+{
+    QFETCH(int, firstRecords);
+    QFETCH(int, secondRecords);
+    QFETCH(QString, kept);
+    QFETCH(QString, toLog);
+    Points points;
+    long t = 36000;
+    const auto run = [&](int records, int tenths) {
+        for (int i = 0; i < records; ++i)
+            points.push_back({t++, tenths});
+    };
+    run(5, 0);
+    run(firstRecords, 300);
+    run(3, 30);
+    run(secondRecords, 300);
+    run(5, 0);
+    const std::string bytes = logOf(points);
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(
+        logbook.open(m_dir.filePath(QStringLiteral("merge-%1-%2.sqlite").arg(firstRecords).arg(secondRecords)), reason),
+        Logbook::Failure::None);
+    const QString path = m_dir.filePath(QStringLiteral("merge.log"));
+    QCOMPARE(logbook.enter(entryOf(path, bytes), reason), Logbook::Write::Stored);
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 2);
+    QSqlQuery ids(db);
+    QVERIFY(ids.exec(QStringLiteral("SELECT id FROM flights ORDER BY first_record")));
+    for (const char *note : {"first", "second"}) {
+        QVERIFY(ids.next());
+        QCOMPARE(logbook.setFlightColumn(logbook.flightKey(ids.value(0).toLongLong()), QStringLiteral("notes"),
+                     QLatin1String(note), reason),
+            Logbook::Write::Stored);
+    }
+    ids.finish();
+    FlightRules low;
+    low.aboveTenths = 20;
+    QCOMPARE(logbook.enter(entryOf(path, bytes, low), reason), Logbook::Write::Stored);
+    QCOMPARE(flightNotes(db), QStringList {kept});
+    const QString logNotes = scalar(db, QStringLiteral("SELECT notes FROM logs")).toString();
+    const long start = toLog == QLatin1String("first") ? 36005 : 36005 + firstRecords + 3;
+    const QString from
+        = QStringLiteral("Flight %1 at %2").arg(toLog == QLatin1String("first") ? 1 : 2).arg(clockTime(double(start)));
+    QVERIFY2(logNotes.startsWith(from) && logNotes.endsWith(QStringLiteral("notes ") + toLog), qPrintable(logNotes));
+}
+
+// A logbook written before flights were known by their records: on the
+// log's first entry, an old row gives its columns to the new flight of its
+// start second, first come first served, so that flights 1 and 4 of a
+// restarted clock each keep their own.
+void TestLogbook::oldLogbookKeepsColumnsByStart()
+{
+    const QString file = m_dir.filePath(QStringLiteral("schema1.sqlite"));
+    const std::string twice = loggen::trims() + loggen::trims();
+    const QString path = m_dir.filePath(QStringLiteral("twice.log"));
+    {
+        Logbook logbook;
+        QString reason;
+        QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+        QCOMPARE(logbook.enter(entryOf(path, twice), reason), Logbook::Write::Stored);
+        QSqlQuery old(logbook.database());
+        // As schema 1 left it: no records, the notes by the row.
+        QVERIFY(old.exec(QStringLiteral("UPDATE flights SET first_record = NULL, last_record = NULL, "
+                                        "notes = 'flight ' || flight")));
+        QVERIFY(old.exec(QStringLiteral("DELETE FROM entries")));
+        QVERIFY(old.exec(QStringLiteral("PRAGMA user_version = 1")));
+    }
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), Logbook::schemaVersion);
+    FlightRules maxed;
+    maxed.roundMaxSeconds = 120;
+    QCOMPARE(logbook.enter(entryOf(path, twice, maxed), reason), Logbook::Write::Stored);
+    QCOMPARE(flightNotes(db),
+        QStringList({QStringLiteral("flight 1"), QStringLiteral("flight 2"), QStringLiteral("flight 3"),
+            QStringLiteral("flight 4"), QStringLiteral("flight 5"), QStringLiteral("flight 6")}));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE first_record IS NULL")).toInt(), 0);
+    QVERIFY(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString().isEmpty());
+}
+
+void TestLogbook::editAfterAnotherWindowEntered_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<int>("result");
+    QTest::newRow("entered again with a maximum: the same flight, stored on it")
+        << QStringLiteral("maximum") << int(Logbook::Write::Stored);
+    QTest::newRow("entered again so the flight starts elsewhere: refused, stored nowhere")
+        << QStringLiteral("higher") << int(Logbook::Write::Gone);
+    QTest::newRow("removed, and another log entered on its ids: refused, never on that log")
+        << QStringLiteral("replaced") << int(Logbook::Write::Gone);
+}
+
+// A window's edit names the flight it was typed on: after another window
+// entered the log again, it lands on that flight or is refused, never on
+// another flight or another log.
+void TestLogbook::editAfterAnotherWindowEntered()
+{
+    QFETCH(QString, other);
+    QFETCH(int, result);
+    const QString file = m_dir.filePath(QStringLiteral("windows-%1.sqlite").arg(other));
+    Logbook mine, theirs;
+    QString reason;
+    QCOMPARE(mine.open(file, reason), Logbook::Failure::None);
+    QCOMPARE(theirs.open(file, reason), Logbook::Failure::None);
+    QCOMPARE(mine.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    const qint64 second
+        = scalar(mine.database(), QStringLiteral("SELECT id FROM flights WHERE flight = 2")).toLongLong();
+    const LogbookFlightKey key = mine.flightKey(second);
+    QVERIFY(!key.firstRecord.isNull());
+    FlightRules rules;
+    if (other == QLatin1String("maximum")) {
+        rules.roundMaxSeconds = 120;
+        QCOMPARE(theirs.enter(entryOf(m_trims, loggen::trims(), rules), reason), Logbook::Write::Stored);
+    } else if (other == QLatin1String("higher")) {
+        rules.aboveTenths = 200;
+        QCOMPARE(theirs.enter(entryOf(m_trims, loggen::trims(), rules), reason), Logbook::Write::Stored);
+    } else {
+        QVERIFY(theirs.removeLog(theirs.logOf(entryOf(m_trims, loggen::trims()).digest), reason));
+        const QString shifted = m_dir.filePath(QStringLiteral("shifted.log"));
+        QCOMPARE(theirs.enter(entryOf(shifted, loggen::trims(3600)), reason), Logbook::Write::Stored);
+    }
+    QCOMPARE(int(mine.setFlightColumn(key, QStringLiteral("notes"), QStringLiteral("typed in mine"), reason)), result);
+    const QSqlDatabase db = theirs.database();
+    const int landed = scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE notes = 'typed in mine'")).toInt();
+    QCOMPARE(landed, result == int(Logbook::Write::Stored) ? 1 : 0);
+    if (landed)
+        QCOMPARE(scalar(db, QStringLiteral("SELECT first_record FROM flights WHERE notes = 'typed in mine'")),
+            QVariant(key.firstRecord.toLongLong()));
+    else
+        QVERIFY2(reason.contains(QStringLiteral("another window")), qPrintable(reason));
+}
+
+// Another program holds the logbook longer than a write waits: the edit
+// waits in its cell, shown, and lands once the lock is let go.
+void TestLogbook::editWaitsOutALock()
+{
+    const QString file = m_dir.filePath(QStringLiteral("held.sqlite"));
+    Logbook logbook;
+    logbook.setBusyTimeout(200);
+    QString reason;
+    QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+    QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    LogbookTableModel model;
+    model.setLogbook(&logbook);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 3);
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit-holder"));
+    const auto dropHolder = qScopeGuard([&holder] {
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("edit-holder"));
+    });
+    holder.setDatabaseName(file);
+    QVERIFY(holder.open());
+    QSqlQuery lock(holder);
+    QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const QModelIndex model0 = model.index(0, model.columnOf("model"));
+    const QModelIndex site = model.index(0, model.columnOf("site"));
+    QSignalSpy failed(&model, &LogbookTableModel::failed);
+    QVERIFY(model.setData(model0, QStringLiteral("Ahi")));
+    QVERIFY(model.setData(site, QStringLiteral("Lakeside")));
+    QCOMPARE(model.waitingEdits(), 2);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(model0.data().toString(), QStringLiteral("Ahi"));
+    QVERIFY(!model0.data(Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 0);
+    // Held past the timeout many times over, then let go.
+    QTest::qWait(1500);
+    QCOMPARE(model.waitingEdits(), 2);
+    QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+    QTRY_COMPARE_WITH_TIMEOUT(model.waitingEdits(), 0, 10000);
+    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
+    QCOMPARE(scalar(holder, QStringLiteral("SELECT site FROM logs")).toString(), QStringLiteral("Lakeside"));
+    QVERIFY(model0.data(Qt::ToolTipRole).isNull());
+    QCOMPARE(failed.size(), 0);
+}
+
+// A log opened again opens with the settings it was kept with, in its
+// tab's boxes, and is not entered again for it.
+void TestLogbook::reopenedLogKeepsItsSettings()
+{
+    freshLogbook();
+    {
+        MainWindow window;
+        QVERIFY(openAndWait(window, {m_trims}));
+        window.tab(0)->aboveBox()->setValue(8.0);
+        window.tab(0)->maxBox()->setValue(180);
+    }
+    MainWindow window;
+    QVERIFY(openAndWait(window, {m_trims}));
+    const QSqlDatabase db = window.logbook()->logbook()->database();
+    const int entries = scalar(db, QStringLiteral("SELECT COUNT(*) FROM entries")).toInt();
+    QCOMPARE(window.tab(0)->aboveBox()->value(), 8.0);
+    QCOMPARE(window.tab(0)->maxBox()->value(), 180);
+    QCOMPARE(window.tab(0)->model().rules().roundMaxSeconds, 180u);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE maxed IS NOT NULL")).toInt(), 3);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM entries")).toInt(), entries);
+    QCOMPARE(entries, 3);
+}
+
+// A backup taken while the logbook is in use, its last writes still in
+// the write-ahead log, holds every row.
+void TestLogbook::backupHoldsEveryRow()
+{
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("kept.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    QCOMPARE(
+        logbook.enter(entryOf(m_dir.filePath(QStringLiteral("twice.log")), loggen::trims() + loggen::trims()), reason),
+        Logbook::Write::Stored);
+    const QString copy = m_dir.filePath(QStringLiteral("copy.sqlite"));
+    writeFile(copy, "an older copy");
+    QVERIFY2(logbook.backUp(copy, reason), qPrintable(reason));
+    QSqlDatabase backup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("backup"));
+    const auto dropBackup = qScopeGuard([&backup] {
+        backup.close();
+        backup = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("backup"));
+    });
+    backup.setDatabaseName(copy);
+    QVERIFY(backup.open());
+    QCOMPARE(scalar(backup, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 9);
+    QCOMPARE(scalar(backup, QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 2);
+    QVERIFY(!QFile::exists(copy + QStringLiteral(".partial")));
+}
+
+// Two windows on one logbook, as a second double click opens: the one
+// showing the Logbook tab follows the other's entries, and its edit on a
+// flight the other entered anew is refused aloud and kept in its cell.
+void TestLogbook::twoWindowsOnOneLogbook()
+{
+    freshLogbook();
+    MainWindow shows;
+    QVERIFY(openAndWait(shows, {m_trims}));
+    LogbookTab *tab = shows.showLogbook();
+    shows.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shows));
+    LogbookTableModel *model = tab->tableModel();
+    QCOMPARE(model->rowCount(), 3);
+    const int flight = model->columnOf("flight");
+    int second = 0;
+    while (model->index(second, flight).data().toString() != QLatin1String("2"))
+        ++second;
+    MainWindow enters;
+    QVERIFY(openAndWait(enters, {m_trims}));
+    enters.tab(0)->aboveBox()->setValue(53.0);
+    const int found = int(enters.tab(0)->model().flights().size());
+    QVERIFY2(found < 3, qPrintable(QString::number(found)));
+
+    QSignalSpy failed(model, &LogbookTableModel::failed);
+    const QModelIndex notes = model->index(second, model->columnOf("notes"));
+    QVERIFY(model->setData(notes, QStringLiteral("thermal at the edge")));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().first().toString().contains(QStringLiteral("\"thermal at the edge\" was not stored")),
+        qPrintable(failed.first().first().toString()));
+    const QSqlDatabase db = shows.logbook()->logbook()->database();
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE notes <> ''")).toInt(), 0);
+    // Read again: the other window's flights, the text still in its row.
+    QTRY_COMPARE(model->rowCount(), found);
+    bool kept = false;
+    for (int r = 0; r < model->rowCount(); ++r)
+        kept = kept
+            || (model->index(r, model->columnOf("notes")).data().toString() == QLatin1String("thermal at the edge")
+                && model->index(r, model->columnOf("notes")).data(Qt::ForegroundRole).isValid());
+    QVERIFY(kept);
+    // The other window enters again: the tab follows without being asked.
+    enters.tab(0)->aboveBox()->setValue(5.0);
+    tab->followOthers();
+    QCOMPARE(model->rowCount(), 3);
 }
 
 QTEST_MAIN(TestLogbook)
