@@ -52,6 +52,11 @@ private slots:
     void rankRefusesOneLogTwice();
     void rankAcrossMidnight();
     void rankRefusesAFifoTwice();
+    void rankAloneListsFlights();
+    void juryNoteCountsTheLogsFlights();
+    void windowLeavingNoFlightSaysSo();
+    void launchHeightOverTheGround_data();
+    void launchHeightOverTheGround();
     void decimalCommaLocale();
 };
 
@@ -362,6 +367,8 @@ void TestOptions::startWindow_data()
     QTest::newRow("--to a second earlier leaves it out") << QByteArrayList {"--to=10:22:01"} << QByteArray("1");
     QTest::newRow("a --to earlier than --from spans midnight: the two ends")
         << QByteArrayList {"--from=10:40:00", "--to=10:05:00"} << QByteArray("1 3");
+    QTest::newRow("--from equal to --to: only the flights starting at that second, not a whole day")
+        << QByteArrayList {"--from=10:22:02", "--to=10:22:02"} << QByteArray("2");
     QTest::newRow("ranked: the window before the ranking")
         << QByteArrayList {"--rank", "--max=120", "--from=10:20:00"} << QByteArray("2 3");
 }
@@ -494,6 +501,96 @@ void TestOptions::rankRefusesAFifoTwice()
     QCOMPARE(f.status, 2);
     QVERIFY2(f.err.startsWith("altlog: " + fifo + " and " + fifo + " hold the same log\n"), f.err.constData());
     ::unlink(fifo.constData());
+}
+
+// --rank is a list of flights: without -F it ranks them all the same.
+void TestOptions::rankAloneListsFlights()
+{
+    const QByteArray trims = path("rank-alone.log");
+    QVERIFY(writeFile(trims, loggen::trims()));
+    const Finished alone = run({"--rank", "--max=120", trims});
+    QCOMPARE(alone.err, QByteArray());
+    QCOMPARE(alone.status, 0);
+    QCOMPARE(alone.out, run({"-F", "--rank", "--max=120", trims}).out);
+    QVERIFY2(alone.out.endsWith("3 ranked, 0 unproven, 0 without a max\n"), alone.out.constData());
+}
+
+// The jury's note counts the flights of each row's own log in the window:
+// two logs with two and three flights there, none told the other's count.
+void TestOptions::juryNoteCountsTheLogsFlights()
+{
+    const QByteArray early = path("jury-early.log");
+    const QByteArray late = path("jury-late.log");
+    QVERIFY(writeFile(early, loggen::trims()));
+    QVERIFY(writeFile(late, loggen::trims(3600)));
+    const Finished f = run({"-F", "--rank", "--max=120", "--from=10:20:00", early, late});
+    QCOMPARE(f.status, 0);
+    const QList<QByteArray> lines = f.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 7);
+    for (int i = 1; i < 6; ++i) {
+        const QByteArray &line = lines.at(i);
+        const QByteArray want
+            = line.contains(late) ? "3 flights of this log in the window" : "2 flights of this log in the window";
+        QVERIFY2(line.contains(want), line.constData());
+    }
+}
+
+// A log whose flights all start before the window closes with "0 flights",
+// not the count it holds.
+void TestOptions::windowLeavingNoFlightSaysSo()
+{
+    const QByteArray trims = path("window-none.log");
+    QVERIFY(writeFile(trims, loggen::trims()));
+    const Finished f = run({"-F", "--from=10:50:00", trims});
+    QCOMPARE(f.status, 0);
+    QVERIFY2(f.out.endsWith("\n  0 flights, 0 spikes\n"), f.out.constData());
+}
+
+void TestOptions::launchHeightOverTheGround_data()
+{
+    QTest::addColumn<bool>("endsInAir");
+    QTest::addColumn<QByteArray>("csvHeight");  // launch_height, then launch_height_hours
+    QTest::addColumn<QByteArray>("jsonHeight"); // as json writes both
+    QTest::newRow("a launch seen whole: the height over the ground, 70.0 m less 38.0 m")
+        << false << QByteArray("32.000,10.00083333")
+        << QByteArray("\"launch_height\":32,\"launch_height_hours\":10.00083333");
+    QTest::newRow("the log ends inside the window in the air: no launch height, nor its time")
+        << true << QByteArray(",") << QByteArray("\"launch_height\":null,\"launch_height_hours\":null");
+}
+
+// --launch writes the launch height over the ground in csv and json alike,
+// and nothing for a launch the log did not see whole.
+void TestOptions::launchHeightOverTheGround()
+{
+    QFETCH(bool, endsInAir);
+    QFETCH(QByteArray, csvHeight);
+    QFETCH(QByteArray, jsonHeight);
+    std::string bytes;
+    int second = 0;
+    const auto at = [&](int tenths, int seconds) {
+        for (int i = 0; i < seconds; ++i, ++second) {
+            const int raw = tenths + 8192;
+            bytes += loggen::entry(10, second / 60, second % 60, raw / 64, raw % 64);
+        }
+    };
+    at(380, 3);
+    at(700, 1);
+    at(600, endsInAir ? 5 : 40);
+    if (!endsInAir)
+        at(380, 5);
+    const QByteArray log = path(endsInAir ? "launch-cut.log" : "launch-whole.log");
+    QVERIFY(writeFile(log, bytes));
+    const Finished csv = run({"-F", "-f", "csv", "--launch=20", log});
+    QCOMPARE(csv.status, 0);
+    const QList<QByteArray> lines = csv.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const int column = int(lines.at(0).split(',').indexOf("launch_height"));
+    QCOMPARE(lines.at(0).split(',').at(column + 1), QByteArray("launch_height_hours"));
+    const QList<QByteArray> cells = lines.at(1).split(',');
+    QCOMPARE(cells.at(column) + ',' + cells.at(column + 1), csvHeight);
+    const Finished json = run({"-F", "-f", "json", "--launch=20", log});
+    QCOMPARE(json.status, 0);
+    QVERIFY2(json.out.contains(jsonHeight), json.out.constData());
 }
 
 void TestOptions::decimalCommaLocale()
