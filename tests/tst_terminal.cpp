@@ -58,6 +58,8 @@ private slots:
     void liveInputIsReportedAtOnce();
     void portIsClaimedForOneReader();
     void refusedPortNamesItsGroup();
+    void liveLockFileRefusesThePort();
+    void adviceIsForDevicesOnly();
     void portAdvice_data();
     void portAdvice();
 };
@@ -600,6 +602,45 @@ void TestTerminal::refusedPortNamesItsGroup()
         "altlog: " + pty.name + ": Permission denied; " + pty.name + " is " + QByteArray(owner->pw_name)
             + "'s alone (000): ask your administrator, or add a udev rule for the logger\n");
     QCOMPARE(f.status, 1);
+}
+
+// A lock file that names a live process holds the port, as QSerialPort
+// and uucp's tools mean it: altlog refuses it, naming that process, and
+// reads nothing.
+void TestTerminal::liveLockFileRefusesThePort()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    const QByteArray lock = "/run/lock/LCK.." + pty.name.mid(5).replace('/', '_');
+    QFile file(QString::fromLocal8Bit(lock));
+    if (!file.open(QIODevice::WriteOnly))
+        QSKIP("the lock folder /run/lock cannot be written here");
+    // This test's own process: alive, and not altlog's.
+    file.write(QByteArray::number(qint64(::getpid())).rightJustified(10, ' ') + '\n');
+    file.close();
+    const auto removeLock = qScopeGuard([&file] { file.remove(); });
+    const Finished f = run({pty.name});
+    QCOMPARE(f.err,
+        "altlog: " + pty.name + ": in use by another program (process " + QByteArray::number(qint64(::getpid()))
+            + ")\n");
+    QCOMPARE(f.status, 1);
+    QCOMPARE(f.out, QByteArray());
+}
+
+// The advice on a refused open is for a device: a character device the
+// user may not open gets it, a plain file with the same mode does not.
+void TestTerminal::adviceIsForDevicesOnly()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    QVERIFY(::chmod(pty.name.constData(), 0600) == 0);
+    const std::string device = refusedPortAdvice(pty.name.toStdString(), EACCES);
+    QVERIFY2(device.find(" is ") != std::string::npos && device.find("(600)") != std::string::npos, device.c_str());
+    QCOMPARE(refusedPortAdvice(pty.name.toStdString(), ENOENT), std::string());
+    const QByteArray plain = path("mode-600.log");
+    QVERIFY(writeFile(plain, loggen::trims()));
+    QVERIFY(::chmod(plain.constData(), 0600) == 0);
+    QCOMPARE(refusedPortAdvice(plain.toStdString(), EACCES), std::string());
 }
 
 void TestTerminal::portAdvice_data()
