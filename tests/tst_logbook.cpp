@@ -69,6 +69,8 @@ private slots:
     void reopenedLogKeepsItsSettings();
     void backupHoldsEveryRow();
     void twoWindowsOnOneLogbook();
+    void failedEntryLeavesNothing();
+    void numbersKeepTheirType();
 
 private:
     QString m_trims;
@@ -400,6 +402,13 @@ void TestLogbook::sharedStartSecondsKeepTheirFlights()
     QCOMPARE(logbook.enter(entryOf(path, twice), reason), Logbook::Write::Stored);
     const QSqlDatabase db = logbook.database();
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT start_seconds) FROM flights")).toInt(), 3);
+    // A flight's records from its first to its last: its airborne ones and
+    // the spikes among them.
+    QCOMPARE(scalar(db,
+                 QStringLiteral("SELECT COUNT(*) FROM flights WHERE last_record - first_record + 1 = "
+                                "records + spikes"))
+                 .toInt(),
+        6);
     const QStringList typed {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
         QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six")};
     QSqlQuery ids(db);
@@ -716,6 +725,54 @@ void TestLogbook::twoWindowsOnOneLogbook()
     enters.tab(0)->aboveBox()->setValue(5.0);
     tab->followOthers();
     QCOMPARE(model->rowCount(), 3);
+}
+
+// A log whose entering fails midway leaves nothing of it, and the
+// logbook takes the next log: no transaction is left open.
+void TestLogbook::failedEntryLeavesNothing()
+{
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("midway.sqlite")), reason), Logbook::Failure::None);
+    QSqlQuery trigger(logbook.database());
+    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER second_refused BEFORE INSERT ON flights WHEN NEW.flight = 2 "
+                                        "AND NEW.start_seconds < 40000 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Failed);
+    QVERIFY2(reason.contains(QStringLiteral("refused")), qPrintable(reason));
+    const QSqlDatabase db = logbook.database();
+    for (const char *table : {"logs", "paths", "flights", "entries"})
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
+    const QString later = m_dir.filePath(QStringLiteral("later.log"));
+    QCOMPARE(logbook.enter(entryOf(later, loggen::trims(3600)), reason), Logbook::Write::Stored);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+    // Stored for good: another connection sees it.
+    Logbook other;
+    QCOMPARE(other.open(logbook.path(), reason), Logbook::Failure::None);
+    QCOMPARE(scalar(other.database(), QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+}
+
+// Numbers stay numbers of their kind: a height in tenths stays 82.4, a
+// start keeps the decimals of its hour, as altlog -F -f csv writes them.
+void TestLogbook::numbersKeepTheirType()
+{
+    Points points;
+    for (long t = 0; t < 40; ++t)
+        points.push_back({36001 + t, t > 5 && t < 30 ? (t == 10 ? 1204 : 900) : 380});
+    const QString path = writeFile(m_dir.filePath(QStringLiteral("tenths.log")), logOf(points));
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("types.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(logbook.enter(entryOf(path, logOf(points)), reason), Logbook::Write::Stored);
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(scalar(db, QStringLiteral("SELECT typeof(max_height) || ' ' || max_height FROM flights")).toString(),
+        QStringLiteral("real 82.4"));
+    const QList<QByteArray> csv
+        = altlogOutput({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), path}).trimmed().split('\n');
+    const int column = int(csv.at(0).split(',').indexOf("start_hours"));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT typeof(start_hours) FROM flights")).toString(), QStringLiteral("real"));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT start_hours FROM flights")).toDouble(),
+        csv.at(1).split(',').at(column).toDouble());
+    QCOMPARE(scalar(db, QStringLiteral("SELECT typeof(duration) FROM flights")).toString(), QStringLiteral("integer"));
 }
 
 QTEST_MAIN(TestLogbook)

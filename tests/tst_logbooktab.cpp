@@ -32,6 +32,7 @@ struct SeasonLog
     std::string bytes;
     const char *date;
     const char *site;
+    const char *notes;
 };
 
 QList<qint64> idsOf(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
@@ -93,6 +94,7 @@ private slots:
     void csvTextCells_data();
     void csvTextCells();
     void rowOpensItsFlight();
+    void dateEditIsTheLogsAlone();
 
 private:
     Logbook m_logbook;
@@ -107,9 +109,9 @@ void TestLogbookTab::initTestCase()
     QCOMPARE(m_logbook.open(m_dir.filePath(QStringLiteral("season.sqlite")), reason), Logbook::Failure::None);
     m_db = m_logbook.database();
     const SeasonLog logs[] = {
-        {"may1.log", loggen::days(3), "2026-05-01T10:00:00", "Lakeside"},
-        {"may2.log", loggen::days(4), "2026-05-02T09:00:00", ""},
-        {"50%_off.log", loggen::trims(), "2026-05-03T18:00:00", "Hill O'Neil"},
+        {"may1.log", loggen::days(3), "2026-05-01T10:00:00", "Lakeside", ""},
+        {"may2.log", loggen::days(4), "2026-05-02T09:00:00", "F1Bx2 field", "thermals over the lake"},
+        {"50%_off.log", loggen::trims(), "2026-05-03T18:00:00", "Hill O'Neil", ""},
     };
     FlightRules launch;
     launch.launchSeconds = 20;
@@ -117,8 +119,10 @@ void TestLogbookTab::initTestCase()
         LogbookEntry entry = entryOf(writeFile(m_dir.filePath(QLatin1String(log.name)), log.bytes), log.bytes, launch);
         entry.date = QDateTime::fromString(QLatin1String(log.date), Qt::ISODate);
         QVERIFY2(m_logbook.enter(entry, reason) == Logbook::Write::Stored, qPrintable(reason));
-        QCOMPARE(m_logbook.setLogColumn(QString::fromLatin1(entry.digest.toHex()), QStringLiteral("site"),
-                     QLatin1String(log.site), reason),
+        const QString digest = QString::fromLatin1(entry.digest.toHex());
+        QCOMPARE(m_logbook.setLogColumn(digest, QStringLiteral("site"), QLatin1String(log.site), reason),
+            Logbook::Write::Stored);
+        QCOMPARE(m_logbook.setLogColumn(digest, QStringLiteral("notes"), QLatin1String(log.notes), reason),
             Logbook::Write::Stored);
     }
     // The flier's columns, with what SQL and spreadsheets read otherwise.
@@ -161,7 +165,7 @@ void TestLogbookTab::filterAndSortAreTheQuerys_data()
     const QString byDate = QStringLiteral("l.logged_on DESC, l.id DESC, f.start_seconds DESC");
     const QString found = QStringLiteral(
         "instr(lower(f.model), lower(?1)) OR instr(lower(f.\"trim\"), lower(?1)) OR instr(lower(f.notes), lower(?1)) "
-        "OR instr(lower(l.site), lower(?1)) OR instr(lower(l.name), lower(?1))");
+        "OR instr(lower(l.site), lower(?1)) OR instr(lower(l.name), lower(?1)) OR instr(lower(l.notes), lower(?1))");
     QTest::newRow("everything, newest first") << ""
                                               << ""
                                               << ""
@@ -195,6 +199,14 @@ void TestLogbookTab::filterAndSortAreTheQuerys_data()
                             << ""
                             << ""
                             << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("a log's notes") << "over the lake"
+                                   << ""
+                                   << ""
+                                   << "date" << int(Qt::DescendingOrder) << found << byDate;
+    QTest::newRow("_ is no wildcard: F1B_2 never finds F1Bx2") << "F1B_2"
+                                                               << ""
+                                                               << ""
+                                                               << "date" << int(Qt::DescendingOrder) << found << byDate;
     QTest::newRow("a log's name") << "may2"
                                   << ""
                                   << ""
@@ -275,11 +287,14 @@ void TestLogbookTab::filterAndSortAreTheQuerys()
     QCOMPARE(idsOf(m_db, QStringLiteral("SELECT COUNT(*) FROM flights")).value(0),
         qint64(idsOf(m_db, QStringLiteral("SELECT id FROM flights")).size()));
     QVERIFY(m_db.tables().contains(QStringLiteral("flights")));
-    // What each row shows is its own flight's.
+    // What each row shows is its own flight's, each number in its own
+    // column: "at most" is the duration's bound, not the duration.
     for (int r = 0; r < model->rowCount(); ++r)
-        QCOMPARE(model->index(r, model->columnOf("flight")).data(Qt::EditRole),
-            QVariant(
-                idsOf(m_db, QStringLiteral("SELECT flight FROM flights WHERE id = ?"), {model->flightOf(r)}).value(0)));
+        for (const char *key : {"flight", "duration", "duration_max"})
+            QCOMPARE(model->index(r, model->columnOf(key)).data(Qt::EditRole),
+                QVariant(idsOf(m_db, QStringLiteral("SELECT %1 FROM flights WHERE id = ?").arg(QLatin1String(key)),
+                    {model->flightOf(r)})
+                             .value(0)));
 }
 
 void TestLogbookTab::chartPointsAreTheQuerys_data()
@@ -463,6 +478,42 @@ void TestLogbookTab::rowOpensItsFlight()
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(opened->model().flights().at(std::size_t(chosen.first().row())).startSeconds, second);
     MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
+}
+
+// A log's date edited on one of its rows shows at once on each of its
+// flights, and on no other log's, without the rows read again.
+void TestLogbookTab::dateEditIsTheLogsAlone()
+{
+    LogbookTab tab(&m_logbook);
+    LogbookTableModel *model = tab.tableModel();
+    const int date = model->columnOf("date");
+    const auto datesOf = [model, date](const QString &log) {
+        QStringList dates;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->logNameOf(r) == log)
+                dates << model->index(r, date).data().toString();
+        return dates;
+    };
+    int row = 0;
+    while (row < model->rowCount() && model->logNameOf(row) != QLatin1String("may1.log"))
+        ++row;
+    QVERIFY(row < model->rowCount());
+    const QStringList others = datesOf(QStringLiteral("may2.log"));
+    const QStringList ids = [model] {
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown << QString::number(model->flightOf(r));
+        return shown;
+    }();
+    QVERIFY(model->setData(model->index(row, date), QDate(2026, 4, 30)));
+    const QStringList edited = datesOf(QStringLiteral("may1.log"));
+    QVERIFY(edited.size() > 1);
+    QCOMPARE(edited, QStringList(edited.size(), QStringLiteral("2026-04-30")));
+    QCOMPARE(datesOf(QStringLiteral("may2.log")), others);
+    // Not read again: the rows stand where they stood.
+    QCOMPARE(model->flightOf(0), ids.first().toLongLong());
+    QVERIFY(model->setData(model->index(row, date), QDate(2026, 5, 1)));
+    QCOMPARE(datesOf(QStringLiteral("may1.log")), QStringList(edited.size(), QStringLiteral("2026-05-01")));
 }
 
 QTEST_MAIN(TestLogbookTab)
