@@ -21,6 +21,8 @@
 #include "LogLoader.h"
 #include "LogModel.h"
 #include "LogTab.h"
+#include "Logbook.h"
+#include "LogbookKeeper.h"
 #include "MainWindow.h"
 #include "PortClaim.h"
 #include "PortController.h"
@@ -30,6 +32,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
@@ -42,6 +45,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -97,6 +101,7 @@ private slots:
     void liveEmptyReadIsNoHangUp();
     void liveCaptureOnAFullDisk();
     void liveWithoutACapture();
+    void wholeCaptureIsEnteredWhole();
     void bytesOnlyInMemoryAreOffered_data();
     void bytesOnlyInMemoryAreOffered();
     void liveChoosingAFlightStopsFollowing();
@@ -689,6 +694,8 @@ void TestLivelink::liveCaptureOnAFullDisk()
     LogTab tab(pty.path(), std::make_unique<LogModel>());
     LinkRefusal refusal;
     QVERIFY2(tab.connectLink({pty.path(), 9600, full}, refusal), qPrintable(refusal.reason));
+    LogbookKeeper keeper(m_dir.filePath(QStringLiteral("full-disk.sqlite")), nullptr);
+    keeper.keep(&tab);
     const LiveLink &link = *tab.link();
     QVERIFY(link.captureWhole());
     // More than the disk holds: 20,000 records, 200 kB.
@@ -721,6 +728,41 @@ void TestLivelink::liveCaptureOnAFullDisk()
     const QString held = writeFile(m_dir.filePath(QStringLiteral("held.log")), sent.substr(0, std::size_t(captured)));
     QCOMPARE(altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), link.capturePath()}),
         altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), held}));
+    // What was sent, each byte once: the logbook's log, and Save received.
+    QSqlQuery entered(keeper.logbook()->database());
+    QVERIFY(entered.exec(QStringLiteral("SELECT size, digest, cut_short FROM logs")) && entered.next());
+    QCOMPARE(entered.value(0).toLongLong(), qint64(sent.size()));
+    QCOMPARE(entered.value(1).toString(),
+        QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromStdString(sent), QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(entered.value(2).toInt(), 1);
+    MainWindow window;
+    const QString kept = m_dir.filePath(QStringLiteral("saved-after-full.log"));
+    QVERIFY(window.ports()->saveReceived(&tab, kept));
+    QCOMPARE(fileBytes(kept), QByteArray::fromStdString(sent));
+}
+
+// A capture that kept every byte is entered whole: not cut short, its
+// path the capture's, its size what was sent.
+void TestLivelink::wholeCaptureIsEnteredWhole()
+{
+    freshLogbook();
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    LogTab *tab = window.currentTab();
+    QVERIFY(tab->link()->captureWhole());
+    const std::string sent = awkwardRecords(30, 0);
+    QVERIFY(sendAll(pty, *tab->link(), sent));
+    window.ports()->disconnect(tab);
+    QSqlQuery entered(window.logbook()->logbook()->database());
+    QVERIFY(
+        entered.exec(QStringLiteral("SELECT l.size, l.cut_short, p.path FROM logs l JOIN paths p ON p.log_id = l.id"))
+        && entered.next());
+    QCOMPARE(entered.value(0).toLongLong(), qint64(sent.size()));
+    QCOMPARE(entered.value(1).toInt(), 0);
+    QCOMPARE(entered.value(2).toString(), QFileInfo(tab->link()->capturePath()).absoluteFilePath());
 }
 
 // A capture folder that cannot be made does not refuse the port: the tab
