@@ -45,6 +45,7 @@ private slots:
     void settingsThatDifferRankNothing_data();
     void settingsThatDifferRankNothing();
     void sheet();
+    void sheetWindowInMinutes();
     void liveLogRanksNothing();
     void launchesThatDifferRank();
     void windowThatIsNoTime();
@@ -225,6 +226,26 @@ void TestFlyoff::sheet()
     const QString all = pdfText(pdf);
     QCOMPARE(int(all.count(QLatin1Char('\f'))), 1 + int(placed));
     QVERIFY2(pdfText(pdf, 2).contains(QStringLiteral("flight 2 of 3")), qPrintable(pdfText(pdf, 2)));
+}
+
+// The round's start window prints as the clock reads it, on the sheet and
+// in its command line, which altlog reads to the same table.
+void TestFlyoff::sheetWindowInMinutes()
+{
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    QVERIFY(compare->flyOff()->setWindow(QStringLiteral("10:05:00"), QStringLiteral("10:45:00")));
+    const QString pdf = m_dir.filePath(QStringLiteral("window.pdf"));
+    QVERIFY(window.exporter()->write(Exporter::FlyOffSheet, pdf));
+    const FlyOffRound &round = compare->flyOff()->round();
+    const QString first = pdfText(pdf, 1);
+    for (const char *time : {"10:05:00", "10:45:00"})
+        QVERIFY2(first.contains(QLatin1String(time)), qPrintable(first));
+    QVERIFY2(round.command().contains(QStringLiteral("--from=10:05:00"))
+            && round.command().contains(QStringLiteral("--to=10:45:00")),
+        qPrintable(round.command()));
+    QCOMPARE(csvOfCommand(round), round.csv());
 }
 
 // A log still read from its port has flights yet to come: nothing is

@@ -22,6 +22,7 @@
 #include "PortClaim.h"
 #include "PortController.h"
 #include "PortDialog.h"
+#include "RecentFiles.h"
 #include "TableModels.h"
 #include "ViewArguments.h"
 #include <QBuffer>
@@ -29,6 +30,7 @@
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -36,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
@@ -76,6 +79,7 @@ private slots:
     void windowTitle();
     void logOperands_data();
     void logOperands();
+    void recentListsALogOnce();
 };
 
 void TestWindow::initTestCase()
@@ -309,6 +313,39 @@ void TestWindow::logOperands()
     QFETCH(QStringList, args);
     QFETCH(QStringList, logs);
     QCOMPARE(::logOperands(QStringList {QStringLiteral("altlog-view")} + args), logs);
+}
+
+// File ▸ Open Recent: a log opened again moves to the top, listed once,
+// by its absolute path, and eight at most.
+void TestWindow::recentListsALogOnce()
+{
+    QSettings().remove(QStringLiteral("recentFiles"));
+    QMenu menu;
+    RecentFiles recent(&menu);
+    QVERIFY(!menu.isEnabled());
+    const QString a = m_dir.filePath(QStringLiteral("a.log")), b = m_dir.filePath(QStringLiteral("b.log"));
+    recent.remember(a);
+    recent.remember(b);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    recent.remember(QStringLiteral("a.log"));
+    QDir::setCurrent(before);
+    const auto shown = [&menu] {
+        QStringList paths;
+        for (const QAction *action : menu.actions())
+            paths << action->text();
+        return paths;
+    };
+    QCOMPARE(shown(), QStringList({a, b}));
+    for (int i = 0; i < 8; ++i)
+        recent.remember(m_dir.filePath(QStringLiteral("%1.log").arg(i)));
+    QCOMPARE(shown().size(), 8);
+    QCOMPARE(shown().first(), m_dir.filePath(QStringLiteral("7.log")));
+    QVERIFY(!shown().contains(a));
+    QSignalSpy chosen(&recent, &RecentFiles::chosen);
+    menu.actions().first()->trigger();
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().first().toString(), m_dir.filePath(QStringLiteral("7.log")));
 }
 
 QTEST_MAIN(TestWindow)
