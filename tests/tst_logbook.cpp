@@ -15,6 +15,8 @@
 #include "TimeText.h"
 
 #include <QAbstractItemModelTester>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -70,6 +72,9 @@ private slots:
     void backupHoldsEveryRow();
     void twoWindowsOnOneLogbook();
     void failedEntryLeavesNothing();
+    void quitWithEditsWaiting();
+    void oneSharedRecordIsEnough_data();
+    void oneSharedRecordIsEnough();
     void numbersKeepTheirType();
 
 private:
@@ -725,6 +730,88 @@ void TestLogbook::twoWindowsOnOneLogbook()
     enters.tab(0)->aboveBox()->setValue(5.0);
     tab->followOthers();
     QCOMPARE(model->rowCount(), 3);
+}
+
+void TestLogbook::oneSharedRecordIsEnough_data()
+{
+    QTest::addColumn<qint64>("keptFirst");
+    QTest::addColumn<qint64>("keptLast");
+    QTest::addColumn<qint64>("newFirst");
+    QTest::addColumn<qint64>("newLast");
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("the kept flight's last record is the new one's first: carried")
+        << 10LL << 20LL << 20LL << 30LL << true;
+    QTest::newRow("the new flight's last record is the kept one's first: carried")
+        << 20LL << 30LL << 10LL << 20LL << true;
+    QTest::newRow("the next record on: none shared, the log's notes") << 10LL << 20LL << 21LL << 30LL << false;
+    QTest::newRow("the record before: none shared, the log's notes") << 21LL << 30LL << 10LL << 20LL << false;
+}
+
+// A flight found anew that shares a single record with a kept one takes
+// its columns; one record apart, it takes nothing.
+void TestLogbook::oneSharedRecordIsEnough()
+{
+    QFETCH(qint64, keptFirst);
+    QFETCH(qint64, keptLast);
+    QFETCH(qint64, newFirst);
+    QFETCH(qint64, newLast);
+    QFETCH(bool, carried);
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("shared-%1-%2.sqlite").arg(keptFirst).arg(newFirst)), reason),
+        Logbook::Failure::None);
+    LogbookEntry entry = entryOf(m_trims, loggen::trims());
+    entry.flights.resize(1);
+    entry.spans = {{std::uint64_t(keptFirst), std::uint64_t(keptLast)}};
+    QCOMPARE(logbook.enter(entry, reason), Logbook::Write::Stored);
+    const QSqlDatabase db = logbook.database();
+    const LogbookFlightKey key = logbook.flightKey(scalar(db, QStringLiteral("SELECT id FROM flights")).toLongLong());
+    QCOMPARE(
+        logbook.setFlightColumn(key, QStringLiteral("notes"), QStringLiteral("kept"), reason), Logbook::Write::Stored);
+    entry.rules.launchSeconds = 20;
+    entry.spans = {{std::uint64_t(newFirst), std::uint64_t(newLast)}};
+    QCOMPARE(logbook.enter(entry, reason), Logbook::Write::Stored);
+    QCOMPARE(flightNotes(db), QStringList {carried ? QStringLiteral("kept") : QString()});
+    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString().endsWith(QStringLiteral("notes kept")),
+        !carried);
+}
+
+// Quitting while an edit waits for another program's lock says so and
+// stays when the flier cancels; once the lock is let go, the edit is
+// stored and the window closes without asking.
+void TestLogbook::quitWithEditsWaiting()
+{
+    freshLogbook();
+    MainWindow window;
+    QVERIFY(openAndWait(window, {m_trims}));
+    LogbookTableModel *model = window.showLogbook()->tableModel();
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quit-holder"));
+    const auto dropHolder = qScopeGuard([&holder] {
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("quit-holder"));
+    });
+    holder.setDatabaseName(window.logbook()->logbook()->path());
+    QVERIFY(holder.open());
+    QSqlQuery lock(holder);
+    QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(model->setData(model->index(0, model->columnOf("model")), QStringLiteral("Ahi")));
+    QCOMPARE(model->waitingEdits(), 1);
+    QString asked;
+    DialogAnswers answers({[&asked](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        asked = box->text();
+        box->button(QMessageBox::Cancel)->click();
+        return true;
+    }});
+    QVERIFY(!window.close());
+    QVERIFY2(asked.contains(QStringLiteral("1 edit")), qPrintable(asked));
+    QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+    QVERIFY(window.close());
+    QCOMPARE(answers.answered(), std::size_t(1));
+    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
 }
 
 // A log whose entering fails midway leaves nothing of it, and the

@@ -512,15 +512,16 @@ bool MainWindow::editsMayBeLeft()
     LogbookTableModel *edits = m_logbookTab ? m_logbookTab->tableModel() : nullptr;
     if (!edits || edits->waitingEdits() == 0)
         return true;
-    // One last try, waiting as long as any write does.
-    edits->retryEdits(-1);
+    // One last try, waiting a second for the lock.
+    edits->retryEdits(1000);
     const int waiting = edits->waitingEdits();
     if (waiting == 0)
         return true;
-    return QMessageBox::warning(this, tr("altlog-view"),
-               tr("%n edit(s) in the logbook wait for another program to let it go, and are lost if you quit now. "
-                  "Quit anyway?",
-                   nullptr, waiting),
+    const QString lost = waiting == 1
+        ? tr("1 edit in the logbook waits for another program to let it go, and is lost if you quit now.")
+        : tr("%1 edits in the logbook wait for another program to let it go, and are lost if you quit now.")
+              .arg(waiting);
+    return QMessageBox::warning(this, tr("altlog-view"), lost + QLatin1Char(' ') + tr("Quit anyway?"),
                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Yes;
 }
