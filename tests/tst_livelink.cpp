@@ -102,6 +102,8 @@ private slots:
     void liveCaptureOnAFullDisk();
     void liveWithoutACapture();
     void wholeCaptureIsEnteredWhole();
+    void cardsOfALiveLog_data();
+    void cardsOfALiveLog();
     void bytesOnlyInMemoryAreOffered_data();
     void bytesOnlyInMemoryAreOffered();
     void liveChoosingAFlightStopsFollowing();
@@ -789,6 +791,51 @@ void TestLivelink::liveWithoutACapture()
     QVERIFY(link.receivedBytes(received, reason));
     QCOMPARE(received, QByteArray::fromStdString(sent));
     QVERIFY2(!tab.liveStatus().contains(QStringLiteral("every byte is kept")), qPrintable(tab.liveStatus()));
+}
+
+void TestLivelink::cardsOfALiveLog_data()
+{
+    QTest::addColumn<bool>("captured");
+    QTest::newRow("a whole capture: named, and read again by the command") << true;
+    QTest::newRow("no capture: the port, whose bytes are gone once read") << false;
+}
+
+// A live log's cards say where its bytes can be read again: its capture
+// when it holds them all, else that the port's bytes are gone, and never
+// standard input.
+void TestLivelink::cardsOfALiveLog()
+{
+    QFETCH(bool, captured);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed; scripts/test installs it");
+    if (!captured)
+        blockCaptures();
+    const auto restore = qScopeGuard([] { removeCaptures(); });
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    LogTab *tab = window.currentTab();
+    QCOMPARE(tab->link()->captureWhole(), captured);
+    QVERIFY(sendAll(pty, *tab->link(), loggen::trims()));
+    window.ports()->disconnect(tab);
+    QCOMPARE(tab->model().flights().size(), std::size_t(3));
+    const QString pdf = m_dir.filePath(QStringLiteral("live-cards.pdf"));
+    QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
+    const QString text = pdfText(pdf).simplified();
+    QVERIFY2(!text.contains(QStringLiteral("read from standard input")), qPrintable(text));
+    if (captured) {
+        const QFileInfo capture(tab->link()->capturePath());
+        QVERIFY2(text.startsWith(capture.fileName() + QStringLiteral(" — flight 1 of 3")), qPrintable(text));
+        QVERIFY2(
+            unspaced(text).contains(QStringLiteral("--") + unspaced(capture.absoluteFilePath())), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("log modified")), qPrintable(text));
+    } else {
+        QVERIFY2(text.startsWith(pty.path().mid(5) + QStringLiteral(" — flight 1 of 3")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("read from ") + pty.path() + QStringLiteral(", whose bytes are gone")),
+            qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" -- - ")), qPrintable(text));
+    }
 }
 
 void TestLivelink::bytesOnlyInMemoryAreOffered_data()

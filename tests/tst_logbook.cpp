@@ -685,6 +685,18 @@ void TestLogbook::backupHoldsEveryRow()
     QCOMPARE(scalar(backup, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 9);
     QCOMPARE(scalar(backup, QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 2);
     QVERIFY(!QFile::exists(copy + QStringLiteral(".partial")));
+    // Where no copy can go: said so, and nothing left behind or replaced.
+    const QString nowhere = m_dir.filePath(QStringLiteral("no such folder/copy.sqlite"));
+    QVERIFY(!logbook.backUp(nowhere, reason));
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(!QFile::exists(nowhere + QStringLiteral(".partial")));
+    const QString folder = m_dir.filePath(QStringLiteral("a folder.sqlite"));
+    QVERIFY(QDir().mkpath(folder));
+    reason.clear();
+    QVERIFY(!logbook.backUp(folder, reason));
+    QVERIFY2(reason.startsWith(folder), qPrintable(reason));
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(!QFile::exists(folder + QStringLiteral(".partial")));
 }
 
 // Two windows on one logbook, as a second double click opens: the one

@@ -122,7 +122,12 @@ void setUpPdf(QPdfWriter &writer, const QString &title)
 
 QString cardLogName(const QString &path)
 {
-    return path == QLatin1String("-") ? QStringLiteral("standard input") : QFileInfo(path).fileName();
+    if (path == QLatin1String("-"))
+        return QStringLiteral("standard input");
+    // A port by its device: pts/0, as its tab is titled, never "0".
+    if (path.startsWith(QLatin1String("/dev/")))
+        return path.mid(5);
+    return QFileInfo(path).fileName();
 }
 
 QByteArray flightCardsPdf(const CardRequest &request)
