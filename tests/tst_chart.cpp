@@ -13,6 +13,7 @@
 #include "FlightCards.h"
 #include "FlightChart.h"
 #include "FlightFields.h"
+#include "FlightShading.h"
 #include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogModel.h"
@@ -71,6 +72,9 @@ private slots:
     void zoomOutStops();
     void flightInTheAirIsShaded();
     void acrossMidnight();
+    void shortFlightKeepsAPixel_data();
+    void shortFlightKeepsAPixel();
+    void readoutKeepsOffTheMaxLabel();
 };
 
 void TestChart::initTestCase()
@@ -232,6 +236,79 @@ void TestChart::flightInTheAirIsShaded()
     const QColor ground = image.pixelColor(viewPoint(chart, 36005, 280));
     QVERIFY2(inAir.red() > 230 && inAir.blue() < 220, qPrintable(inAir.name()));
     QCOMPARE(ground.name(), QStringLiteral("#ffffff"));
+}
+
+void TestChart::shortFlightKeepsAPixel_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<int>("column");
+    // A plot of 100 pixels over 100,000 s: a pixel is 1000 s.
+    QTest::newRow("one record, on a pixel's left edge") << 50000.0 << 50000.0 << 50;
+    QTest::newRow("ten seconds inside a pixel") << 50400.0 << 50410.0 << 50;
+    QTest::newRow("one record, the plot's last second") << 100000.0 << 100000.0 << 99;
+}
+
+// A flight shorter than a pixel is shaded a pixel wide, however far out the
+// view: it shows, and no more than it.
+void TestChart::shortFlightKeepsAPixel()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(int, column);
+    QChart chart;
+    QImage image(100, 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    FlightShading::paint(painter, {&chart, QRectF(0, 0, 100, 10), QRectF(0, 0, 100000, 10)}, {{start, end}}, false);
+    painter.end();
+    QStringList shaded;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, 5) != QColor(Qt::white))
+            shaded << QString::number(x);
+    QCOMPARE(shaded, QStringList {QString::number(column)});
+}
+
+// The marks' readout never covers the maximum's label: where the curve
+// fills the top, it goes to the bottom, but not over the label.
+void TestChart::readoutKeepsOffTheMaxLabel()
+{
+    Points points;
+    for (long t = 0; t < 5; ++t)
+        points.push_back({36000 + t, 0});
+    for (long t = 5; t < 300; ++t)
+        points.push_back({36000 + t, 1000});
+    const auto model = modelOf(logOf(points));
+    FlightRules rules;
+    rules.roundMaxSeconds = 150;
+    model->setRules(rules);
+    QCOMPARE(model->flights().size(), std::size_t(1));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.setModel(model.get());
+    chart.setMaxLine(0);
+    chart.setRange(36100, 36180, 0, 104);
+    const QImage bare = chart.viewport()->grab().toImage();
+    chart.setMark(0, 110);
+    chart.setMark(1, 120);
+    QVERIFY(!chart.marks().readoutLines().isEmpty());
+    const QImage marked = chart.viewport()->grab().toImage();
+    const QPoint line = viewPoint(chart, 36155, 0);
+    const QPoint right = viewPoint(chart, 36180, 0);
+    int differ = 0, onLabel = 0, label = 0;
+    for (int y = 0; y < bare.height(); ++y)
+        for (int x = 0; x < bare.width(); ++x) {
+            const bool changed = bare.pixel(x, y) != marked.pixel(x, y);
+            differ += changed;
+            // The label: at the foot of the line, right of it.
+            if (x > line.x() + 2 && x < right.x() && y > line.y() - 40 && y < line.y()) {
+                label += bare.pixelColor(x, y) != QColor(Qt::white) && bare.pixelColor(x, y).red() < 100;
+                onLabel += changed;
+            }
+        }
+    QVERIFY2(label > 20, qPrintable(QString::number(label)));
+    QVERIFY2(differ > 200, qPrintable(QString::number(differ)));
+    QCOMPARE(onLabel, 0);
 }
 
 QTEST_MAIN(TestChart)

@@ -33,8 +33,10 @@ void FlightShading::paint(QPainter &painter, const ChartFrame &frame, const Span
             continue;
         const double from = area.left() + (start - range.left()) * scale;
         const double to = area.left() + (end - range.left()) * scale;
-        // At least a pixel, so that a short flight far out still shows.
-        spans.emplace_back(std::floor(from), std::max(std::ceil(to), std::floor(from) + 1));
+        // At least a pixel, so that a short flight far out still shows; on
+        // the plot's last second, the last pixel column, not one past it.
+        const double left = std::min(std::floor(from), std::ceil(area.right()) - 1);
+        spans.emplace_back(left, std::max(std::ceil(to), left + 1));
     }
     std::sort(spans.begin(), spans.end());
     std::vector<QRectF> merged;
