@@ -246,10 +246,8 @@ std::vector<long> matchKept(const std::vector<KeptFlight> &kept, const Spans &sp
 bool bindFields(SqliteStatement &statement, int column, const Flight &flight)
 {
     const unsigned settings = fieldSettings(flight);
-    for (const FlightField &field : flightFields)
-        if (!bindField(statement, column++, field, flight, settings))
-            return false;
-    return true;
+    return std::all_of(flightFields.begin(), flightFields.end(),
+        [&](const FlightField &field) { return bindField(statement, column++, field, flight, settings); });
 }
 
 bool sameRules(const FlightRules &a, const FlightRules &b)

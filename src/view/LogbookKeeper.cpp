@@ -126,8 +126,8 @@ void LogbookKeeper::enter(LogTab *tab)
 
 void LogbookKeeper::retry()
 {
-    const QList<QPointer<LogTab>> waiting = m_waiting;
-    for (const QPointer<LogTab> &tab : waiting)
+    const QList<QPointer<LogTab>> tabs = m_waiting;
+    for (const QPointer<LogTab> &tab : tabs)
         if (tab)
             enter(tab);
     m_waiting.removeAll(nullptr);

@@ -528,19 +528,19 @@ bool MainWindow::editsMayBeLeft()
 
 void MainWindow::backUpLogbook()
 {
-    Logbook *logbook = m_logbook->logbook();
-    if (!logbook) {
+    Logbook *kept = m_logbook->logbook();
+    if (!kept) {
         tell(tr("This window keeps no logbook to back up."));
         return;
     }
     const QString path = QFileDialog::getSaveFileName(this, tr("Back up Logbook"),
-        QFileInfo(logbook->path()).absolutePath() + QStringLiteral("/logbook-")
+        QFileInfo(kept->path()).absolutePath() + QStringLiteral("/logbook-")
             + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".sqlite"),
         tr("Logbooks (*.sqlite);;All files (*)"));
     if (path.isEmpty())
         return;
     QString reason;
-    if (!logbook->backUp(path, reason)) {
+    if (!kept->backUp(path, reason)) {
         tell(tr("The logbook was not backed up: %1").arg(reason));
         return;
     }
