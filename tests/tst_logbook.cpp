@@ -73,6 +73,7 @@ private slots:
     void twoWindowsOnOneLogbook();
     void failedEntryLeavesNothing();
     void quitWithEditsWaiting();
+    void logWaitsOutALock();
     void oneSharedRecordIsEnough_data();
     void oneSharedRecordIsEnough();
     void numbersKeepTheirType();
@@ -824,6 +825,36 @@ void TestLogbook::quitWithEditsWaiting()
     QVERIFY(window.close());
     QCOMPARE(answers.answered(), std::size_t(1));
     QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
+}
+
+// A log opened while another program holds the logbook past the timeout
+// is said to wait, and is entered once the lock is let go.
+void TestLogbook::logWaitsOutALock()
+{
+    freshLogbook();
+    QString path;
+    {
+        MainWindow made;
+        path = made.logbook()->logbook()->path();
+    }
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("log-holder"));
+    const auto dropHolder = qScopeGuard([&holder] {
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("log-holder"));
+    });
+    holder.setDatabaseName(path);
+    QVERIFY(holder.open());
+    QSqlQuery lock(holder);
+    QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    MainWindow window;
+    QVERIFY(window.logbook()->logbook());
+    QVERIFY(openAndWait(window, {m_trims}));
+    QTRY_COMPARE_WITH_TIMEOUT(window.logbook()->waiting(), 1, 10000);
+    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 0);
+    QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+    QTRY_COMPARE_WITH_TIMEOUT(window.logbook()->waiting(), 0, 10000);
+    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
 }
 
 // A log whose entering fails midway leaves nothing of it, and the
