@@ -442,12 +442,13 @@ void TestLogbookTab::rowOpensItsFlight()
 {
     const QString file = m_dir.filePath(QStringLiteral("open.sqlite"));
     MainWindow::setLogbookFile(file);
-    const QString log = writeFile(m_dir.filePath(QStringLiteral("trims.log")), loggen::trims());
+    // A clock that restarted: flight 5 starts when flight 2 did.
+    const QString log = writeFile(m_dir.filePath(QStringLiteral("trims twice.log")), loggen::trims() + loggen::trims());
     MainWindow window;
     QVERIFY(openAndWait(window, {log}));
     window.tab(0)->maxBox()->setValue(150);
     window.tab(0)->launchBox()->setValue(20);
-    const std::uint32_t second = window.tab(0)->model().flights().at(1).startSeconds;
+    QCOMPARE(window.tab(0)->model().flights().size(), std::size_t(6));
     LogbookTab *tab = window.showLogbook();
     // On the Logbook tab only its own export is offered: a picture or the
     // flights' csv would write nothing.
@@ -463,7 +464,7 @@ void TestLogbookTab::rowOpensItsFlight()
     const LogbookTableModel *model = tab->tableModel();
     int row = -1;
     for (int r = 0; r < model->rowCount(); ++r)
-        if (model->index(r, model->columnOf("flight")).data(Qt::EditRole).toInt() == 2)
+        if (model->index(r, model->columnOf("flight")).data(Qt::EditRole).toInt() == 5)
             row = r;
     QVERIFY(row >= 0);
     tab->openRow(row);
@@ -476,7 +477,12 @@ void TestLogbookTab::rowOpensItsFlight()
     QCOMPARE(opened->launchBox()->value(), 20);
     const QModelIndexList chosen = opened->flightsTable()->selectionModel()->selectedRows();
     QCOMPARE(chosen.size(), 1);
-    QCOMPARE(opened->model().flights().at(std::size_t(chosen.first().row())).startSeconds, second);
+    QCOMPARE(chosen.first().row(), 4);
+    // A record on the ground, or a second no flight starts at, is no
+    // flight to show.
+    QVERIFY(!opened->showFlightFrom(0, 0));
+    QVERIFY(!opened->showFlightFrom(-1, 1));
+    QVERIFY(opened->showFlightFrom(-1, opened->model().flights().at(2).startSeconds));
     MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
 }
 
