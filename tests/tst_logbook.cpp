@@ -849,8 +849,13 @@ void TestLogbook::logWaitsOutALock()
     QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
     MainWindow window;
     QVERIFY(window.logbook()->logbook());
+    QSignalSpy said(window.logbook(), &LogbookKeeper::status);
     QVERIFY(openAndWait(window, {m_trims}));
     QTRY_COMPARE_WITH_TIMEOUT(window.logbook()->waiting(), 1, 10000);
+    // Said once, when it first has to wait, not at every try.
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().first().toString().contains(QStringLiteral("trims.log is entered once it lets go")),
+        qPrintable(said.first().first().toString()));
     QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 0);
     QVERIFY(lock.exec(QStringLiteral("COMMIT")));
     QTRY_COMPARE_WITH_TIMEOUT(window.logbook()->waiting(), 0, 10000);
