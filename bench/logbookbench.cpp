@@ -5,7 +5,9 @@
 //       LOG entered into a new logbook, the entering alone (the entry made
 //       from the model, and its transaction), against LOG's own open (from
 //       the first byte read to its tab drawn at 1600x900, as
-//       altlog-view-bench open): "enter open" median ms of 5
+//       altlog-view-bench open), and then entered again with a maximum of
+//       120 s, its flights matched and written over in place: "enter open
+//       again" median ms of 5
 //   altlog-logbook-bench build LOG LOGBOOK
 //       a season's logbook made once, at LOGBOOK: LOG's flights entered as
 //       10,000 logs (each its own digest, 50 a day from the 1st of March),
@@ -68,7 +70,7 @@ double msSince(const QElapsedTimer &timer)
 
 int enter(const QString &path)
 {
-    std::vector<double> entering, opening;
+    std::vector<double> entering, opening, reentering;
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer timer;
@@ -103,8 +105,20 @@ int enter(const QString &path)
             return 1;
         }
         entering.push_back(msSince(timer));
+        // The flier sets a maximum: the log's flights found again and
+        // written over in place, each keeping its columns.
+        FlightRules maxed = tab.model().rules();
+        maxed.roundMaxSeconds = 120;
+        tab.setRules(maxed);
+        entry.takeFlights(tab.model());
+        timer.start();
+        if (logbook.enter(entry, reason) != Logbook::Write::Stored) {
+            std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+            return 1;
+        }
+        reentering.push_back(msSince(timer));
     }
-    std::printf("%.1f %.1f\n", median(entering), median(opening));
+    std::printf("%.1f %.1f %.1f\n", median(entering), median(opening), median(reentering));
     return 0;
 }
 
