@@ -222,6 +222,8 @@ void TestLogbook::filesThatAreNoLogbook_data()
         << QStringLiteral("other") << int(Logbook::Failure::Other);
     QTest::newRow("a good logbook on a full disk: no broken file, left as it is")
         << QStringLiteral("full") << int(Logbook::Failure::Other);
+    QTest::newRow("a folder given as the logbook: said so, never moved")
+        << QStringLiteral("folder") << int(Logbook::Failure::Other);
 }
 
 // What is no logbook is said so, in the system's words; a broken file is
@@ -275,6 +277,8 @@ void TestLogbook::filesThatAreNoLogbook()
     } else if (kind == QLatin1String("truncated")) {
         QFile cut(file);
         QVERIFY(cut.resize(60));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
     } else if (kind == QLatin1String("text")) {
         writeFile(file, "date,model,notes\n2026-12-14,Ahi,first flight of the day\n");
     } else {

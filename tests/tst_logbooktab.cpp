@@ -16,6 +16,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -95,6 +96,8 @@ private slots:
     void csvTextCells();
     void rowOpensItsFlight();
     void dateEditIsTheLogsAlone();
+    void datesAreTyped();
+    void editSurvivesARefresh();
 
 private:
     Logbook m_logbook;
@@ -520,6 +523,54 @@ void TestLogbookTab::dateEditIsTheLogsAlone()
     QCOMPARE(model->flightOf(0), ids.first().toLongLong());
     QVERIFY(model->setData(model->index(row, date), QDate(2026, 5, 1)));
     QCOMPARE(datesOf(QStringLiteral("may1.log")), QStringList(edited.size(), QStringLiteral("2026-05-01")));
+}
+
+// From and To take a date typed as the flier writes it, from "any".
+void TestLogbookTab::datesAreTyped()
+{
+    LogbookTab tab(&m_logbook);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    tab.fromBox()->setFocus();
+    tab.fromBox()->selectAll();
+    QTest::keyClicks(tab.fromBox(), QStringLiteral("20260502"));
+    QTest::keyClick(tab.fromBox(), Qt::Key_Return);
+    QCOMPARE(tab.fromBox()->date(), QDate(2026, 5, 2));
+    QCOMPARE(tab.tableModel()->query().from, QDate(2026, 5, 2));
+    QCOMPARE(shownIds(*tab.tableModel()),
+        idsOf(m_db,
+            QStringLiteral("SELECT f.id FROM flights f JOIN logs l ON l.id = f.log_id "
+                           "WHERE substr(l.logged_on, 1, 10) >= '2026-05-02' "
+                           "ORDER BY l.logged_on DESC, l.id DESC, f.start_seconds DESC")));
+}
+
+// A note being typed when the logbook changes (another log entered) is
+// not lost: the rows are read again once the cell is closed, with the
+// note stored.
+void TestLogbookTab::editSurvivesARefresh()
+{
+    LogbookTab tab(&m_logbook);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    LogbookTableModel *model = tab.tableModel();
+    const qint64 flight = model->flightOf(0);
+    const QModelIndex notes = model->index(0, model->columnOf("notes"));
+    tab.table()->setCurrentIndex(notes);
+    tab.table()->edit(notes);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("typed while a log loads"));
+    tab.refresh();
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(idsOf(m_db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE id = ? AND notes = ?"),
+                     {flight, QStringLiteral("typed while a log loads")})
+                     .value(0),
+        qint64(1));
+    // The refresh put off is done once the cell closed.
+    QTRY_COMPARE(model->index(model->rowOfFlight(flight), model->columnOf("notes")).data().toString(),
+        QStringLiteral("typed while a log loads"));
 }
 
 QTEST_MAIN(TestLogbookTab)

@@ -333,7 +333,7 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
     // Another window writing: wait for it, up to five seconds.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyMilliseconds));
     if (!db.open()) {
-        reason = tr("%1: %2").arg(path, db.lastError().text().trimmed());
+        reason = tr("%1: %2").arg(path, sqliteWords(db.lastError()));
         return Failure::Other;
     }
     // The first read tells a logbook from a file that is none, or that

@@ -2,6 +2,7 @@
 
 #include "LogbookTab.h"
 
+#include "DateBox.h"
 #include "LogbookChart.h"
 #include "LogbookColumns.h"
 #include "LogbookCsv.h"
@@ -26,25 +27,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-
-// The dates' boxes at their least mean "any": no logger predates it.
-const QDate noDate(2000, 1, 1);
-
-QDateEdit *dateBox(const QString &tip, QWidget *parent)
-{
-    auto *box = new QDateEdit(parent);
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    box->setMinimumDate(noDate);
-    box->setSpecialValueText(LogbookTab::tr("any"));
-    box->setDate(noDate);
-    box->setToolTip(tip);
-    return box;
-}
-
-} // namespace
-
 LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
     : QWidget(parent)
     , m_logbook(logbook)
@@ -52,8 +34,10 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
     , m_table(tableView(m_model, this))
     , m_chart(new LogbookChart(this))
     , m_filter(new QLineEdit(this))
-    , m_from(dateBox(tr("The first date shown; \"any\" for no limit."), this))
-    , m_to(dateBox(tr("The last date shown; \"any\" for no limit."), this))
+    , m_from(new DateBox(
+          tr("The first date shown, picked or typed as 2026-06-14; \"any\" for no limit."), tr("any"), this))
+    , m_to(
+          new DateBox(tr("The last date shown, picked or typed as 2026-06-14; \"any\" for no limit."), tr("any"), this))
     , m_number(new QComboBox(this))
     , m_counts(new QLabel(this))
     , m_chartLater(new QTimer(this))
@@ -191,8 +175,8 @@ void LogbookTab::queryChanged()
 {
     LogbookQuery query = m_model->query();
     query.text = m_filter->text();
-    query.from = m_from->date() == noDate ? QDate() : m_from->date();
-    query.to = m_to->date() == noDate ? QDate() : m_to->date();
+    query.from = m_from->date() == DateBox::any() ? QDate() : m_from->date();
+    query.to = m_to->date() == DateBox::any() ? QDate() : m_to->date();
     m_model->setQuery(query);
     showCounts();
     m_chartLater->start();
