@@ -517,12 +517,12 @@ void TestLogbookTab::dateEditIsTheLogsAlone()
     QVERIFY(model->setData(model->index(row, date), QDate(2026, 4, 30)));
     const QStringList edited = datesOf(QStringLiteral("may1.log"));
     QVERIFY(edited.size() > 1);
-    QCOMPARE(edited, QStringList(edited.size(), QStringLiteral("2026-04-30")));
+    QCOMPARE(int(edited.count(QStringLiteral("2026-04-30"))), int(edited.size()));
     QCOMPARE(datesOf(QStringLiteral("may2.log")), others);
     // Not read again: the rows stand where they stood.
     QCOMPARE(model->flightOf(0), ids.first().toLongLong());
     QVERIFY(model->setData(model->index(row, date), QDate(2026, 5, 1)));
-    QCOMPARE(datesOf(QStringLiteral("may1.log")), QStringList(edited.size(), QStringLiteral("2026-05-01")));
+    QCOMPARE(int(datesOf(QStringLiteral("may1.log")).count(QStringLiteral("2026-05-01"))), int(edited.size()));
 }
 
 // From and To take a date typed as the flier writes it, from "any".
