@@ -15,6 +15,7 @@
 #include "FlightChart.h"
 #include "FlightFields.h"
 #include "LiveLink.h"
+#include "LoadQueue.h"
 #include "LogLoader.h"
 #include "LogModel.h"
 #include "LogScanner.h"
@@ -234,6 +235,9 @@ void TestModel::progressEndsAtTheSize()
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));
     QCOMPARE(seen.back(), qint64(log.size()));
     QCOMPARE(result.bytes, qint64(log.size()));
+    // The bar, in its own steps: full at the last byte, half way at half.
+    QCOMPARE(LoadQueue::progressOf(seen.back(), qint64(log.size())), LoadQueue::progressSteps);
+    QCOMPARE(LoadQueue::progressOf(qint64(log.size()) / 2, qint64(log.size())), LoadQueue::progressSteps / 2);
 }
 
 QTEST_MAIN(TestModel)

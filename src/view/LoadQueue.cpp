@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 
 // One log being read: filled by the reading thread, taken over by the
@@ -114,12 +115,17 @@ void LoadQueue::startNext()
     m_thread->start();
 }
 
+int LoadQueue::progressOf(qint64 bytes, qint64 size)
+{
+    return size > 0 ? int(std::min(bytes, size) * progressSteps / size) : 0;
+}
+
 void LoadQueue::showProgress()
 {
     if (!m_job)
         return;
     if (m_job->size > 0) {
-        emit progressed(int(m_job->bytes * 1000 / m_job->size));
+        emit progressed(progressOf(m_job->bytes, m_job->size));
         return;
     }
     // A FIFO or a pipe may wait long for its writer: say it waits, not only

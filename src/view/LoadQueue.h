@@ -46,14 +46,19 @@ public:
     // writer.
     [[nodiscard]] bool isWaiting() const;
 
+    // The steps of progressed(): the bar's range, from 0.
+    static constexpr int progressSteps = 1000;
+    // bytes read of a log of size, in those steps: all of them at its end.
+    [[nodiscard]] static int progressOf(qint64 bytes, qint64 size);
+
 signals:
     // A serial port among the paths: it is read live, not here.
     void portFound(const QString &path);
     // Reading path began; size is its size, or 0 when unknown (a FIFO, a
     // device, standard input).
     void started(const QString &path, qint64 size);
-    // Of a log of known size, in thousandths.
-    void progressed(int thousandths);
+    // Of a log of known size, in progressSteps.
+    void progressed(int steps);
     // What the reading has to say, for the status bar; timeout in ms, 0
     // to stay.
     void status(const QString &message, int timeout);

@@ -328,7 +328,7 @@ void MainWindow::logsChanged()
 void MainWindow::loadStarted(const QString &path, qint64 size)
 {
     Q_UNUSED(path)
-    m_progress->setRange(0, size > 0 ? 1000 : 0);
+    m_progress->setRange(0, size > 0 ? LoadQueue::progressSteps : 0);
     m_progress->setValue(0);
     m_progress->show();
     m_cancel->show();
