@@ -611,16 +611,8 @@ void TestLogbook::editWaitsOutALock()
     model.setLogbook(&logbook);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 3);
-    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit-holder"));
-    const auto dropHolder = qScopeGuard([&holder] {
-        holder.close();
-        holder = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("edit-holder"));
-    });
-    holder.setDatabaseName(file);
-    QVERIFY(holder.open());
-    QSqlQuery lock(holder);
-    QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    LogbookHolder holder(file, QStringLiteral("edit-holder"));
+    QVERIFY(holder.holds());
     const QModelIndex model0 = model.index(0, model.columnOf("model"));
     const QModelIndex site = model.index(0, model.columnOf("site"));
     QSignalSpy failed(&model, &LogbookTableModel::failed);
@@ -630,14 +622,14 @@ void TestLogbook::editWaitsOutALock()
     QCOMPARE(failed.size(), 0);
     QCOMPARE(model0.data().toString(), QStringLiteral("Ahi"));
     QVERIFY(!model0.data(Qt::ToolTipRole).toString().isEmpty());
-    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 0);
+    QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 0);
     // Held past the timeout many times over, then let go.
     QTest::qWait(1500);
     QCOMPARE(model.waitingEdits(), 2);
-    QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+    QVERIFY(holder.release());
     QTRY_COMPARE_WITH_TIMEOUT(model.waitingEdits(), 0, 10000);
-    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
-    QCOMPARE(scalar(holder, QStringLiteral("SELECT site FROM logs")).toString(), QStringLiteral("Lakeside"));
+    QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
+    QCOMPARE(holder.value(QStringLiteral("SELECT site FROM logs")).toString(), QStringLiteral("Lakeside"));
     QVERIFY(model0.data(Qt::ToolTipRole).isNull());
     QCOMPARE(failed.size(), 0);
 }
@@ -802,16 +794,8 @@ void TestLogbook::quitWithEditsWaiting()
     MainWindow window;
     QVERIFY(openAndWait(window, {m_trims}));
     LogbookTableModel *model = window.showLogbook()->tableModel();
-    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quit-holder"));
-    const auto dropHolder = qScopeGuard([&holder] {
-        holder.close();
-        holder = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("quit-holder"));
-    });
-    holder.setDatabaseName(window.logbook()->logbook()->path());
-    QVERIFY(holder.open());
-    QSqlQuery lock(holder);
-    QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    LogbookHolder holder(window.logbook()->logbook()->path(), QStringLiteral("quit-holder"));
+    QVERIFY(holder.holds());
     QVERIFY(model->setData(model->index(0, model->columnOf("model")), QStringLiteral("Ahi")));
     QCOMPARE(model->waitingEdits(), 1);
     QString asked;
@@ -825,10 +809,10 @@ void TestLogbook::quitWithEditsWaiting()
     }});
     QVERIFY(!window.close());
     QVERIFY2(asked.contains(QStringLiteral("1 edit")), qPrintable(asked));
-    QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+    QVERIFY(holder.release());
     QVERIFY(window.close());
     QCOMPARE(answers.answered(), std::size_t(1));
-    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
+    QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
 }
 
 // A log opened while another program holds the logbook past the timeout
@@ -841,16 +825,8 @@ void TestLogbook::logWaitsOutALock()
         MainWindow made;
         path = made.logbook()->logbook()->path();
     }
-    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("log-holder"));
-    const auto dropHolder = qScopeGuard([&holder] {
-        holder.close();
-        holder = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("log-holder"));
-    });
-    holder.setDatabaseName(path);
-    QVERIFY(holder.open());
-    QSqlQuery lock(holder);
-    QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    LogbookHolder holder(path, QStringLiteral("log-holder"));
+    QVERIFY(holder.holds());
     MainWindow window;
     QVERIFY(window.logbook()->logbook());
     QSignalSpy said(window.logbook(), &LogbookKeeper::status);
@@ -860,10 +836,10 @@ void TestLogbook::logWaitsOutALock()
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().first().toString().contains(QStringLiteral("trims.log is entered once it lets go")),
         qPrintable(said.first().first().toString()));
-    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 0);
-    QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 0);
+    QVERIFY(holder.release());
     QTRY_COMPARE_WITH_TIMEOUT(window.logbook()->waiting(), 0, 10000);
-    QCOMPARE(scalar(holder, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+    QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
 }
 
 // A log whose entering fails midway leaves nothing of it, and the

@@ -533,7 +533,8 @@ bool Logbook::sighting(qint64 flight, LogbookSighting &seen, QString &reason) co
     return true;
 }
 
-Logbook::Write Logbook::enter(const LogbookEntry &entry, QString &reason, int waitMilliseconds)
+Logbook::Write Logbook::tryRun(
+    QSqlQuery &query, const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds)
 {
     QSqlDatabase db = database();
     if (!db.isOpen()) {
@@ -541,12 +542,21 @@ Logbook::Write Logbook::enter(const LogbookEntry &entry, QString &reason, int wa
         return Write::Failed;
     }
     const Waiting waiting(db, waitMilliseconds, m_busyMilliseconds);
-    QSqlQuery query(db);
     QSqlError error;
-    if (!run(query, QStringLiteral("BEGIN IMMEDIATE"), {}, reason, &error))
+    if (!run(query, sql, values, reason, &error))
         return failureOf(error) == Failure::Locked ? Write::Busy : Write::Failed;
+    return Write::Stored;
+}
+
+Logbook::Write Logbook::enter(const LogbookEntry &entry, QString &reason, int waitMilliseconds)
+{
+    // Only taking the write lock waits: once it is held, nothing else does.
+    QSqlQuery query(database());
+    const Write begun = tryRun(query, QStringLiteral("BEGIN IMMEDIATE"), {}, reason, waitMilliseconds);
+    if (begun != Write::Stored)
+        return begun;
     query.finish();
-    return conclude(db, write(entry, reason), reason) ? Write::Stored : Write::Failed;
+    return conclude(database(), write(entry, reason), reason) ? Write::Stored : Write::Failed;
 }
 
 bool Logbook::write(const LogbookEntry &entry, QString &reason)
@@ -694,16 +704,10 @@ bool Logbook::keptRules(const QByteArray &digest, FlightRules &rules) const
 
 Logbook::Write Logbook::setOne(const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds)
 {
-    QSqlDatabase db = database();
-    if (!db.isOpen()) {
-        reason = tr("the logbook is not open");
-        return Write::Failed;
-    }
-    const Waiting waiting(db, waitMilliseconds, m_busyMilliseconds);
-    QSqlQuery query(db);
-    QSqlError error;
-    if (!run(query, sql, values, reason, &error))
-        return failureOf(error) == Failure::Locked ? Write::Busy : Write::Failed;
+    QSqlQuery query(database());
+    const Write ran = tryRun(query, sql, values, reason, waitMilliseconds);
+    if (ran != Write::Stored)
+        return ran;
     if (query.numRowsAffected() == 1)
         return Write::Stored;
     reason = tr("another window entered this log anew or removed it");

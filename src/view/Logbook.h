@@ -17,6 +17,7 @@
 #include <vector>
 
 class LogModel;
+class QSqlQuery;
 
 // A log as the logbook enters it.
 struct LogbookEntry
@@ -153,6 +154,10 @@ private:
     bool migrate(QString &reason);
     // The statements that bring the logbook to this version's schema.
     bool stepsMissing(QStringList &missing, QString &reason);
+    // sql run on query, waiting waitMilliseconds for another program's
+    // lock (-1: the timeout): Stored once it ran, Busy or Failed.
+    Write tryRun(
+        QSqlQuery &query, const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds);
     // A flier's edit: one statement that must change exactly one row.
     Write setOne(const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds);
 

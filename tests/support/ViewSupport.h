@@ -30,6 +30,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -363,6 +365,45 @@ protected:
     }
 
     QTemporaryDir m_dir;
+};
+
+// Another program holding a logbook's write lock, as sqlite3's BEGIN
+// IMMEDIATE does, until release() or its end; it reads the logbook too.
+class LogbookHolder
+{
+public:
+    LogbookHolder(const QString &path, const QString &name)
+        : m_name(name)
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        m_db.setDatabaseName(path);
+        m_held = m_db.open() && QSqlQuery(m_db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~LogbookHolder()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    LogbookHolder(const LogbookHolder &) = delete;
+    LogbookHolder &operator=(const LogbookHolder &) = delete;
+    [[nodiscard]] bool holds() const { return m_held; }
+    bool release()
+    {
+        m_held = !QSqlQuery(m_db).exec(QStringLiteral("COMMIT"));
+        return !m_held;
+    }
+    // One value a query gives.
+    [[nodiscard]] QVariant value(const QString &sql) const
+    {
+        QSqlQuery query(m_db);
+        return query.exec(sql) && query.next() ? query.value(0) : QVariant();
+    }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    bool m_held = false;
 };
 
 // The polylines a plot draws.
