@@ -6,8 +6,8 @@
 //       from the model, and its transaction), against LOG's own open (from
 //       the first byte read to its tab drawn at 1600x900, as
 //       altlog-view-bench open), and then entered again with a maximum of
-//       120 s, its flights matched and written over in place: "enter open
-//       again" median ms of 5
+//       120 s, its flights matched to the kept ones and written anew:
+//       "enter open again" median ms of 5
 //   altlog-logbook-bench build LOG LOGBOOK
 //       a season's logbook made once, at LOGBOOK: LOG's flights entered as
 //       10,000 logs (each its own digest, 50 a day from the 1st of March),
@@ -105,8 +105,8 @@ int enter(const QString &path)
             return 1;
         }
         entering.push_back(msSince(timer));
-        // The flier sets a maximum: the log's flights found again and
-        // written over in place, each keeping its columns.
+        // The flier sets a maximum: the log's flights found again, each
+        // keeping its row's id and columns.
         FlightRules maxed = tab.model().rules();
         maxed.roundMaxSeconds = 120;
         tab.setRules(maxed);

@@ -578,16 +578,27 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
             || !query.next())
             return false;
         const bool sameSettings = sameRules(rulesOf(query, 0), rules);
-        if (!run(query,
-                QStringLiteral("SELECT id, first_record, last_record, flight, start_seconds, model, \"trim\", notes "
-                               "FROM flights WHERE log_id = ? ORDER BY first_record, id"),
-                {log}, reason))
-            return false;
-        while (query.next())
-            kept.push_back({query.value(0).toLongLong(), !query.value(1).isNull(), query.value(1).toLongLong(),
-                query.value(2).toLongLong(), query.value(3).toLongLong(), query.value(4).toLongLong(),
-                query.value(5).toString(), query.value(6).toString(), query.value(7).toString()});
         query.finish();
+        // Through SQLite itself: a log of 100,000 flights read through Qt's
+        // values took longer than writing them again.
+        SqliteStatement rows(database(),
+            QStringLiteral("SELECT id, first_record, last_record, flight, start_seconds, model, \"trim\", notes "
+                           "FROM flights WHERE log_id = ? ORDER BY first_record, id"));
+        if (!rows.ok() || !rows.bind({log})) {
+            reason = rows.error();
+            return false;
+        }
+        const auto text = [&rows](int column) {
+            const QByteArray utf8 = rows.rawBytes(column);
+            return utf8.isEmpty() ? QString() : QString::fromUtf8(utf8);
+        };
+        while (rows.next())
+            kept.push_back({rows.integer(0), !rows.isNull(1), rows.integer(1), rows.integer(2), rows.integer(3),
+                rows.integer(4), text(5), text(6), text(7)});
+        if (!rows.error().isEmpty()) {
+            reason = rows.error();
+            return false;
+        }
         sameFlights = sameSettings && kept.size() == entry.spans.size();
         for (std::size_t i = 0; sameFlights && i < kept.size(); ++i)
             sameFlights = kept[i].placed && std::uint64_t(kept[i].first) == entry.spans[i].first
@@ -629,54 +640,51 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
             {log, now, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch}, reason))
         return false;
 
-    // The rows kept are written over in place, so that their ids and the
-    // flier's columns stay; only a flight no longer found is deleted, its
-    // columns carried into the log's notes below, in this transaction.
+    // The log's rows written anew, in this transaction: a kept flight's id
+    // and the flier's columns go to the flight found for it, and those of a
+    // flight no longer found to the log's notes below. Deleting the lot and
+    // inserting it again took half the time of writing each row over.
     const std::vector<long> found = matchKept(kept, entry.spans, entry.flights);
-    std::vector<qint64> rowOf(entry.flights.size(), -1);
+    std::vector<const KeptFlight *> keptOf(entry.flights.size(), nullptr);
     QStringList lost;
     for (std::size_t k = 0; k < kept.size(); ++k) {
-        if (found[k] >= 0) {
-            rowOf[std::size_t(found[k])] = kept[k].id;
-            continue;
-        }
-        if (!run(query, QStringLiteral("DELETE FROM flights WHERE id = ?"), {kept[k].id}, reason))
-            return false;
-        if (kept[k].carries())
+        if (found[k] >= 0)
+            keptOf[std::size_t(found[k])] = &kept[k];
+        else if (kept[k].carries())
             lost << tr("Flight %1 at %2, no longer found with these settings: model %3, trim %4, notes %5")
                         .arg(kept[k].number)
                         .arg(clockTime(double(kept[k].start)), kept[k].model, kept[k].trim, kept[k].notes);
     }
+    if (!kept.empty() && !run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, reason))
+        return false;
 
-    QStringList fields;
+    QStringList columns {QStringLiteral("id"), QStringLiteral("log_id"), QStringLiteral("start_seconds"),
+        QStringLiteral("first_record"), QStringLiteral("last_record"), QStringLiteral("model"),
+        quoted(QStringLiteral("trim")), QStringLiteral("notes")};
+    const int fieldsFrom = int(columns.size()) + 1;
     for (const FlightField &field : flightFields)
-        fields << quoted(QLatin1String(field.key));
-    const QString insert
-        = QStringLiteral("INSERT INTO flights (log_id, start_seconds, first_record, last_record, "
-                         "%1) VALUES (?, ?, ?, ?%2)")
-              .arg(fields.join(QStringLiteral(", ")), QString(QStringLiteral(", ?")).repeated(int(fields.size())));
-    const QString update
-        = QStringLiteral("UPDATE flights SET start_seconds = ?, first_record = ?, last_record = ?, %1 WHERE id = ?")
-              .arg(fields.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?"));
-    // Prepared once: a log of 100,000 flights is 100,000 executions of
-    // them, bound through SQLite itself (Qt's binding cost five times
-    // SQLite's work here), on the connection of this transaction.
-    SqliteStatement added(database(), insert);
-    SqliteStatement rewritten(database(), update);
-    if (!added.ok() || !rewritten.ok()) {
-        reason = added.ok() ? rewritten.error() : added.error();
+        columns << quoted(QLatin1String(field.key));
+    // Prepared once: a log of 100,000 flights is 100,000 executions of it,
+    // bound through SQLite itself (Qt's binding cost five times SQLite's
+    // work here), on the connection of this transaction.
+    SqliteStatement rows(database(),
+        QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
+            .arg(columns.join(QStringLiteral(", ")),
+                QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2)));
+    if (!rows.ok()) {
+        reason = rows.error();
         return false;
     }
     for (std::size_t i = 0; i < entry.flights.size(); ++i) {
         const Flight &flight = entry.flights[i];
-        const auto first = qint64(entry.spans[i].first), last = qint64(entry.spans[i].second);
-        SqliteStatement &rows = rowOf[i] < 0 ? added : rewritten;
-        const int fieldsFrom = rowOf[i] < 0 ? 5 : 4;
-        bool bound = rowOf[i] < 0 ? rows.bindInteger(1, log) && rows.bindInteger(2, flight.startSeconds)
-                && rows.bindInteger(3, first) && rows.bindInteger(4, last)
-                                  : rows.bindInteger(1, flight.startSeconds) && rows.bindInteger(2, first)
-                && rows.bindInteger(3, last) && rows.bindInteger(fieldsFrom + int(fields.size()), rowOf[i]);
-        bound = bound && bindFields(rows, fieldsFrom, flight);
+        const KeptFlight *was = keptOf[i];
+        // A new flight's id is SQLite's to choose.
+        const bool bound = (was ? rows.bindInteger(1, was->id) : rows.bindNull(1)) && rows.bindInteger(2, log)
+            && rows.bindInteger(3, flight.startSeconds) && rows.bindInteger(4, qint64(entry.spans[i].first))
+            && rows.bindInteger(5, qint64(entry.spans[i].second))
+            && rows.bindText(6, was ? was->model.toUtf8() : QByteArray())
+            && rows.bindText(7, was ? was->trim.toUtf8() : QByteArray())
+            && rows.bindText(8, was ? was->notes.toUtf8() : QByteArray()) && bindFields(rows, fieldsFrom, flight);
         if (!bound || !rows.run()) {
             reason = rows.error();
             return false;
