@@ -76,6 +76,7 @@ private slots:
     void logWaitsOutALock();
     void oneSharedRecordIsEnough_data();
     void oneSharedRecordIsEnough();
+    void newFlightBeforeAKeptOne();
     void numbersKeepTheirType();
 
 private:
@@ -840,6 +841,31 @@ void TestLogbook::logWaitsOutALock()
     QVERIFY(holder.release());
     QTRY_COMPARE_WITH_TIMEOUT(window.logbook()->waiting(), 0, 10000);
     QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+}
+
+// A flight found anew before a kept one, in the last log entered: the new
+// flight's id, SQLite's choice, is never the kept row's, which the kept
+// flight takes again with its notes.
+void TestLogbook::newFlightBeforeAKeptOne()
+{
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("new-first.sqlite")), reason), Logbook::Failure::None);
+    LogbookEntry entry = entryOf(m_trims, loggen::trims());
+    entry.flights.resize(1);
+    entry.spans = {{10, 20}};
+    QCOMPARE(logbook.enter(entry, reason), Logbook::Write::Stored);
+    const QSqlDatabase db = logbook.database();
+    const qint64 id = scalar(db, QStringLiteral("SELECT id FROM flights")).toLongLong();
+    QCOMPARE(logbook.setFlightColumn(logbook.flightKey(id), QStringLiteral("notes"), QStringLiteral("kept"), reason),
+        Logbook::Write::Stored);
+    entry = entryOf(m_trims, loggen::trims());
+    entry.rules.launchSeconds = 20;
+    entry.flights.resize(2);
+    entry.spans = {{0, 5}, {10, 20}};
+    QVERIFY2(logbook.enter(entry, reason) == Logbook::Write::Stored, qPrintable(reason));
+    QCOMPARE(flightNotes(db), QStringList({QString(), QStringLiteral("kept")}));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT id FROM flights WHERE notes = 'kept'")).toLongLong(), id);
 }
 
 // A log whose entering fails midway leaves nothing of it, and the

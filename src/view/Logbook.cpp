@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <sqlite3.h>
 #include <utility>
 #include <vector>
@@ -643,7 +644,8 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     // The log's rows written anew, in this transaction: a kept flight's id
     // and the flier's columns go to the flight found for it, and those of a
     // flight no longer found to the log's notes below. Deleting the lot and
-    // inserting it again took half the time of writing each row over.
+    // inserting it again costs what writing each row over did, in one
+    // statement.
     const std::vector<long> found = matchKept(kept, entry.spans, entry.flights);
     std::vector<const KeptFlight *> keptOf(entry.flights.size(), nullptr);
     QStringList lost;
@@ -675,10 +677,14 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         reason = rows.error();
         return false;
     }
-    for (std::size_t i = 0; i < entry.flights.size(); ++i) {
+    // The kept ids first: a new flight's id is SQLite's to choose, the
+    // highest yet plus one, which may be a kept id not yet written again.
+    std::vector<std::size_t> order(entry.flights.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_partition(order.begin(), order.end(), [&keptOf](std::size_t i) { return keptOf[i] != nullptr; });
+    for (const std::size_t i : order) {
         const Flight &flight = entry.flights[i];
         const KeptFlight *was = keptOf[i];
-        // A new flight's id is SQLite's to choose.
         const bool bound = (was ? rows.bindInteger(1, was->id) : rows.bindNull(1)) && rows.bindInteger(2, log)
             && rows.bindInteger(3, flight.startSeconds) && rows.bindInteger(4, qint64(entry.spans[i].first))
             && rows.bindInteger(5, qint64(entry.spans[i].second))
