@@ -121,25 +121,24 @@ class Waiting
 {
 public:
     Waiting(const QSqlDatabase &db, int milliseconds, int usual)
-        : m_db(db)
+        : m_handle(milliseconds >= 0 && milliseconds != usual ? SqliteStatement::handleOf(db) : nullptr)
         , m_usual(usual)
-        , m_set(milliseconds >= 0 && milliseconds != usual)
     {
-        if (m_set)
-            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
+        // SQLite's own call: it cannot fail on an open connection.
+        if (m_handle)
+            sqlite3_busy_timeout(m_handle, milliseconds);
     }
     ~Waiting()
     {
-        if (m_set)
-            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_usual));
+        if (m_handle)
+            sqlite3_busy_timeout(m_handle, m_usual);
     }
     Waiting(const Waiting &) = delete;
     Waiting &operator=(const Waiting &) = delete;
 
 private:
-    QSqlDatabase m_db;
+    sqlite3 *m_handle;
     int m_usual;
-    bool m_set;
 };
 
 // A write's transaction, begun with the write lock taken, so that another
