@@ -443,6 +443,13 @@ void TestLogbook::sharedStartSecondsKeepTheirFlights()
         QVERIFY2(flightNotes(db) == typed, qPrintable(QLatin1String(step) + flightNotes(db).join(QLatin1Char('|'))));
         QVERIFY2(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString().isEmpty(), step);
     }
+    // The tab lists them as they flew, the last first, not by start second.
+    LogbookTab tab(&logbook);
+    const LogbookTableModel *model = tab.tableModel();
+    QStringList order;
+    for (int r = 0; r < model->rowCount(); ++r)
+        order << model->index(r, model->columnOf("flight")).data().toString();
+    QCOMPARE(order.join(QLatin1Char(' ')), QStringLiteral("6 5 4 3 2 1"));
 }
 
 void TestLogbook::columnsGoToTheFlightSharingMost_data()

@@ -165,7 +165,7 @@ void TestLogbookTab::filterAndSortAreTheQuerys_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("orderBy");
 
-    const QString byDate = QStringLiteral("l.logged_on DESC, l.id DESC, f.start_seconds DESC");
+    const QString byDate = QStringLiteral("l.logged_on DESC, l.id DESC, f.first_record DESC");
     const QString found = QStringLiteral(
         "instr(lower(f.model), lower(?1)) OR instr(lower(f.\"trim\"), lower(?1)) OR instr(lower(f.notes), lower(?1)) "
         "OR instr(lower(l.site), lower(?1)) OR instr(lower(l.name), lower(?1)) OR instr(lower(l.notes), lower(?1))");
@@ -541,7 +541,7 @@ void TestLogbookTab::datesAreTyped()
         idsOf(m_db,
             QStringLiteral("SELECT f.id FROM flights f JOIN logs l ON l.id = f.log_id "
                            "WHERE substr(l.logged_on, 1, 10) >= '2026-05-02' "
-                           "ORDER BY l.logged_on DESC, l.id DESC, f.start_seconds DESC")));
+                           "ORDER BY l.logged_on DESC, l.id DESC, f.first_record DESC")));
 }
 
 // A note being typed when the logbook changes (another log entered) is

@@ -166,13 +166,15 @@ bool conclude(const QSqlDatabase &db, bool done, QString &reason)
 }
 
 // The indexes beyond the schema's first: a log's flights in the order they
-// flew, for the tab's default order and for entering a log anew; and the
+// flew (by their records: a clock that restarts repeats its start
+// seconds), for the tab's default order, a flier's edit and entering a log
+// anew; and the
 // number a free-flight season is scored by, its flights' durations. Each
 // index makes entering a log about a third slower, so that the other
 // columns sort without one, by SQLite's sorter.
 std::vector<std::pair<QString, QString>> indexesWanted()
 {
-    return {{QStringLiteral("flights_log_start"), QStringLiteral("flights (log_id, start_seconds)")},
+    return {{QStringLiteral("flights_log_first"), QStringLiteral("flights (log_id, first_record)")},
         {QStringLiteral("flights_by_duration"), QStringLiteral("flights (duration)")}};
 }
 
@@ -453,8 +455,10 @@ bool Logbook::stepsMissing(QStringList &missing, QString &reason)
     query.finish();
     // The first logbooks' index of a log's flights is the new one's first
     // column: two would cost every insert twice.
-    if (indexes.contains(QStringLiteral("flights_log")))
-        missing << QStringLiteral("DROP INDEX flights_log");
+    // Nor one by start seconds, the order of schema 1.
+    for (const char *index : {"flights_log", "flights_log_start"})
+        if (indexes.contains(QLatin1String(index)))
+            missing << QStringLiteral("DROP INDEX %1").arg(QLatin1String(index));
     for (const auto &[name, columnsOf] : indexesWanted())
         if (!indexes.contains(name))
             missing << QStringLiteral("CREATE INDEX %1 ON %2").arg(name, columnsOf);

@@ -59,7 +59,7 @@ QString LogbookQuery::orderBy() const
     const int column = logbookColumnOf(sortKey.toLatin1().constData());
     // A log's flights in the order they flew, and the logs of one date in
     // the order they were entered.
-    QString byDate = QStringLiteral(" ORDER BY l.logged_on %1, l.id %1, f.start_seconds %1").arg(direction);
+    QString byDate = QStringLiteral(" ORDER BY l.logged_on %1, l.id %1, f.first_record %1").arg(direction);
     if (column < 0 || sortKey == QLatin1String("date"))
         return byDate;
     return QStringLiteral(" ORDER BY %1 %2, f.id %2")
