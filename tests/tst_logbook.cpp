@@ -15,6 +15,7 @@
 #include "TimeText.h"
 
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -630,6 +631,7 @@ void TestLogbook::editWaitsOutALock()
     QCOMPARE(failed.size(), 0);
     QCOMPARE(model0.data().toString(), QStringLiteral("Ahi"));
     QVERIFY(!model0.data(Qt::ToolTipRole).toString().isEmpty());
+    QVERIFY(model0.data(Qt::FontRole).value<QFont>().italic());
     QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 0);
     // Held past the timeout many times over, then let go.
     QTest::qWait(1500);
@@ -639,6 +641,7 @@ void TestLogbook::editWaitsOutALock()
     QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
     QCOMPARE(holder.value(QStringLiteral("SELECT site FROM logs")).toString(), QStringLiteral("Lakeside"));
     QVERIFY(model0.data(Qt::ToolTipRole).isNull());
+    QVERIFY(!model0.data(Qt::FontRole).value<QFont>().italic());
     QCOMPARE(failed.size(), 0);
 }
 
