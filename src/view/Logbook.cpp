@@ -62,6 +62,12 @@ bool bindField(SqliteStatement &insert, int column, const FlightField &field, co
     return value.isString() ? insert.bindText(column, value.toString().toUtf8()) : insert.bindNull(column);
 }
 
+// A digest as the logbook keeps it: hex text.
+QString digestText(const QByteArray &digest)
+{
+    return QString::fromLatin1(digest.toHex());
+}
+
 // The flier's text as the logbook keeps it: never NULL, which a null
 // QString binds as through Qt.
 QString notNull(const QString &value)
@@ -504,8 +510,7 @@ qint64 Logbook::logOf(const QByteArray &digest) const
 {
     QSqlQuery query(database());
     QString reason;
-    return run(query, QStringLiteral("SELECT id FROM logs WHERE digest = ?"), {QString::fromLatin1(digest.toHex())},
-               reason)
+    return run(query, QStringLiteral("SELECT id FROM logs WHERE digest = ?"), {digestText(digest)}, reason)
             && query.next()
         ? query.value(0).toLongLong()
         : -1;
@@ -612,7 +617,7 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         if (!run(query,
                 QStringLiteral("INSERT INTO logs (digest, name, size, logged_on, source, cut_short, above, spike, "
                                "\"max\", launch, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {QString::fromLatin1(entry.digest.toHex()), entry.name, entry.size,
+                {digestText(entry.digest), entry.name, entry.size,
                     entry.date.isValid() ? QVariant(entry.date.toString(Qt::ISODate)) : QVariant(), entry.source,
                     entry.cutShort ? 1 : 0, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, now},
                 reason))
@@ -712,7 +717,7 @@ bool Logbook::keptRules(const QByteArray &digest, FlightRules &rules) const
     QSqlQuery query(database());
     QString reason;
     if (!run(query, QStringLiteral("SELECT above, spike, \"max\", launch FROM logs WHERE digest = ?"),
-            {QString::fromLatin1(digest.toHex())}, reason)
+            {digestText(digest)}, reason)
         || !query.next())
         return false;
     rules = rulesOf(query, 0);

@@ -84,6 +84,12 @@ public:
     // by another program's lock, to try again; failed otherwise.
     enum class Write { Stored, Gone, Busy, Failed };
 
+    // A write held up by another program's lock is tried again this often,
+    // each try waiting this long, so that the window never freezes for the
+    // whole timeout.
+    static constexpr int retryEveryMilliseconds = 1000;
+    static constexpr int retryWaitMilliseconds = 100;
+
     // The schema this version writes.
     static constexpr int schemaVersion = 2;
 

@@ -10,21 +10,12 @@
 #include <QMessageBox>
 #include <QTimer>
 
-namespace {
-
-// How long a try waits for another program's lock once the first has
-// waited the whole timeout, and how often it is made.
-constexpr int retryWaitMilliseconds = 100;
-constexpr int retryEveryMilliseconds = 1000;
-
-} // namespace
-
 LogbookKeeper::LogbookKeeper(const QString &path, QWidget *window)
     : QObject(window)
     , m_window(window)
     , m_retry(new QTimer(this))
 {
-    m_retry->setInterval(retryEveryMilliseconds);
+    m_retry->setInterval(Logbook::retryEveryMilliseconds);
     connect(m_retry, &QTimer::timeout, this, &LogbookKeeper::retry);
     if (path.isEmpty())
         return;
@@ -108,7 +99,7 @@ void LogbookKeeper::enter(LogTab *tab)
     QString reason;
     const bool again = m_waiting.contains(tab);
     m_waiting.removeAll(tab);
-    switch (m_logbook.enter(entry, reason, again ? retryWaitMilliseconds : -1)) {
+    switch (m_logbook.enter(entry, reason, again ? Logbook::retryWaitMilliseconds : -1)) {
     case Logbook::Write::Stored:
         emit changed();
         break;

@@ -19,9 +19,9 @@ namespace {
 // A page is 256 rows: a few screens, and 64 of them a long scroll.
 constexpr std::size_t maxPages = 64;
 // An edit waits this long for another program's lock before it waits in
-// its cell instead, tried again each second: typing never freezes.
+// its cell instead, tried again as the logbook retries: typing never
+// freezes.
 constexpr int editWaitMilliseconds = 250;
-constexpr int retryWaitMilliseconds = 100;
 
 } // namespace
 
@@ -29,8 +29,8 @@ LogbookTableModel::LogbookTableModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_retry(new QTimer(this))
 {
-    m_retry->setInterval(1000);
-    connect(m_retry, &QTimer::timeout, this, [this] { retryEdits(retryWaitMilliseconds); });
+    m_retry->setInterval(Logbook::retryEveryMilliseconds);
+    connect(m_retry, &QTimer::timeout, this, [this] { retryEdits(Logbook::retryWaitMilliseconds); });
 }
 
 void LogbookTableModel::setLogbook(Logbook *logbook)
