@@ -16,7 +16,23 @@ namespace {
 // The option table, the help text that describes it (below, where the header
 // can declare it) and the parser all stand in this file, so that an option is
 // added in one place.
-enum LongOnly { optHelp = 256, optVersion, optAbove, optSpike, optMax, optLaunch, optRank, optFrom, optTo };
+enum LongOnly {
+    optHelp = 256,
+    optVersion,
+    optAbove,
+    optSpike,
+    optMax,
+    optLaunch,
+    optRank,
+    optFrom,
+    optTo,
+    optRoster,
+    optContest,
+    optClass,
+    optRound,
+    optDate,
+    optJury
+};
 
 const option longOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -31,6 +47,12 @@ const option longOptions[] = {
     {"rank", no_argument, nullptr, optRank},
     {"from", required_argument, nullptr, optFrom},
     {"to", required_argument, nullptr, optTo},
+    {"roster", required_argument, nullptr, optRoster},
+    {"contest", required_argument, nullptr, optContest},
+    {"class", required_argument, nullptr, optClass},
+    {"round", required_argument, nullptr, optRound},
+    {"date", required_argument, nullptr, optDate},
+    {"jury", required_argument, nullptr, optJury},
     {"baud", required_argument, nullptr, 'b'},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
@@ -90,7 +112,8 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "arrive.\n"
                         "\n"
                         "  -f, --format=FORMAT  text (the default), csv (a header line 'hours,altitude',\n"
-                        "                       then unpadded rows) or json (one object per line)\n"
+                        "                       then unpadded rows) or json (one object per line);\n"
+                        "                       html with --rank: the results as one web page\n"
                         "  -s, --summary        instead of the records, one summary per LOG: counts of\n"
                         "                       valid, dropped and cut records and skipped bytes, the\n"
                         "                       time span, steps back in time, and the first, lowest and\n"
@@ -115,6 +138,14 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "                       flights of all LOGs in one table, ranked by the height\n"
                         "                       at the maximum rounded to the metre; then those the\n"
                         "                       log cannot prove; then the rest by duration\n"
+                        "      --roster=FILE    with --rank, the competitors: a csv with the columns\n"
+                        "                       number, name, nation, junior (yes or empty) and log (a\n"
+                        "                       LOG's path as given, or its file's name); each row\n"
+                        "                       gains the competitor's fields\n"
+                        "      --contest=TEXT, --class=TEXT, --round=TEXT, --date=TEXT, --jury=NAME\n"
+                        "                       with -f html, the page's heading: the contest, its\n"
+                        "                       class, the round, its date, and a judge to sign (once\n"
+                        "                       a judge)\n"
                         "      --from=H:MM:SS   keep the flights that start at or after the time\n"
                         "      --to=H:MM:SS     keep the flights that start at or before the time; a\n"
                         "                       --to earlier than --from spans midnight\n"
@@ -132,7 +163,8 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "  altlog flight.log > flight.txt\n"
                         "  altlog -f csv *.log > all.csv\n"
                         "  xz -dc flight.log.xz | altlog --summary -\n"
-                        "  altlog --baud=9600 /dev/ttyUSB0\n";
+                        "  altlog --baud=9600 /dev/ttyUSB0\n"
+                        "  altlog -f html --rank --max=300 --roster=round.csv --round='Fly-off 1' *.log\n";
 
 bool parseBaudRate(const char *text, BaudRate &baud)
 {
@@ -199,6 +231,9 @@ bool parseRoundMax(const char *text, std::uint32_t &seconds)
 CommandLine parseCommandLine(int argc, char *argv[])
 {
     CommandLine line;
+    // As typed, before getopt moves the options ahead of the logs.
+    for (int i = 0; i < argc; ++i)
+        line.options.arguments << QByteArray(argv[i]);
     opterr = 0;
     for (;;) {
         // Inside a cluster such as -xs, getopt leaves optind on the cluster
@@ -210,10 +245,13 @@ CommandLine parseCommandLine(int argc, char *argv[])
             break;
         switch (c) {
         case 'f':
-            line.options.format = findFormat(optarg);
+            // The results page is a fly-off's alone: its rows are read as
+            // text's, and written once all are.
+            line.options.html = std::strcmp(optarg, "html") == 0;
+            line.options.format = line.options.html ? &textFormat : findFormat(optarg);
             if (!line.options.format) {
                 line.action = CommandLine::Action::Error;
-                line.error = std::string("unknown format '") + optarg + "' (" + formatNames() + ")";
+                line.error = std::string("unknown format '") + optarg + "' (" + formatNames() + "; html with --rank)";
                 return line;
             }
             break;
@@ -265,6 +303,24 @@ CommandLine parseCommandLine(int argc, char *argv[])
             (c == optFrom ? line.options.window.from : line.options.window.to) = seconds;
             break;
         }
+        case optRoster:
+            line.options.roster = optarg;
+            break;
+        case optContest:
+            line.options.round.contest = QString::fromLocal8Bit(optarg);
+            break;
+        case optClass:
+            line.options.round.contestClass = QString::fromLocal8Bit(optarg);
+            break;
+        case optRound:
+            line.options.round.round = QString::fromLocal8Bit(optarg);
+            break;
+        case optDate:
+            line.options.round.date = QString::fromLocal8Bit(optarg);
+            break;
+        case optJury:
+            line.options.round.jury << QString::fromLocal8Bit(optarg);
+            break;
         case 'b': {
             BaudRate baud {};
             if (!parseBaudRate(optarg, baud)) {
@@ -290,6 +346,21 @@ CommandLine parseCommandLine(int argc, char *argv[])
     if (line.options.rank && line.options.flightRules.roundMaxSeconds == 0) {
         line.action = CommandLine::Action::Error;
         line.error = "--rank needs --max: a fly-off ranks by the height at the round's maximum";
+        return line;
+    }
+    const RoundHeader &round = line.options.round;
+    const bool headed = !round.contest.isEmpty() || !round.contestClass.isEmpty() || !round.round.isEmpty()
+        || !round.date.isEmpty() || !round.jury.isEmpty();
+    const char *refusal = nullptr;
+    if (line.options.html && !line.options.rank)
+        refusal = "-f html writes a fly-off's results page: it needs --rank";
+    else if (line.options.roster && !line.options.rank)
+        refusal = "--roster names a fly-off's competitors: it needs --rank";
+    else if (headed && !line.options.html)
+        refusal = "--contest, --class, --round, --date and --jury head the results page: they need -f html";
+    if (refusal) {
+        line.action = CommandLine::Action::Error;
+        line.error = refusal;
         return line;
     }
     if (line.options.summary && line.options.flights) {

@@ -6,6 +6,7 @@
 #include "Flights.h"
 #include "FlyOff.h"
 #include "Formats.h"
+#include "ResultsPage.h"
 #include "Terminal.h"
 
 #include <optional>
@@ -25,6 +26,15 @@ struct Options
     bool rank = false;
     StartWindow window;           // the flights kept; checked even without flights
     std::optional<BaudRate> baud; // for terminal LOGs; else their own speed
+    // A fly-off's results as a web page (-f html), headed by the round.
+    bool html = false;
+    RoundHeader round;
+    // The organisers' list of competitors, read once the options are; a
+    // fly-off's only.
+    const char *roster = nullptr;
+    // The command line as typed, before options are sorted out of it, for
+    // the results page to print.
+    QByteArrayList arguments;
     // As given: paths are bytes, and "-" is standard input.
     std::vector<const char *> logs;
 };

@@ -73,7 +73,7 @@ void LogRun::writeHeader()
     m_out.writeLines(header.constData(), std::size_t(header.size()));
 }
 
-LogOutcome LogRun::read(const char *log)
+LogOutcome LogRun::read(const char *log, const Competitor *competitor)
 {
     LogOutcome outcome;
     // What is held goes out before an open that may wait (a FIFO) and
@@ -140,6 +140,8 @@ LogOutcome LogRun::read(const char *log)
         if (!m_options.rank)
             return true;
         m_entries.push_back({QByteArray(log), flight});
+        if (competitor)
+            m_entries.back().competitor = *competitor;
         return false;
     };
     if (m_options.flights) {
@@ -192,14 +194,29 @@ LogOutcome LogRun::read(const char *log)
     return outcome;
 }
 
-void LogRun::writeFlyOff()
+void LogRun::writeFlyOff(bool withRoster)
 {
     if (!m_options.rank)
         return;
     rankFlyOff(m_entries);
     const FlightRules &rules = m_options.flightRules;
-    write(
-        m_options.format->flyOff(m_entries, fieldSettings(rules.roundMaxSeconds, rules.launchSeconds) | fieldWithRank));
+    const unsigned settings = fieldSettings(rules.roundMaxSeconds, rules.launchSeconds) | fieldWithRank
+        | (withRoster ? fieldWithRoster : 0U);
+    if (!m_options.html) {
+        write(m_options.format->flyOff(m_entries, settings));
+        return;
+    }
+    ResultsPage page;
+    page.header = m_options.round;
+    page.rules = rules;
+    page.window = m_options.window;
+    // By the name it is found under, not the path it was started by.
+    QByteArrayList arguments = m_options.arguments;
+    if (!arguments.isEmpty())
+        arguments.front() = "altlog";
+    page.command = shellLines(arguments);
+    page.maker = QStringLiteral("altlog " ALTLOG_VERSION);
+    write(htmlFlyOff(m_entries, settings, page));
 }
 
 namespace {

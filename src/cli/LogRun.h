@@ -36,11 +36,13 @@ public:
     // can be read.
     void writeHeader();
 
-    // Opens log, reads it, reports it and closes it.
-    LogOutcome read(const char *log);
+    // Opens log, reads it, reports it and closes it. A fly-off's flights
+    // carry their competitor, where a roster names one.
+    LogOutcome read(const char *log, const Competitor *competitor = nullptr);
     // After the last log: an altitude fly-off's table of every log's
-    // flights, ranked; nothing otherwise.
-    void writeFlyOff();
+    // flights, ranked, with the competitors' fields when withRoster; or its
+    // results page; nothing otherwise.
+    void writeFlyOff(bool withRoster = false);
     // For a fly-off, once every log is read: two logs that held the same
     // bytes, which would rank one flier's flights twice, in words; empty
     // when none did. Logs without a valid record are not compared.

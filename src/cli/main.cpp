@@ -5,9 +5,11 @@
 #include "CommandLine.h"
 #include "LogRun.h"
 #include "OutputBuffer.h"
+#include "Roster.h"
 #include "ShownName.h"
 #include "Terminal.h"
 
+#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +62,30 @@ int printText(const char *text)
     return closeStdout(true) ? 0 : exitFailure;
 }
 
+// The roster's bytes, as a spreadsheet saved them.
+bool readRoster(const char *path, Roster &roster, QString &error)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    roster = Roster::parse(bytes);
+    error = roster.error();
+    return roster.isValid();
+}
+
+int rosterError(const char *path, const QString &error)
+{
+    complainAbout(path, error.toLocal8Bit().constData());
+    return exitUsage;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -84,12 +110,26 @@ int main(int argc, char *argv[])
         if (const std::string twice = namedTwice(options.logs); !twice.empty())
             return usageError(twice.c_str());
 
+    // Every log's competitor is known before a log is read: a roster that
+    // leaves one out would otherwise be found wanting after a long read.
+    Roster roster;
+    std::vector<const Competitor *> competitors(options.logs.size(), nullptr);
+    if (options.roster) {
+        QString error;
+        if (!readRoster(options.roster, roster, error))
+            return rosterError(options.roster, error);
+        competitors = competitorsOf(roster, {options.logs.begin(), options.logs.end()}, error);
+        if (competitors.empty())
+            return usageError(error.toLocal8Bit().constData());
+    }
+
     OutputBuffer out(STDOUT_FILENO, OutputBuffer::modeFor(STDOUT_FILENO));
     LogRun run(options, out);
     run.writeHeader();
     int status = 0;
-    for (const char *log : options.logs) {
-        const LogOutcome outcome = run.read(log);
+    for (std::size_t i = 0; i < options.logs.size(); ++i) {
+        const char *log = options.logs[i];
+        const LogOutcome outcome = run.read(log, competitors[i]);
         if (outcome.failed()) {
             // What the log gave goes out before its message.
             out.flush();
@@ -111,7 +151,7 @@ int main(int argc, char *argv[])
             complain("write error", out.error());
         return usageError(same.c_str());
     }
-    run.writeFlyOff();
+    run.writeFlyOff(options.roster != nullptr);
     if (!out.flush()) {
         complain("write error", out.error());
         return exitFailure;

@@ -71,9 +71,18 @@ QByteArray csvFlightRow(const QByteArray &log, const Flight &flight, unsigned se
 QByteArray csvFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
 {
     QByteArray table = "rank," + csvFlightsHeader(settings);
-    for (const FlyOffEntry &entry : entries)
+    for (const FlyOffEntry &entry : entries) {
         table += (entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray()) + ','
             + csvFlightRow(entry.log, entry.flight, settings);
+        if (settings & fieldWithRoster) {
+            table.chop(1); // the row's line end: the competitor's fields follow
+            for (const CompetitorField &field : competitorFields) {
+                table += ',';
+                appendField(table, field.csv(entry.competitor));
+            }
+            table += '\n';
+        }
+    }
     return table;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Digits.h"
 #include "Flights.h"
+#include "Roster.h"
 #include "Summary.h"
 #include "TextFormat.h"
 
@@ -195,6 +196,9 @@ const std::array<FlightField, 19> flightFields {{
 }};
 // clang-format on
 
+const std::array<const char *, 7> juryFieldKeys {
+    "flight", "start_hours", "duration", "maxed", "height_at_max", "height_at_max_rounded", "launch_height"};
+
 const FlightField *flightField(const char *key)
 {
     for (const FlightField &field : flightFields)
@@ -208,13 +212,37 @@ unsigned fieldSettings(const Flight &flight)
     return fieldSettings(flight.roundMaxSeconds, flight.launchWindow);
 }
 
+// clang-format off
+const std::array<CompetitorField, 4> competitorFields {{
+    {"number", "number", 6,
+        [](const Competitor &c) { return c.number.toUtf8(); },
+        [](const Competitor &c) { return c.number.toUtf8(); },
+        [](const Competitor &c) { return QJsonValue(c.number); }},
+    {"name", "name", 0,
+        [](const Competitor &c) { return c.name.toUtf8(); },
+        [](const Competitor &c) { return c.name.toUtf8(); },
+        [](const Competitor &c) { return QJsonValue(c.name); }},
+    {"nation", "nation", 7,
+        [](const Competitor &c) { return c.nation.isEmpty() ? QByteArray("-") : c.nation.toUtf8(); },
+        [](const Competitor &c) { return c.nation.toUtf8(); },
+        [](const Competitor &c) { return QJsonValue(c.nation); }},
+    {"junior", "junior", 7,
+        [](const Competitor &c) { return c.junior ? QByteArray("yes") : QByteArray("-"); },
+        [](const Competitor &c) { return c.junior ? QByteArray("yes") : QByteArray(); },
+        [](const Competitor &c) { return QJsonValue(c.junior); }},
+}};
+// clang-format on
+
 QByteArray csvFlightsHeader(unsigned settings)
 {
-    return std::accumulate(flightFields.begin(), flightFields.end(), QByteArray("log"),
-               [settings](const QByteArray &header, const FlightField &field) {
-                   return hasField(field, settings) ? header + ',' + field.key : header;
-               })
-        + '\n';
+    QByteArray header = std::accumulate(flightFields.begin(), flightFields.end(), QByteArray("log"),
+        [settings](const QByteArray &line, const FlightField &field) {
+            return hasField(field, settings) ? line + ',' + field.key : line;
+        });
+    if (settings & fieldWithRoster)
+        for (const CompetitorField &field : competitorFields)
+            header += QByteArray(",") + field.key;
+    return header + '\n';
 }
 
 namespace {

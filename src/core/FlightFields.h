@@ -55,12 +55,20 @@ extern const std::array<FlightField, 19> flightFields;
 // The entry of key; nullptr for none.
 const FlightField *flightField(const char *key);
 
+// The fields a jury reads on its sheet and results page, by key, in the
+// order they show them; each where the ranking's settings have it. The
+// csv beside them carries every field.
+extern const std::array<const char *, 7> juryFieldKeys;
+
 // The settings a field may need: a round's maximum (--max), a launch window
 // (--launch).
 inline constexpr unsigned fieldWithMax = 1;
 inline constexpr unsigned fieldWithLaunch = 2;
 // And the altitude fly-off's ranking (--rank).
 inline constexpr unsigned fieldWithRank = 4;
+// And a ranking read with the organisers' roster (--roster): the
+// competitor's fields follow the flight's.
+inline constexpr unsigned fieldWithRoster = 8;
 
 // The settings of a flight, or of the rule that found it.
 inline unsigned fieldSettings(std::uint32_t roundMaxSeconds, std::uint32_t launchSeconds)
@@ -75,6 +83,23 @@ inline bool hasField(const FlightField &field, unsigned settings)
 {
     return (field.setting & settings) == field.setting;
 }
+
+// One of a competitor's fields, named once as a flight's are: every
+// ranking's output walks the table after the flight's fields.
+struct Competitor;
+struct CompetitorField
+{
+    const char *key;   // csv's header and json's key; the table's order is csv's
+    const char *label; // the text table's heading, the sheet's and the page's
+    // The text table's width, right aligned; 0: the name, which is as wide
+    // as the longest and stands left aligned before the log.
+    int textWidth;
+    QByteArray (*text)(const Competitor &competitor);
+    QByteArray (*csv)(const Competitor &competitor);
+    QJsonValue (*json)(const Competitor &competitor);
+};
+
+extern const std::array<CompetitorField, 4> competitorFields;
 
 // The flights' csv header, "log," then the keys.
 QByteArray csvFlightsHeader(unsigned settings);

@@ -4,6 +4,7 @@
 #define FLYOFF_H
 
 #include "Flights.h"
+#include "Roster.h"
 
 #include <QByteArray>
 #include <cstddef>
@@ -45,6 +46,8 @@ struct FlyOffEntry
     // The caller's own index, carried through the ranking: two logs may
     // bear one name (two streams), so a name does not find the flight.
     std::size_t source = 0;
+    // Who flew it, where a roster was read; empty otherwise.
+    Competitor competitor = {};
 };
 
 // The flights' ranks as the altitude fly-off scores them: those that proved

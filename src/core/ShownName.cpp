@@ -67,3 +67,22 @@ QByteArray shellQuoted(const QByteArray &name)
         shown += '\'';
     return shown;
 }
+
+QByteArray shellLine(const QByteArrayList &arguments)
+{
+    QByteArrayList quoted;
+    for (const QByteArray &argument : arguments)
+        quoted << shellQuoted(argument);
+    return quoted.join(' ');
+}
+
+QByteArray shellLines(const QByteArrayList &arguments)
+{
+    QByteArrayList quoted;
+    for (const QByteArray &argument : arguments)
+        quoted << shellQuoted(argument);
+    // A backslash that ends a line joins the next to it: pasted or retyped,
+    // the shell reads the arguments as they were, and no break can be taken
+    // for a space inside a name.
+    return quoted.join(" \\\n    ");
+}

@@ -4,6 +4,7 @@
 #define SHOWNNAME_H
 
 #include <QByteArray>
+#include <QByteArrayList>
 
 // A log's name as messages and the text layouts show it. A name with a
 // control byte (0x01 to 0x1F, or 0x7F) would break a line or move the
@@ -17,5 +18,12 @@ QByteArray shownName(const QByteArray &name);
 // and a control byte in the $'...' style above. Both the names in messages
 // and the command lines the viewer prints use it.
 QByteArray shellQuoted(const QByteArray &name);
+
+// A command's arguments, the program's name first, each quoted as
+// shellQuoted does: on one line, or one argument a line, each line but the
+// last ending in " \", which a shell reads as the same command, and a
+// person retyping it from paper cannot take a line's end for a space.
+QByteArray shellLine(const QByteArrayList &arguments);
+QByteArray shellLines(const QByteArrayList &arguments);
 
 #endif

@@ -142,24 +142,44 @@ QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
 {
     static const std::vector<const FlightField *> columns = textColumns();
     constexpr int rankWidth = 4;
+    const bool roster = settings & fieldWithRoster;
+    // The name stands left aligned before the log, as wide as the longest,
+    // so that the logs line up after it.
+    int nameWidth = 4;
+    if (roster)
+        for (const FlyOffEntry &entry : entries)
+            nameWidth = std::max(nameWidth, int(entry.competitor.name.size()));
     QByteArray text;
     // The log stands last: no column ends the row, each keeps its width.
-    const auto row = [&](const QByteArray &rank, const auto &valueOf, const QByteArray &log) {
+    const auto row = [&](const QByteArray &rank, const auto &valueOf, const auto &competitorValueOf,
+                         const QByteArray &log) {
         appendColumn(text, rank, rankWidth);
         for (const FlightField *field : columns)
             if (hasField(*field, settings))
                 appendColumn(text, valueOf(*field), field->textWidth);
+        QByteArray name;
+        if (roster)
+            for (const CompetitorField &field : competitorFields) {
+                if (field.textWidth > 0)
+                    appendColumn(text, competitorValueOf(field), field.textWidth);
+                else
+                    name = competitorValueOf(field);
+            }
+        if (roster)
+            text += "  " + name + QByteArray(std::max(0, nameWidth - int(QString::fromUtf8(name).size())), ' ');
         text += "  " + log + '\n';
     };
     if (!entries.empty())
         row(
-            "rank", [](const FlightField &field) { return QByteArray(field.label); }, "log");
+            "rank", [](const FlightField &field) { return QByteArray(field.label); },
+            [](const CompetitorField &field) { return QByteArray(field.label); }, "log");
     for (const FlyOffEntry &entry : entries) {
         const unsigned own = fieldSettings(entry.flight) | fieldWithRank;
         const QByteArray note = flyOffNote(entry);
         row(
             entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray("-"),
             [&](const FlightField &field) { return hasField(field, own) ? field.text(entry.flight) : QByteArray("-"); },
+            [&](const CompetitorField &field) { return field.text(entry.competitor); },
             shownName(entry.log) + (note.isEmpty() ? QByteArray() : "  (" + note + ')'));
     }
     const FlyOffCounts counts = countFlyOff(entries);

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Roster.h"
+
+#include "ShownName.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The columns a roster must have, in the order messages list them.
+constexpr std::array<const char *, 5> needed {"number", "name", "nation", "junior", "log"};
+
+struct Row
+{
+    QStringList fields;
+    int line = 0; // where the row starts: a quoted field may hold line ends
+};
+
+// The separator the header uses: the one of ',' and ';' it holds more of
+// outside quotes. A spreadsheet saves with the one its locale's lists use.
+char separatorOf(const QByteArray &bytes)
+{
+    int commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (const char c : bytes) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted && c == ',')
+            ++commas;
+        else if (!quoted && c == ';')
+            ++semicolons;
+    }
+    return semicolons > commas ? ';' : ',';
+}
+
+// RFC 4180's fields, with either separator and either line end; false and
+// the line of the field whose quote is never closed.
+bool splitRows(const QByteArray &bytes, char separator, std::vector<Row> &rows, int &badLine)
+{
+    int line = 1;
+    Row row {{}, 1};
+    QByteArray field;
+    bool quoted = false, wasQuoted = false;
+    int quoteLine = 0;
+    const auto endField = [&] {
+        row.fields << QString::fromUtf8(wasQuoted ? field : field.trimmed());
+        field.clear();
+        wasQuoted = false;
+    };
+    for (int i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                line += c == '\n';
+                field += c;
+            }
+        } else if (c == '"') {
+            // A quote opens a field only at its start: elsewhere it is text.
+            if (field.trimmed().isEmpty()) {
+                field.clear();
+                quoted = wasQuoted = true;
+                quoteLine = line;
+            } else {
+                field += c;
+            }
+        } else if (c == separator) {
+            endField();
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            endField();
+            rows.push_back(row);
+            row = Row {{}, ++line};
+        } else {
+            field += c;
+        }
+    }
+    if (quoted) {
+        badLine = quoteLine;
+        return false;
+    }
+    if (!field.isEmpty() || !row.fields.isEmpty() || wasQuoted) {
+        endField();
+        rows.push_back(row);
+    }
+    return true;
+}
+
+QByteArray baseName(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+} // namespace
+
+Roster Roster::parse(const QByteArray &bytes)
+{
+    Roster roster;
+    // Excel's and LibreOffice's "UTF-8 with BOM".
+    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    std::vector<Row> rows;
+    int badLine = 0;
+    if (!splitRows(text, separatorOf(text), rows, badLine)) {
+        roster.m_error = QStringLiteral("line %1: a quoted field is never closed").arg(badLine);
+        return roster;
+    }
+    // Rows a spreadsheet leaves with empty cells only are no rows.
+    const auto blank = [](const Row &row) {
+        for (const QString &field : row.fields)
+            if (!field.isEmpty())
+                return false;
+        return true;
+    };
+    rows.erase(std::remove_if(rows.begin(), rows.end(), blank), rows.end());
+    const QString columns = QStringLiteral("number, name, nation, junior and log");
+    if (rows.empty()) {
+        roster.m_error = QStringLiteral("the roster is empty: it needs a header naming %1").arg(columns);
+        return roster;
+    }
+    std::array<int, needed.size()> at {};
+    const QStringList &header = rows.front().fields;
+    for (std::size_t c = 0; c < needed.size(); ++c) {
+        at[c] = -1;
+        for (int i = 0; i < header.size(); ++i) {
+            if (header[i].compare(QLatin1String(needed[c]), Qt::CaseInsensitive) != 0)
+                continue;
+            if (at[c] >= 0) {
+                roster.m_error = QStringLiteral("line %1: the header names '%2' twice")
+                                     .arg(rows.front().line)
+                                     .arg(QLatin1String(needed[c]));
+                return roster;
+            }
+            at[c] = i;
+        }
+        if (at[c] < 0) {
+            roster.m_error = QStringLiteral("line %1: the header has no '%2' column (it needs %3)")
+                                 .arg(rows.front().line)
+                                 .arg(QLatin1String(needed[c]), columns);
+            return roster;
+        }
+    }
+    std::vector<int> lines;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const Row &row = rows[r];
+        // A spreadsheet may leave out a row's empty cells at its end.
+        const auto value = [&](std::size_t c) { return at[c] < row.fields.size() ? row.fields[at[c]] : QString(); };
+        const auto fault = [&](const QString &what) {
+            roster.m_error = QStringLiteral("line %1: %2").arg(row.line).arg(what);
+            roster.m_competitors.clear();
+            return roster;
+        };
+        Competitor competitor;
+        competitor.number = value(0);
+        competitor.name = value(1);
+        competitor.nation = value(2);
+        const QString junior = value(3);
+        competitor.log = value(4).toUtf8();
+        if (competitor.number.isEmpty())
+            return fault(QStringLiteral("the competitor has no number"));
+        if (competitor.name.isEmpty())
+            return fault(QStringLiteral("competitor %1 has no name").arg(competitor.number));
+        if (competitor.log.isEmpty())
+            return fault(QStringLiteral("competitor %1 has no log").arg(competitor.number));
+        if (!junior.isEmpty() && junior.compare(QLatin1String("yes"), Qt::CaseInsensitive) != 0)
+            return fault(QStringLiteral("junior is '%1': write yes, or leave it empty").arg(junior));
+        competitor.junior = !junior.isEmpty();
+        for (std::size_t i = 0; i < roster.m_competitors.size(); ++i) {
+            const Competitor &seen = roster.m_competitors[i];
+            if (seen.number == competitor.number)
+                return fault(QStringLiteral("number %1 is also on line %2").arg(competitor.number).arg(lines[i]));
+            if (seen.log == competitor.log)
+                return fault(QStringLiteral("log %1 is also on line %2")
+                                 .arg(QString::fromUtf8(competitor.log))
+                                 .arg(lines[i]));
+        }
+        roster.m_competitors.push_back(competitor);
+        lines.push_back(row.line);
+    }
+    return roster;
+}
+
+const Competitor *Roster::find(const QByteArray &log, QString &error) const
+{
+    for (const Competitor &competitor : m_competitors)
+        if (competitor.log == log)
+            return &competitor;
+    const QByteArray name = baseName(log);
+    const Competitor *found = nullptr;
+    for (const Competitor &competitor : m_competitors) {
+        if (baseName(competitor.log) != name)
+            continue;
+        if (found) {
+            error = QStringLiteral("%1 fits competitors %2 and %3 by its file's name: give its path in the roster")
+                        .arg(QString::fromUtf8(name), found->number, competitor.number);
+            return nullptr;
+        }
+        found = &competitor;
+    }
+    if (!found)
+        error = QStringLiteral("no competitor in the roster has this log");
+    return found;
+}
+
+std::vector<const Competitor *> competitorsOf(
+    const Roster &roster, const std::vector<QByteArray> &logs, QString &error)
+{
+    std::vector<const Competitor *> competitors;
+    for (const QByteArray &log : logs) {
+        QString why;
+        const Competitor *competitor = roster.find(log, why);
+        if (!competitor) {
+            error = QString::fromUtf8(shownName(log)) + QStringLiteral(": ") + why;
+            return {};
+        }
+        for (std::size_t i = 0; i < competitors.size(); ++i)
+            if (competitors[i] == competitor) {
+                error = QStringLiteral("%1 and %2 are both the log of competitor %3")
+                            .arg(QString::fromUtf8(shownName(logs[i])), QString::fromUtf8(shownName(log)), competitor->number);
+                return {};
+            }
+        competitors.push_back(competitor);
+    }
+    return competitors;
+}

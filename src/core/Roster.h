@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef ROSTER_H
+#define ROSTER_H
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// A competitor of a fly-off, as the organisers' roster names them.
+struct Competitor
+{
+    QString number;
+    QString name;
+    QString nation;
+    bool junior = false;
+    // The log as the roster gives it: a path, or a file's name.
+    QByteArray log;
+};
+
+// The organisers' list of competitors, kept in a spreadsheet and saved as
+// csv: a header naming at least number, name, nation, junior and log (in
+// any order and case; other columns are left alone), then a row each.
+// Spreadsheets save with ',' or ';' between fields, quote a field holding
+// either, and may put a UTF-8 byte-order mark and CRLF line ends: all are
+// read. junior is "yes" or empty.
+class Roster
+{
+public:
+    // An empty roster: no competitors, and none asked for.
+    Roster() = default;
+
+    // Reads bytes; on a fault, error() says it in words, with the line.
+    static Roster parse(const QByteArray &bytes);
+
+    [[nodiscard]] bool isValid() const { return m_error.isEmpty(); }
+    [[nodiscard]] const QString &error() const { return m_error; }
+    [[nodiscard]] const std::vector<Competitor> &competitors() const { return m_competitors; }
+
+    // The competitor whose log is log as the command line or the viewer
+    // names it: a row whose log is that path as given, else the one row
+    // whose log has its file's name. Sets error (a log in no row, or a
+    // file's name that fits several rows) and returns nullptr otherwise.
+    const Competitor *find(const QByteArray &log, QString &error) const;
+
+private:
+    std::vector<Competitor> m_competitors;
+    QString m_error;
+};
+
+// The competitor of each log, in their order, through roster.find: empty
+// and error set when one has none, or two logs are one competitor's.
+std::vector<const Competitor *> competitorsOf(
+    const Roster &roster, const std::vector<QByteArray> &logs, QString &error);
+
+#endif
