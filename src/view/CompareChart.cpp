@@ -108,11 +108,38 @@ QRectF CompareChart::widestRange() const
         x0 = std::min(x0, track.at(drawn.from).seconds - drawn.shift.zero);
         x1 = std::max(x1, track.at(drawn.to - 1).seconds - drawn.shift.zero);
     }
+    // The maximum's line shows, a flight that came down before it too.
+    if (m_maxSeconds != 0)
+        x1 = std::max(x1, double(m_maxSeconds) + 10);
     return framed(x0, x1, y0, y1, {0.02, 5}, {0.05, 2});
+}
+
+void CompareChart::setMaxLine(std::uint32_t seconds)
+{
+    if (seconds == m_maxSeconds)
+        return;
+    m_maxSeconds = seconds;
+    if (m_maxSeries) {
+        chart()->removeSeries(m_maxSeries);
+        delete m_maxSeries;
+        m_maxSeries = nullptr;
+    }
+    if (seconds != 0) {
+        m_maxSeries = new QLineSeries;
+        m_maxSeries->setName(tr("max %1 s").arg(seconds));
+        m_maxSeries->setPen(QPen(Qt::black, 1, Qt::DashLine));
+        chart()->addSeries(m_maxSeries);
+        m_maxSeries->attachAxis(timeAxis());
+        m_maxSeries->attachAxis(altitudeAxis());
+    }
+    redraw();
 }
 
 void CompareChart::replot()
 {
+    // From the bottom of the view to its top, whatever the zoom.
+    if (m_maxSeries)
+        setPoints(m_maxSeries, {QPointF(m_maxSeconds, range().top()), QPointF(m_maxSeconds, range().bottom())});
     const int columns = plotColumns();
     for (Drawn &drawn : m_curves)
         setPoints(drawn.series,

@@ -50,6 +50,11 @@ public:
     // The points drawn of curve i, as they are at present.
     [[nodiscard]] std::vector<QPointF> points(std::size_t i) const;
 
+    // The round's maximum as a line across the curves, at that many seconds
+    // from the launch; 0 for none. Kept across setCurves.
+    void setMaxLine(std::uint32_t seconds);
+    [[nodiscard]] std::uint32_t maxLine() const { return m_maxSeconds; }
+
     void fit() override;
     // What fit frames: every curve; zooming out stops there.
     [[nodiscard]] QRectF widestRange() const override;
@@ -72,6 +77,8 @@ private:
         QLineSeries *series = nullptr;
     };
     std::vector<Drawn> m_curves;
+    std::uint32_t m_maxSeconds = 0;
+    QLineSeries *m_maxSeries = nullptr; // while there is a line
 };
 
 #endif

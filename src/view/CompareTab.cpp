@@ -68,6 +68,8 @@ CompareTab::CompareTab(QWidget *parent)
     });
     // The curves and the legend follow the table's order.
     connect(m_sorted, &QSortFilterProxyModel::layoutChanged, this, [this] { showChecked(false); });
+    // A jury looks at a ranked flight: its curve, checked among the others.
+    connect(m_flyOff->table(), &QTableView::clicked, this, [this](const QModelIndex &index) { showRanked(index.row()); });
 }
 
 CompareTab::~CompareTab()
@@ -135,6 +137,24 @@ void CompareTab::setLogs(const std::vector<const LogTab *> &logs)
     m_flyOff->setLogs(std::move(entered));
 }
 
+bool CompareTab::showRanked(int entry)
+{
+    const FlyOffRound &round = m_flyOff->round();
+    if (entry < 0 || std::size_t(entry) >= round.entries().size())
+        return false;
+    const LogModel *model = round.logOf(std::size_t(entry)).model;
+    const std::size_t flight = round.flightOf(std::size_t(entry));
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const CompareTableModel::Row &r = m_model->row(row);
+        if (&r.tab->model() != model || r.flight != flight)
+            continue;
+        if (!r.checked)
+            setChecked(m_sorted->mapFromSource(m_model->index(row, 0)).row(), true);
+        return true;
+    }
+    return false;
+}
+
 void CompareTab::setChecked(int row, bool checked)
 {
     m_sorted->setData(
@@ -165,6 +185,15 @@ void CompareTab::showChecked(bool refit)
         curves.push_back({&r.tab->model(), r.flight, QStringLiteral("%1 #%2").arg(r.tab->name()).arg(flight.number),
             comparePen(m_checked.at(keyOf(r)))});
     }
+    // The round's maximum, where every flight shown was read with one.
+    std::uint32_t max = 0;
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        const std::uint32_t own = curves[i].model->rules().roundMaxSeconds;
+        max = i == 0 || own == max ? own : 0;
+        if (max == 0)
+            break;
+    }
+    m_chart->setMaxLine(max);
     m_chart->setCurves(std::move(curves), refit);
 }
 

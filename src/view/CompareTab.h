@@ -44,6 +44,9 @@ public:
     [[nodiscard]] FlyOffPanel *flyOff() const { return m_flyOff; }
     // Shows Fly-off order rather than the flights.
     void showFlyOff();
+    // Shows the flight of the fly-off's entry (its row in Fly-off order)
+    // among the checked curves; false for no such entry.
+    bool showRanked(int entry);
     // Checks or unchecks the flight in row of the table as it is shown.
     void setChecked(int row, bool checked);
 

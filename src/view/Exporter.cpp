@@ -11,6 +11,7 @@
 #include "LiveLink.h"
 #include "LogTab.h"
 #include "LogbookTab.h"
+#include "ShownName.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -31,6 +32,26 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString &reason)
     }
     return true;
 }
+
+namespace {
+
+// The round's results as altlog -f html writes them, with each placed
+// flight's curve as its card draws it.
+QByteArray resultsPage(const FlyOffRound &round)
+{
+    ResultsPage page;
+    page.header = round.header();
+    page.rules = round.rules();
+    page.window = round.window();
+    page.command = shellLines(round.arguments(true));
+    page.maker = QStringLiteral("altlog-view " ALTLOG_VERSION);
+    for (std::size_t row = 0; row < round.entries().size(); ++row)
+        page.curves.push_back(
+            round.entries()[row].rank ? flightCurveSvg(*round.logOf(row).model, round.flightOf(row)) : QString());
+    return htmlFlyOff(round.entries(), round.settings(), page);
+}
+
+} // namespace
 
 const std::vector<Exporter::Action> &Exporter::actions()
 {
@@ -53,6 +74,9 @@ const std::vector<Exporter::Action> &Exporter::actions()
         {FlyOffSheet, QT_TRANSLATE_NOOP("Exporter", "Export fly-off &sheet as PDF..."),
             QT_TRANSLATE_NOOP("Exporter", "Export fly-off sheet as PDF"),
             QT_TRANSLATE_NOOP("Exporter", "PDF files (*.pdf)"), "-flyoff.pdf", QKeySequence(), CompareTab},
+        {FlyOffPage, QT_TRANSLATE_NOOP("Exporter", "Export fly-off results as &web page..."),
+            QT_TRANSLATE_NOOP("Exporter", "Export fly-off results as web page"),
+            QT_TRANSLATE_NOOP("Exporter", "Web pages (*.html)"), "-results.html", QKeySequence(), CompareTab},
         {LogbookCsv, QT_TRANSLATE_NOOP("Exporter", "Export &logbook as CSV..."),
             QT_TRANSLATE_NOOP("Exporter", "Export logbook as CSV"), QT_TRANSLATE_NOOP("Exporter", "CSV files (*.csv)"),
             ".csv", QKeySequence(), LogbookTab},
@@ -158,7 +182,8 @@ bool Exporter::content(Kind kind, const QString &path, QByteArray &bytes, QStrin
         return true;
     }
     case FlyOffCsv:
-    case FlyOffSheet: {
+    case FlyOffSheet:
+    case FlyOffPage: {
         if (!compare)
             return false;
         const FlyOffRound &round = compare->flyOff()->round();
@@ -170,7 +195,7 @@ bool Exporter::content(Kind kind, const QString &path, QByteArray &bytes, QStrin
             message = tr("%1: no flight starts in the start window").arg(path);
             return false;
         }
-        bytes = kind == FlyOffCsv ? round.csv() : flyOffSheetPdf(round);
+        bytes = kind == FlyOffCsv ? round.csv() : kind == FlyOffSheet ? flyOffSheetPdf(round) : resultsPage(round);
         return true;
     }
     }

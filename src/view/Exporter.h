@@ -21,7 +21,7 @@ class Exporter : public QObject
     Q_OBJECT
 
 public:
-    enum Kind { Records, Flights, Picture, Cards, FlyOffCsv, FlyOffSheet, LogbookCsv };
+    enum Kind { Records, Flights, Picture, Cards, FlyOffCsv, FlyOffSheet, FlyOffPage, LogbookCsv };
     // Which tab has the export.
     enum Tabs { AnyChart, LogTab, CompareTab, LogbookTab };
     // An export as the File menu offers it. The texts are translated in

@@ -2,6 +2,7 @@
 
 #include "FlightCards.h"
 
+#include "ChartFrame.h"
 #include "Decimation.h"
 #include "Digits.h"
 #include "FlightChart.h"
@@ -58,22 +59,98 @@ std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight)
     return rows;
 }
 
+// The card's window on a flight: a minute before its first airborne
+// record to a minute after its last, or past where the maximum ran out,
+// the ground and the top with room around them.
+QRectF cardFrame(const Flight &flight)
+{
+    QRectF frame = framed(flight.startClock(), flight.endClock(),
+        std::min(flight.groundTenths, flight.maxTenths) / 10.0, flight.maxTenths / 10.0, {0, marginSeconds},
+        {0.08, 5});
+    if (flight.roundMaxSeconds != 0)
+        frame.setRight(std::max(frame.right(), double(flight.startClock()) + flight.roundMaxSeconds + 10));
+    return frame;
+}
+
 } // namespace
+
+QString flightCurveSvg(const LogModel &model, std::size_t index)
+{
+    if (index >= model.flights().size())
+        return {};
+    const Flight &flight = model.flights()[index];
+    const QRectF frame = cardFrame(flight);
+    const QSize size = chartPixels;
+    const Plot plot = plotOf(model, frame.left(), frame.right(), size.width());
+    const PlotPlacing place(QRectF(QPointF(0, 0), QSizeF(size)), frame);
+    if (!place.valid())
+        return {};
+    const auto number = [](double value) { return QString::number(value, 'f', 1); };
+    QString svg = QStringLiteral("<svg viewBox=\"0 0 %1 %2\" width=\"%1\" "
+                                 "height=\"%2\" role=\"img\" aria-label=\"flight %3\">")
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(quint64(flight.number));
+    svg += QStringLiteral("<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>");
+    const double ground = place(frame.left(), flight.groundTenths / 10.0).y();
+    svg += QStringLiteral("<line x1=\"0\" x2=\"%1\" y1=\"%2\" y2=\"%2\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>")
+               .arg(size.width())
+               .arg(number(ground));
+    for (const std::vector<QPointF> &line : plot.lines) {
+        QStringList points;
+        for (const QPointF &point : line) {
+            const QPointF at = place(point.x(), point.y());
+            points << number(at.x()) + QLatin1Char(',') + number(at.y());
+        }
+        svg += QStringLiteral("<polyline fill=\"none\" stroke=\"#1f6fb2\" stroke-width=\"1.5\" points=\"%1\"/>")
+                   .arg(points.join(QLatin1Char(' ')));
+    }
+    for (const QPointF &spike : plot.spikes) {
+        const QPointF at = place(spike.x(), spike.y());
+        svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"5\" height=\"5\" fill=\"#c0392b\"/>")
+                   .arg(number(at.x() - 2.5), number(std::clamp(at.y(), 0.0, double(size.height())) - 2.5));
+    }
+    if (flight.roundMaxSeconds != 0) {
+        const double x = place(double(flight.startClock()) + flight.roundMaxSeconds, 0).x();
+        svg += QStringLiteral("<line x1=\"%1\" x2=\"%1\" y1=\"0\" y2=\"%2\" stroke=\"#000\" "
+                              "stroke-dasharray=\"6 4\"/><text x=\"%3\" y=\"14\" font-size=\"12\">max %4 s</text>")
+                   .arg(number(x))
+                   .arg(size.height())
+                   .arg(number(x + 4))
+                   .arg(flight.roundMaxSeconds);
+    }
+    svg += QStringLiteral("<text x=\"4\" y=\"%1\" font-size=\"12\">%2 m</text>")
+               .arg(size.height() - 4)
+               .arg(number(frame.top()));
+    svg += QStringLiteral("<text x=\"4\" y=\"14\" font-size=\"12\">%1 m</text>").arg(number(frame.bottom()));
+    return svg + QStringLiteral("</svg>");
+}
 
 QString tenthsText(int tenths)
 {
     return QString::number(tenths / 10.0, 'f', 1);
 }
 
-QString altlogSettings(const FlightRules &rules)
+QByteArrayList altlogSettings(const FlightRules &rules)
 {
-    QString command = QStringLiteral("altlog -F --above=%1 --spike=%2")
-                          .arg(tenthsText(rules.aboveTenths), tenthsText(rules.spikeTenths));
+    QByteArrayList arguments {"altlog", "-F", "--above=" + tenthsText(rules.aboveTenths).toLatin1(),
+        "--spike=" + tenthsText(rules.spikeTenths).toLatin1()};
     if (rules.roundMaxSeconds != 0)
-        command += QStringLiteral(" --max=%1").arg(rules.roundMaxSeconds);
+        arguments << "--max=" + QByteArray::number(rules.roundMaxSeconds);
     if (rules.launchSeconds != 0)
-        command += QStringLiteral(" --launch=%1").arg(rules.launchSeconds);
-    return command;
+        arguments << "--launch=" + QByteArray::number(rules.launchSeconds);
+    return arguments;
+}
+
+QString rulesInWords(const FlightRules &rules)
+{
+    QString words = QStringLiteral("in the air from %1 m above the ground; a spike is a lone jump of more than %2 m")
+                        .arg(tenthsText(rules.aboveTenths), tenthsText(rules.spikeTenths));
+    if (rules.roundMaxSeconds != 0)
+        words += QStringLiteral("; the round's maximum is %1 s").arg(rules.roundMaxSeconds);
+    if (rules.launchSeconds != 0)
+        words += QStringLiteral("; the launch window is %1 s").arg(rules.launchSeconds);
+    return words;
 }
 
 QByteArray commandLog(const QString &path, bool stream)
@@ -82,11 +159,15 @@ QByteArray commandLog(const QString &path, bool stream)
                                                 : QFile::encodeName(QFileInfo(path).absoluteFilePath());
 }
 
-QString altlogCommand(const QString &path, bool stream, const LogModel &model)
+QByteArrayList altlogArguments(const QString &path, bool stream, const LogModel &model)
 {
     // "--": a name that begins with "-" is a log, not an option.
-    return altlogSettings(model.rules()) + QStringLiteral(" -- ")
-        + QFile::decodeName(shellQuoted(commandLog(path, stream)));
+    return altlogSettings(model.rules()) + QByteArrayList {"--", commandLog(path, stream)};
+}
+
+QString altlogCommand(const QString &path, bool stream, const LogModel &model)
+{
+    return QFile::decodeName(shellLine(altlogArguments(path, stream, model)));
 }
 
 QString streamOrigin(const QString &path, bool stream)
@@ -192,6 +273,14 @@ void drawCards(QPdfWriter &writer, QPainter &painter, const CardRequest &request
         font.setPointSizeF(9.5);
         font.setBold(false);
         painter.setFont(font);
+        if (!request.heading.isEmpty()) {
+            font.setPointSizeF(12);
+            painter.setFont(font);
+            y += drawWrapped(painter, y, page.width(), request.heading) + 2;
+        }
+        font.setPointSizeF(9.5);
+        font.setBold(false);
+        painter.setFont(font);
         y += drawWrapped(painter, y, page.width(), dated) + 8;
 
         // A mark belongs on the card of the flight whose records, margins
@@ -208,11 +297,7 @@ void drawCards(QPdfWriter &writer, QPainter &painter, const CardRequest &request
         // The chart: a minute before the first airborne record to a minute
         // after the last, or past where the maximum ran out, the ground and
         // the top with room around them.
-        QRectF frame
-            = framed(flight.startClock(), flight.endClock(), std::min(flight.groundTenths, flight.maxTenths) / 10.0,
-                flight.maxTenths / 10.0, {0, marginSeconds}, {0.08, 5});
-        if (withMax)
-            frame.setRight(std::max(frame.right(), double(flight.startClock()) + flight.roundMaxSeconds + 10));
+        const QRectF frame = cardFrame(flight);
         chart.setRange(frame.left(), frame.right(), frame.top(), frame.bottom());
         chart.chart()->layout()->activate();
         const double chartHeight = page.width() * chartPixels.height() / chartPixels.width();
@@ -237,19 +322,16 @@ void drawCards(QPdfWriter &writer, QPainter &painter, const CardRequest &request
         y += rowHeight * double(half) + 16;
 
         // How the flights were found, and how to see the same again.
-        const FlightRules rules = model.rules();
-        QString settings
-            = QStringLiteral("in the air from %1 m above the ground; a spike is a lone jump of more than %2 m")
-                  .arg(tenthsText(rules.aboveTenths), tenthsText(rules.spikeTenths));
-        if (withMax)
-            settings += QStringLiteral("; the round's maximum is %1 s").arg(rules.roundMaxSeconds);
-        y += drawWrapped(painter, y, page.width(), settings) + 4;
+        y += drawWrapped(painter, y, page.width(), rulesInWords(model.rules())) + 4;
         QFont mono(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
         mono.setPointSizeF(9.5);
         mono.setStyleStrategy(QFont::PreferNoShaping);
         painter.setFont(mono);
-        drawWrapped(painter, y, page.width(), altlogCommand(request.path, request.stream, model));
+        // One argument a line: retyped from paper, no line's end is taken
+        // for a space inside a name.
+        drawWrapped(
+            painter, y, page.width(), QFile::decodeName(shellLines(altlogArguments(request.path, request.stream, model))));
 
         font.setPointSizeF(8.5);
         painter.setFont(font);

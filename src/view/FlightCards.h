@@ -4,6 +4,7 @@
 #define FLIGHTCARDS_H
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <cstddef>
 #include <vector>
@@ -26,6 +27,9 @@ struct CardRequest
     const LogModel *model = nullptr;
     std::vector<std::size_t> flights;
     long marks[2] = {-1, -1};
+    // A line under each card's title: in a fly-off, the place, the
+    // competitor and the round; empty for none.
+    QString heading = {};
 };
 
 // One A4 page per flight, for a jury or a logbook: the title, the chart of
@@ -47,16 +51,28 @@ void setUpPdf(QPdfWriter &writer, const QString &title);
 // words fit, else anywhere, as a path needs; returns the height it took.
 double drawWrapped(QPainter &painter, double y, double width, const QString &text);
 
+// A flight's curve as an inline SVG element for a web page: the same
+// window and the same points as its card's chart (a minute either side,
+// or past where the maximum ran out), the ground, the spikes, and the
+// round's maximum as a line where it has one. Plain vectors, no script.
+QString flightCurveSvg(const LogModel &model, std::size_t flight);
+
 // A log's name as a card names it: its file's name, or "standard input".
 QString cardLogName(const QString &path);
 
 // The command line of altlog -F with the model's settings, then -- and the
-// log's absolute path quoted as a POSIX shell needs it, so that it works
-// from any folder whatever the name; "-" (standard input) for a stream.
+// log's absolute path, "-" (standard input) for a stream: its arguments,
+// and the line a POSIX shell reads, each quoted as it needs, so that it
+// works from any folder whatever the name.
+QByteArrayList altlogArguments(const QString &path, bool stream, const LogModel &model);
 QString altlogCommand(const QString &path, bool stream, const LogModel &model);
 
-// altlog -F and the options that give rules, as altlogCommand begins.
-QString altlogSettings(const FlightRules &rules);
+// altlog -F and the options that give rules, as altlogArguments begin.
+QByteArrayList altlogSettings(const FlightRules &rules);
+
+// The rules in words, as a card and a sheet print them: the heights, the
+// round's maximum and the launch window where they are set.
+QString rulesInWords(const FlightRules &rules);
 // The log as altlog's command line reads it again: its absolute path, or
 // "-" (standard input) for a stream; not quoted.
 QByteArray commandLog(const QString &path, bool stream);

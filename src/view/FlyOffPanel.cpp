@@ -2,7 +2,12 @@
 
 #include "FlyOffPanel.h"
 
+#include "RoundDialog.h"
 #include "TableModels.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -36,6 +41,7 @@ FlyOffPanel::FlyOffPanel(QWidget *parent)
     , m_round(std::make_unique<FlyOffRound>(std::vector<FlyOffLog>(), StartWindow()))
     , m_from(new QLineEdit(this))
     , m_to(new QLineEdit(this))
+    , m_roundLabel(new QLabel(this))
     , m_message(new QLabel(this))
     , m_model(new FlyOffTableModel(this))
     , m_table(tableView(m_model, this))
@@ -53,7 +59,19 @@ FlyOffPanel::FlyOffPanel(QWidget *parent)
     head->addWidget(m_from);
     head->addWidget(new QLabel(tr("to"), this));
     head->addWidget(m_to);
-    head->addStretch();
+    head->addSpacing(16);
+    auto *roundButton = new QPushButton(tr("Round..."), this);
+    roundButton->setToolTip(tr("The contest, the round, the jury, the roster, and the rules for every log"));
+    connect(roundButton, &QPushButton::clicked, this, [this] {
+        RoundDialog dialog(m_setup, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        setSetup(dialog.setup());
+        emit setupChosen(m_setup);
+    });
+    head->addWidget(roundButton);
+    head->addWidget(m_roundLabel, 1);
+    m_roundLabel->setWordWrap(true);
     m_message->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -91,6 +109,46 @@ bool FlyOffPanel::setWindow(const QString &from, const QString &to)
     return m_windowError.isEmpty();
 }
 
+bool FlyOffPanel::setSetup(const FlyOffSetup &setup)
+{
+    m_setup = setup;
+    m_roster = Roster();
+    m_rosterError.clear();
+    if (!m_setup.rosterPath.isEmpty()) {
+        QFile file(m_setup.rosterPath);
+        const QString name = QFileInfo(m_setup.rosterPath).fileName();
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_rosterError = tr("The roster %1 cannot be read: %2.").arg(name, file.errorString());
+        } else {
+            m_roster = Roster::parse(file.readAll());
+            if (!m_roster.isValid())
+                m_rosterError = tr("The roster %1 cannot be used: %2.").arg(name, m_roster.error());
+        }
+    }
+    showSetup();
+    rankAgain();
+    return m_rosterError.isEmpty();
+}
+
+void FlyOffPanel::showSetup()
+{
+    QStringList parts;
+    for (const QString &part : {m_setup.header.contest, m_setup.header.contestClass, m_setup.header.round,
+             m_setup.header.date})
+        if (!part.isEmpty())
+            parts << part;
+    if (!m_setup.rosterPath.isEmpty())
+        parts << tr("roster %1").arg(QFileInfo(m_setup.rosterPath).fileName());
+    if (m_setup.rules)
+        parts << tr("every log: max %1 s, in the air from %2 m, spike %3 m%4")
+                     .arg(m_setup.rules->roundMaxSeconds)
+                     .arg(m_setup.rules->aboveTenths / 10.0, 0, 'f', 1)
+                     .arg(m_setup.rules->spikeTenths / 10.0, 0, 'f', 1)
+                     .arg(m_setup.rules->launchSeconds ? tr(", launch %1 s").arg(m_setup.rules->launchSeconds)
+                                                       : QString());
+    m_roundLabel->setText(parts.join(QStringLiteral(" · ")));
+}
+
 QString FlyOffPanel::message() const
 {
     return m_message->text();
@@ -100,7 +158,9 @@ void FlyOffPanel::rankAgain()
 {
     // The model lets go of the round before it goes.
     m_model->setRound(nullptr);
-    m_round = std::make_unique<FlyOffRound>(m_logs, m_window, m_windowError);
+    m_round = std::make_unique<FlyOffRound>(m_logs, m_window,
+        m_windowError.isEmpty() ? m_rosterError : m_windowError, m_roster,
+        m_rosterError.isEmpty() ? m_setup.rosterPath : QString(), m_setup.header);
     m_model->setRound(m_round.get());
     m_table->resizeColumnsToContents();
     if (!m_round->refusal().isEmpty()) {

@@ -4,6 +4,7 @@
 #define FLYOFFPANEL_H
 
 #include "FlyOffRound.h"
+#include "FlyOffSetup.h"
 
 #include <QWidget>
 #include <memory>
@@ -33,6 +34,12 @@ public:
     // until the window is a clock time again.
     bool setWindow(const QString &from, const QString &to);
 
+    // The round's heading, roster and rules, as the jury set them: the
+    // roster read anew, and the logs ranked anew. False, and the round
+    // refused saying why, when the roster cannot be read.
+    bool setSetup(const FlyOffSetup &setup);
+    [[nodiscard]] const FlyOffSetup &setup() const { return m_setup; }
+
     [[nodiscard]] const FlyOffRound &round() const { return *m_round; }
     [[nodiscard]] QTableView *table() const { return m_table; }
     [[nodiscard]] FlyOffTableModel *tableModel() const { return m_model; }
@@ -41,17 +48,26 @@ public:
 signals:
     // Ranked after refusals: each of them, said since the last ranking.
     void rankedAfter(const QStringList &refusals);
+    // The jury set the round in its dialog: to be remembered, and its
+    // rules given to every log.
+    void setupChosen(const FlyOffSetup &setup);
 
 private:
     void rankAgain();
 
+    void showSetup();
+
     std::vector<FlyOffLog> m_logs;
     StartWindow m_window;
+    FlyOffSetup m_setup;
+    Roster m_roster;
+    QString m_rosterError; // the roster chosen cannot be read
     QString m_windowError;  // the window typed is no clock time
     QStringList m_refusals; // since the last ranking
     std::unique_ptr<FlyOffRound> m_round;
     QLineEdit *m_from;
     QLineEdit *m_to;
+    QLabel *m_roundLabel;
     QLabel *m_message;
     FlyOffTableModel *m_model;
     QTableView *m_table;

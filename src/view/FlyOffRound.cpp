@@ -10,6 +10,7 @@
 #include "TextFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <sys/stat.h>
@@ -54,9 +55,13 @@ QString startWindowTime(std::uint32_t seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-FlyOffRound::FlyOffRound(std::vector<FlyOffLog> logs, StartWindow window, QString windowError)
+FlyOffRound::FlyOffRound(std::vector<FlyOffLog> logs, StartWindow window, QString windowError, Roster roster,
+    QString rosterPath, RoundHeader header)
     : m_logs(std::move(logs))
     , m_window(window)
+    , m_roster(std::move(roster))
+    , m_rosterPath(std::move(rosterPath))
+    , m_header(std::move(header))
     , m_refusal(std::move(windowError))
 {
     if (m_refusal.isEmpty())
@@ -122,6 +127,23 @@ void FlyOffRound::rank()
                 return;
             }
         }
+    // Every log is a competitor's before any is ranked: a log the roster
+    // leaves out would rank without a name.
+    std::vector<const Competitor *> competitors(m_logs.size(), nullptr);
+    if (withRoster()) {
+        std::vector<QByteArray> paths;
+        for (const FlyOffLog &log : m_logs)
+            // A FIFO or a port by its path too: the roster names what the
+            // organisers know it by.
+            paths.push_back(commandLog(log.path, false));
+        QString error;
+        competitors = competitorsOf(m_roster, paths, error);
+        if (competitors.empty()) {
+            m_refusal = tr("The roster %1 does not fit the open logs: %2. Mend the roster, or close the log's tab.")
+                            .arg(QFileInfo(m_rosterPath).fileName(), error);
+            return;
+        }
+    }
     for (std::size_t l = 0; l < m_logs.size(); ++l) {
         const std::size_t before = m_entries.size();
         const auto &flights = m_logs[l].model->flights();
@@ -132,6 +154,8 @@ void FlyOffRound::rank()
                 continue;
             FlyOffEntry entry {field, flights[f]};
             entry.source = m_sources.size();
+            if (competitors[l])
+                entry.competitor = *competitors[l];
             m_entries.push_back(entry);
             m_sources.emplace_back(l, f);
         }
@@ -147,21 +171,60 @@ void FlyOffRound::rank()
 
 unsigned FlyOffRound::settings() const
 {
-    return fieldSettings(m_rules.roundMaxSeconds, m_rules.launchSeconds) | fieldWithRank;
+    return fieldSettings(m_rules.roundMaxSeconds, m_rules.launchSeconds) | fieldWithRank
+        | (withRoster() ? fieldWithRoster : 0U);
+}
+
+QByteArrayList FlyOffRound::arguments(bool html) const
+{
+    // A ranked round always has its maximum.
+    QByteArrayList arguments = altlogSettings(m_rules);
+    arguments << "--rank";
+    if (m_window.from)
+        arguments << "--from=" + startWindowTime(*m_window.from).toLatin1();
+    if (m_window.to)
+        arguments << "--to=" + startWindowTime(*m_window.to).toLatin1();
+    if (withRoster())
+        arguments << "--roster=" + QFile::encodeName(QFileInfo(m_rosterPath).absoluteFilePath());
+    if (html) {
+        arguments << "-f"
+                  << "html";
+        const std::pair<const char *, const QString *> heading[]
+            = {{"--contest=", &m_header.contest}, {"--class=", &m_header.contestClass}, {"--round=", &m_header.round},
+                {"--date=", &m_header.date}};
+        for (const auto &[option, value] : heading)
+            if (!value->isEmpty())
+                arguments << option + value->toUtf8();
+        for (const QString &judge : m_header.jury)
+            arguments << "--jury=" + judge.toUtf8();
+    }
+    arguments << "--";
+    for (const FlyOffLog &log : m_logs)
+        arguments << logField(log);
+    return arguments;
 }
 
 QString FlyOffRound::command() const
 {
-    // A ranked round always has its maximum.
-    QString command = altlogSettings(m_rules) + QStringLiteral(" --rank");
-    if (m_window.from)
-        command += QStringLiteral(" --from=%1").arg(startWindowTime(*m_window.from));
-    if (m_window.to)
-        command += QStringLiteral(" --to=%1").arg(startWindowTime(*m_window.to));
-    command += QStringLiteral(" --");
-    for (const FlyOffLog &log : m_logs)
-        command += QLatin1Char(' ') + QFile::decodeName(shellQuoted(logField(log)));
-    return command;
+    return QFile::decodeName(shellLine(arguments()));
+}
+
+QString FlyOffRound::commandLines(bool html) const
+{
+    return QFile::decodeName(shellLines(arguments(html)));
+}
+
+QString flyOffCompetitor(const FlyOffRound &round, std::size_t entry)
+{
+    const Competitor &competitor = round.entries()[entry].competitor;
+    if (!round.withRoster())
+        return flyOffLogName(round.logOf(entry));
+    QString who = competitor.number + QLatin1Char(' ') + competitor.name;
+    if (!competitor.nation.isEmpty())
+        who += QStringLiteral(" (%1)").arg(competitor.nation);
+    if (competitor.junior)
+        who += FlyOffRound::tr(", junior");
+    return who;
 }
 
 bool FlyOffRound::reproducible() const

@@ -4,6 +4,8 @@
 #define FLYOFFROUND_H
 
 #include "FlyOff.h"
+#include "ResultsPage.h"
+#include "Roster.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -36,7 +38,10 @@ class FlyOffRound
 
 public:
     // windowError: why the start window typed is none, which ranks nothing.
-    FlyOffRound(std::vector<FlyOffLog> logs, StartWindow window, QString windowError = {});
+    // With a roster (rosterPath as chosen), every log must be a
+    // competitor's.
+    FlyOffRound(std::vector<FlyOffLog> logs, StartWindow window, QString windowError = {}, Roster roster = {},
+        QString rosterPath = {}, RoundHeader header = {});
 
     // Why nothing is ranked, in a flier's words; empty when ranked.
     [[nodiscard]] const QString &refusal() const { return m_refusal; }
@@ -51,9 +56,16 @@ public:
     // every log has the same), a rank's.
     [[nodiscard]] unsigned settings() const;
 
+    [[nodiscard]] const RoundHeader &header() const { return m_header; }
+    [[nodiscard]] bool withRoster() const { return !m_rosterPath.isEmpty(); }
+
     // altlog's command line that prints the same table: the settings, the
-    // window, and each log's absolute path quoted for a shell.
+    // window, the roster, and each log's absolute path; with html, the
+    // same round's results page. As arguments; as one line for a shell;
+    // as one argument a line, as paper prints it.
+    [[nodiscard]] QByteArrayList arguments(bool html = false) const;
     [[nodiscard]] QString command() const;
+    [[nodiscard]] QString commandLines(bool html = false) const;
     // Whether the command reads the same bytes: not when a log was read
     // from standard input, a FIFO or a device.
     [[nodiscard]] bool reproducible() const;
@@ -65,11 +77,19 @@ private:
 
     std::vector<FlyOffLog> m_logs;
     StartWindow m_window;
+    Roster m_roster;
+    QString m_rosterPath;
+    RoundHeader m_header;
     FlightRules m_rules;
     QString m_refusal;
     std::vector<FlyOffEntry> m_entries;
     std::vector<std::pair<std::size_t, std::size_t>> m_sources; // log, flight
 };
+
+// Who flew an entry, as the sheet and the table name them: the
+// competitor's number and name with the nation, where a roster names one;
+// else the log's name.
+QString flyOffCompetitor(const FlyOffRound &round, std::size_t entry);
 
 // A clock time of a start window as --from takes it: "10:05:00".
 QString startWindowTime(std::uint32_t seconds);

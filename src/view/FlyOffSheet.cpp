@@ -11,8 +11,10 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <functional>
 
 namespace {
 
@@ -21,39 +23,103 @@ QString tr(const char *text)
     return QCoreApplication::translate("FlyOffSheet", text);
 }
 
-// The ranking's columns, as a jury reads them: each a field of the core's
-// table but the rank and the log, with its share of the page's width.
+// Text flows down the page from y; whatever does not fit above the footer
+// goes to a new page, the table's heading drawn again there.
+class SheetPages
+{
+public:
+    SheetPages(QPdfWriter &writer, QPainter &painter)
+        : m_writer(writer)
+        , m_painter(painter)
+        , m_page(QPointF(0, 0), QSizeF(writer.width(), writer.height()))
+    {}
+
+    [[nodiscard]] double width() const { return m_page.width(); }
+    [[nodiscard]] int pageNumber() const { return m_pageNumber; }
+    double y = 0;
+    // Drawn at the head of each new page, while set: the table's heading.
+    std::function<void()> onNewPage;
+
+    // The height text takes in width: wrapped at words where they fit,
+    // else anywhere, as a long name needs.
+    [[nodiscard]] double heightOf(const QString &text, double width) const
+    {
+        return boxOf(text, width).height();
+    }
+
+    // Room for height below y, or a new page.
+    void makeRoom(double height)
+    {
+        if (y + height <= bottom())
+            return;
+        footer();
+        m_writer.newPage();
+        ++m_pageNumber;
+        y = 0;
+        if (onNewPage)
+            onNewPage();
+    }
+
+    // Text at x in width from y, on the next page when it does not fit
+    // here; returns its height. y is left to the caller, for cells in a row.
+    double draw(const QString &text, double x, double width)
+    {
+        const QRectF box = boxOf(text, width);
+        m_painter.drawText(QRectF(x, y, width, box.height()), flagsFor(text, width), text);
+        return box.height();
+    }
+
+    // A paragraph the page's width, after room is made for it.
+    void paragraph(const QString &text, double after)
+    {
+        makeRoom(heightOf(text, width()));
+        y += draw(text, 0, width()) + after;
+    }
+
+    void footer()
+    {
+        m_painter.save();
+        QFont font = m_painter.font();
+        font.setPointSizeF(8.5);
+        font.setBold(false);
+        font.setFamily(QString());
+        m_painter.setFont(font);
+        m_painter.setPen(Qt::darkGray);
+        const QRectF line(0, m_page.height() - footerHeight, width(), footerHeight);
+        m_painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("altlog-view " ALTLOG_VERSION));
+        m_painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, tr("page %1").arg(m_pageNumber));
+        m_painter.restore();
+    }
+
+private:
+    static constexpr double footerHeight = 14;
+    [[nodiscard]] double bottom() const { return m_page.height() - footerHeight - 8; }
+
+    [[nodiscard]] int flagsFor(const QString &text, double width) const
+    {
+        const int words = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        const QRectF byWords = m_painter.boundingRect(QRectF(0, 0, width, 1e6), words, text);
+        return byWords.width() <= width + 0.01 ? words : int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere);
+    }
+    [[nodiscard]] QRectF boxOf(const QString &text, double width) const
+    {
+        return m_painter.boundingRect(QRectF(0, 0, width, 1e6), flagsFor(text, width), text);
+    }
+
+    QPdfWriter &m_writer;
+    QPainter &m_painter;
+    QRectF m_page;
+    int m_pageNumber = 1;
+};
+
+// A column of the ranking: a fixed width, or a share of what they leave.
 struct SheetColumn
 {
-    const char *heading;
-    const char *key; // nullptr: the rank or the log
-    double share;
+    QString heading;
+    double width; // points; 0: a share of the rest
+    bool right;   // numbers stand right aligned
+    std::function<QString(std::size_t row)> text;
 };
-
-const SheetColumn sheetColumns[] = {
-    {"rank", nullptr, 0.07},
-    {"log", nullptr, 0.24},
-    {"flight", "flight", 0.07},
-    {"start", "start_hours", 0.11},
-    {"duration", "duration", 0.11},
-    {"maxed", "maxed", 0.12},
-    {"height at max", "height_at_max", 0.17},
-    {"rounded", "height_at_max_rounded", 0.11},
-};
-
-QString cellText(const SheetColumn &column, const FlyOffRound &round, std::size_t row)
-{
-    const FlyOffEntry &entry = round.entries()[row];
-    if (!column.key)
-        return column.heading[0] == 'r' ? (entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-"))
-                                        : flyOffLogName(round.logOf(row));
-    if (std::strcmp(column.key, "start_hours") == 0)
-        return clockTime(entry.flight.startSeconds);
-    if (std::strcmp(column.key, "maxed") == 0 && entry.flight.maxed() == Flight::Maxed::Unknown)
-        return tr("unproven");
-    const FlightField *field = flightField(column.key);
-    return field ? QString::fromLatin1(field->text(entry.flight)) : QString();
-}
 
 } // namespace
 
@@ -65,9 +131,10 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    setUpPdf(writer, tr("Altitude fly-off"));
+    const RoundHeader &heading = round.header();
+    const QString title = heading.contest.isEmpty() ? tr("Altitude fly-off") : heading.contest;
+    setUpPdf(writer, title);
     QPainter painter(&writer);
-    const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
     QFont font = painter.font();
     font.setStyleStrategy(QFont::PreferNoShaping);
     const auto setFont = [&](double points, bool bold) {
@@ -75,94 +142,191 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
         font.setBold(bold);
         painter.setFont(font);
     };
-    int pageNumber = 1;
-    const auto footer = [&] {
-        setFont(8.5, false);
-        painter.setPen(Qt::darkGray);
-        const QRectF line(0, page.height() - 14, page.width(), 14);
-        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("altlog-view " ALTLOG_VERSION));
-        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, tr("page %1").arg(pageNumber));
-        painter.setPen(Qt::black);
-    };
+    SheetPages pages(writer, painter);
 
     const FlightRules &rules = round.rules();
-    double y = 0;
     setFont(18, true);
-    y += drawWrapped(painter, y, page.width(), tr("Altitude fly-off")) + 4;
+    pages.paragraph(title, 4);
+    QStringList roundLine;
+    for (const QString &part : {heading.contestClass, heading.round, heading.date})
+        if (!part.isEmpty())
+            roundLine << part;
+    if (!roundLine.isEmpty()) {
+        setFont(13, false);
+        pages.paragraph(roundLine.join(QStringLiteral("  ·  ")), 4);
+    }
     setFont(11, false);
-    y += drawWrapped(painter, y, page.width(),
-             tr("Round's maximum: %1 (%2 s)")
-                 .arg(QString::fromLatin1(textDuration(rules.roundMaxSeconds)))
-                 .arg(rules.roundMaxSeconds))
-        + 2;
+    pages.paragraph(tr("Round's maximum: %1 (%2 s)")
+                        .arg(QString::fromLatin1(textDuration(rules.roundMaxSeconds)))
+                        .arg(rules.roundMaxSeconds),
+        2);
     const StartWindow &window = round.window();
     const QString from = window.from ? startWindowTime(*window.from) : tr("the logs' start");
     const QString to = window.to ? startWindowTime(*window.to) : tr("their end");
-    y += drawWrapped(painter, y, page.width(),
-             tr("In the air from %1 m above the ground; a spike is a lone jump of more than %2 m%3. Start window: %4.")
-                 .arg(QString::number(rules.aboveTenths / 10.0, 'f', 1),
-                     QString::number(rules.spikeTenths / 10.0, 'f', 1),
-                     rules.launchSeconds ? tr("; launch window %1 s").arg(rules.launchSeconds) : QString(),
-                     window.any() ? tr("%1 to %2").arg(from, to) : tr("every flight")))
-        + 2;
-    y += drawWrapped(painter, y, page.width(),
-             tr("Ranked by the height at the maximum rounded to the metre, highest first; equal heights share a "
-                "place. A flight the log cannot prove is unproven: the timekeeper's time decides."))
-        + 12;
+    QString words = rulesInWords(rules);
+    words[0] = words[0].toUpper();
+    pages.paragraph(
+        tr("%1. Start window: %2.").arg(words, window.any() ? tr("%1 to %2").arg(from, to) : tr("every flight")), 2);
+    pages.paragraph(tr("Ranked by the height at the maximum rounded to the metre, highest first; equal heights share a "
+                       "place. A flight the log cannot prove is unproven: the timekeeper's time decides."),
+        12);
 
-    // The table, a row a flight, continued on the next page where it must.
-    const double rowHeight = 16;
-    const auto header = [&] {
-        setFont(9.5, true);
+    // The jury's notes as footnotes, each told once, marked in the rows.
+    QStringList notes;
+    std::vector<int> noteOf(round.entries().size(), 0);
+    for (std::size_t row = 0; row < round.entries().size(); ++row) {
+        const QString note = QString::fromUtf8(flyOffNote(round.entries()[row]));
+        if (note.isEmpty())
+            continue;
+        if (!notes.contains(note))
+            notes << note;
+        noteOf[row] = int(notes.indexOf(note)) + 1;
+    }
+
+    // The columns: the place, who flew (whole, wrapped in its cell), the
+    // jury's fields, and the note's mark.
+    std::vector<SheetColumn> columns;
+    columns.push_back({tr("place"), 32, true, [&](std::size_t row) {
+                           const FlyOffEntry &entry = round.entries()[row];
+                           return entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-");
+                       }});
+    if (round.withRoster())
+        columns.push_back({tr("competitor"), 0, false, [&](std::size_t row) { return flyOffCompetitor(round, row); }});
+    columns.push_back({tr("log"), 0, false, [&](std::size_t row) { return flyOffLogName(round.logOf(row)); }});
+    for (const char *key : juryFieldKeys) {
+        const FlightField *field = flightField(key);
+        if (!field || !hasField(*field, round.settings()))
+            continue;
+        const bool time = field->seconds != nullptr;
+        const bool maxed = std::strcmp(key, "maxed") == 0;
+        columns.push_back(
+            {tr(field->label), time ? 50.0 : std::strcmp(key, "flight") == 0 ? 32.0 : 48.0, !time && !maxed,
+                [&round, field, time, maxed](std::size_t row) {
+                    const FlyOffEntry &entry = round.entries()[row];
+                    if (!hasField(*field, fieldSettings(entry.flight) | fieldWithRank))
+                        return QStringLiteral("-");
+                    if (time)
+                        return clockTime(field->seconds(entry.flight));
+                    if (maxed && entry.flight.maxed() == Flight::Maxed::Unknown)
+                        return tr("unproven");
+                    return QString::fromLatin1(field->text(entry.flight));
+                }});
+    }
+    if (!notes.isEmpty())
+        columns.push_back({tr("note"), 28, false, [&noteOf](std::size_t row) {
+                               return noteOf[row] ? QStringLiteral("[%1]").arg(noteOf[row]) : QString();
+                           }});
+    double fixed = 0;
+    int shares = 0;
+    for (const SheetColumn &column : columns) {
+        fixed += column.width + 6;
+        shares += column.width == 0;
+    }
+    const double share = shares ? std::max(40.0, (pages.width() - fixed) / shares) : 0;
+    const auto widthOf = [share](const SheetColumn &column) { return column.width > 0 ? column.width : share; };
+
+    // A row as tall as its tallest cell; the heading again on a new page.
+    const auto drawRow = [&](const std::function<QString(const SheetColumn &)> &cell) {
+        double height = 0;
+        for (const SheetColumn &column : columns)
+            height = std::max(height, pages.heightOf(cell(column), widthOf(column)));
+        pages.makeRoom(height + 3);
         double x = 0;
-        for (const SheetColumn &column : sheetColumns) {
-            painter.drawText(QRectF(x, y, page.width() * column.share - 4, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                tr(column.heading));
-            x += page.width() * column.share;
+        for (const SheetColumn &column : columns) {
+            const QString text = cell(column);
+            const double w = widthOf(column);
+            if (column.right) {
+                painter.drawText(QRectF(x, pages.y, w, height), Qt::AlignRight | Qt::AlignTop, text);
+            } else {
+                pages.draw(text, x, w);
+            }
+            x += w + 6;
         }
-        y += rowHeight;
-        painter.drawLine(QPointF(0, y), QPointF(page.width(), y));
-        y += 2;
+        pages.y += height + 3;
+    };
+    const auto tableHeading = [&] {
+        setFont(9, true);
+        drawRow([](const SheetColumn &column) { return column.heading; });
+        painter.drawLine(QPointF(0, pages.y - 1), QPointF(pages.width(), pages.y - 1));
+        pages.y += 2;
         setFont(9.5, false);
     };
-    header();
-    for (std::size_t row = 0; row < round.entries().size(); ++row) {
-        if (y + rowHeight > page.height() - 30) {
-            footer();
-            writer.newPage();
-            ++pageNumber;
-            y = 0;
-            header();
-        }
-        double x = 0;
-        for (const SheetColumn &column : sheetColumns) {
-            painter.drawText(QRectF(x, y, page.width() * column.share - 4, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                cellText(column, round, row));
-            x += page.width() * column.share;
-        }
-        y += rowHeight;
-    }
-    y += 14;
+    setFont(9, true);
+    pages.makeRoom(60);
+    tableHeading();
+    pages.onNewPage = tableHeading;
+    for (std::size_t row = 0; row < round.entries().size(); ++row)
+        drawRow([row](const SheetColumn &column) { return column.text(row); });
+    pages.onNewPage = nullptr;
+    pages.y += 10;
+
+    setFont(9.5, false);
+    const FlyOffCounts counts = countFlyOff(round.entries());
+    pages.paragraph(tr("%1 ranked, %2 unproven, %3 without a max.")
+                        .arg(counts.ranked)
+                        .arg(counts.unproven)
+                        .arg(counts.withoutMax),
+        6);
+    for (int i = 0; i < notes.size(); ++i)
+        pages.paragraph(QStringLiteral("[%1] %2").arg(i + 1).arg(notes[i]), 2);
+    pages.y += 8;
+
     setFont(9.5, true);
-    y += drawWrapped(painter, y, page.width(), tr("The same table from the command line:")) + 2;
-    const QString family = font.family();
-    font.setFamily(QStringLiteral("monospace"));
-    setFont(9, false);
-    y += drawWrapped(painter, y, page.width(), round.command()) + 6;
-    font.setFamily(family);
+    const QString lead = tr("The same table from the command line:");
+    const QString command = round.commandLines();
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPointSizeF(8.5);
+    mono.setStyleStrategy(QFont::PreferNoShaping);
+    // The command stays on one page with its lead, where it fits one.
+    painter.setFont(mono);
+    const double commandHeight = pages.heightOf(command, pages.width());
+    painter.setFont(font);
+    pages.makeRoom(pages.heightOf(lead, pages.width()) + 4 + commandHeight);
+    pages.paragraph(lead, 4);
+    painter.setFont(mono);
+    for (const QString &line : command.split(QLatin1Char('\n')))
+        pages.paragraph(line, 0);
+    pages.y += 6;
     setFont(9.5, false);
     if (!round.reproducible())
-        y += drawWrapped(painter, y, page.width(),
-                 tr("A log here was read from standard input, a FIFO or a device, whose bytes are gone once read: "
-                    "this command line cannot reproduce it (its \"-\" reads standard input)."))
-            + 6;
-    drawWrapped(painter, y, page.width(),
-        tr("Printed %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
-    footer();
+        pages.paragraph(tr("A log here was read from standard input, a FIFO or a device, whose bytes are gone once "
+                           "read: this command line cannot reproduce it (its \"-\" reads standard input)."),
+            6);
 
-    // A card a ranked flight, in the ranking's order.
+    // The jury signs, each on a line; the time the results were posted is
+    // written by hand.
+    const double signLine = 30;
+    const QStringList jury = heading.jury.isEmpty() ? QStringList {QString(), QString(), QString()} : heading.jury;
+    setFont(11, true);
+    pages.makeRoom(24 + signLine * (jury.size() + 1));
+    pages.paragraph(tr("Jury"), 4);
+    setFont(10, false);
+    const auto signHere = [&](const QString &who) {
+        pages.makeRoom(signLine);
+        pages.y += signLine - 12;
+        const double label = std::min(pages.width() / 2, painter.boundingRect(QRectF(0, 0, pages.width(), 100),
+                                                               Qt::AlignLeft, who.isEmpty() ? tr("Judge") : who)
+                                                                 .width()
+                + 10);
+        pages.draw(who.isEmpty() ? tr("Judge") : who, 0, label);
+        painter.drawLine(QPointF(label, pages.y + 11), QPointF(std::min(pages.width(), label + 260), pages.y + 11));
+        pages.y += 12;
+    };
+    for (const QString &judge : jury)
+        signHere(judge);
+    signHere(tr("Results posted at"));
+    pages.y += 10;
+    setFont(9.5, false);
+    pages.paragraph(
+        tr("Printed %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))), 0);
+    pages.footer();
+
+    // A card a ranked flight, in the ranking's order, headed by its place.
+    int pageNumber = pages.pageNumber();
     for (std::size_t row = 0; row < round.entries().size(); ++row) {
-        if (round.entries()[row].rank == 0)
+        const FlyOffEntry &entry = round.entries()[row];
+        if (entry.rank == 0)
             continue;
         const FlyOffLog &log = round.logOf(row);
         CardRequest request;
@@ -170,6 +334,10 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
         request.stream = log.stream;
         request.model = log.model;
         request.flights = {round.flightOf(row)};
+        QStringList parts {tr("Place %1").arg(entry.rank), flyOffCompetitor(round, row)};
+        if (!heading.round.isEmpty())
+            parts << heading.round;
+        request.heading = parts.join(QStringLiteral("  ·  "));
         drawCards(writer, painter, request, pageNumber);
     }
     painter.end();

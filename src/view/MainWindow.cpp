@@ -82,6 +82,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(tr("altlog-view"));
     setAcceptDrops(true);
     m_tabs->setTabsClosable(true);
+    m_round = FlyOffSetup::load();
     m_tabs->setDocumentMode(true);
     setCentralWidget(m_tabs);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
@@ -288,6 +289,17 @@ CompareTab *MainWindow::showCompare()
             if (std::any_of(refusals.begin(), refusals.end(), [&shown](const QString &r) { return shown.contains(r); }))
                 statusBar()->clearMessage();
         });
+        m_compare->flyOff()->setSetup(m_round);
+        connect(m_compare->flyOff(), &FlyOffPanel::setupChosen, this, [this](const FlyOffSetup &setup) {
+            m_round = setup;
+            m_round.save();
+            if (!m_round.rules)
+                return;
+            // Set once for the round, not tab by tab.
+            for (int i = 0; i < m_tabs->count(); ++i)
+                if (LogTab *log = tab(i))
+                    log->setRules(*m_round.rules);
+        });
         m_tabs->addTab(m_compare, tr("Compare"));
         logsChanged();
     }
@@ -357,6 +369,9 @@ void MainWindow::loaded(LoadedLog &log)
         sighting = *fromLogbook;
         m_fromLogbook.erase(fromLogbook);
         opened->setRules(sighting.rules);
+    } else if (m_round.rules) {
+        // A round's log is read as the jury set the round.
+        opened->setRules(*m_round.rules);
     } else if (m_logbook->logbook() && !failed && m_logbook->logbook()->keptRules(log.result.digest, kept)) {
         // A log the logbook knows opens as it was kept, with the settings
         // its flights and the flier's notes on them were entered with.

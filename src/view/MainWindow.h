@@ -3,6 +3,7 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "FlyOffSetup.h"
 #include "Logbook.h"
 
 #include <QHash>
@@ -133,6 +134,9 @@ private:
     QAction *m_reconnect = nullptr;
     QAction *m_disconnect = nullptr;
     QPointer<CompareTab> m_compare;
+    // The fly-off round as the jury last set it: its rules, where set, are
+    // every log's, the logs opened later included.
+    FlyOffSetup m_round;
 };
 
 #endif

@@ -19,6 +19,25 @@ constexpr std::size_t smoothLines = 1000;
 
 } // namespace
 
+std::vector<OffChartMark> offChartMarks(const Plot &plot, const QRectF &values, std::size_t limit, std::size_t &count)
+{
+    std::vector<OffChartMark> marks;
+    count = 0;
+    for (const QPointF &point : plot.spikes) {
+        if (point.x() < values.left() || point.x() > values.right())
+            continue;
+        const bool above = point.y() > values.bottom();
+        if (!above && point.y() >= values.top())
+            continue;
+        ++count;
+        if (marks.size() < limit)
+            marks.push_back({point.x(), point.y(), above});
+    }
+    if (count > limit)
+        marks.clear();
+    return marks;
+}
+
 PlotDrawing::PlotDrawing(QChart *chart)
     : QGraphicsItem(chart)
     , m_chart(chart)
@@ -90,5 +109,37 @@ void PlotDrawing::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     pen.setCapStyle(m_squareSpikes ? Qt::SquareCap : Qt::RoundCap);
     painter->setPen(pen);
     painter->drawPoints(placed);
+    paintOffChart(painter, place);
     painter->restore();
+}
+
+void PlotDrawing::paintOffChart(QPainter *painter, const PlotPlacing &place) const
+{
+    // A spike counted on a card must be seen on it: an arrow at the edge it
+    // lies beyond, with its height.
+    std::size_t count = 0;
+    const std::vector<OffChartMark> marks = offChartMarks(m_plot, m_values, markedOffChart, count);
+    if (count == 0)
+        return;
+    painter->setClipping(false);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(spikeColour, 1));
+    painter->setBrush(spikeColour);
+    QFont font = painter->font();
+    font.setPointSizeF(7.5);
+    painter->setFont(font);
+    const double size = spikeSize;
+    for (const OffChartMark &mark : marks) {
+        const double x = place(mark.seconds, 0).x();
+        const double edge = mark.above ? m_area.top() : m_area.bottom();
+        const double tip = mark.above ? edge + 1 : edge - 1;
+        const double base = mark.above ? tip + size * 1.5 : tip - size * 1.5;
+        painter->drawPolygon(QPolygonF({QPointF(x, tip), QPointF(x - size, base), QPointF(x + size, base)}));
+        const QString value = QStringLiteral("%1 m").arg(mark.metres, 0, 'f', 1);
+        const QRectF label(x + size + 2, mark.above ? tip : base - 12, 80, 12);
+        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter, value);
+    }
+    if (marks.empty())
+        painter->drawText(QRectF(m_area.left() + 4, m_area.top() + 2, m_area.width() - 8, 14),
+            Qt::AlignRight | Qt::AlignTop, QStringLiteral("%1 spikes off the chart").arg(count));
 }

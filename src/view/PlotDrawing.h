@@ -9,10 +9,28 @@
 #include <QGraphicsItem>
 #include <QRectF>
 #include <QtCharts/QChart>
+#include <vector>
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 QT_CHARTS_USE_NAMESPACE
 #endif
+
+struct PlotPlacing;
+
+// A point of the plot beyond the top or the bottom of the chart's values,
+// within its seconds: where it lies across, its metres, and which edge.
+struct OffChartMark
+{
+    double seconds;
+    double metres;
+    bool above;
+};
+
+// The spikes of plot that lie off values (top() the lowest metres), in the
+// plot's order; at most limit, and none when more would lie off it, since
+// a log of garbage would bury the chart under arrows: the caller says how
+// many instead.
+std::vector<OffChartMark> offChartMarks(const Plot &plot, const QRectF &values, std::size_t limit, std::size_t &count);
 
 // A log's plot over its chart, the track's lines and the spikes, as one
 // item drawn in one pass. Chart series make, and on every redraw make
@@ -42,10 +60,14 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
+    void paintOffChart(QPainter *painter, const PlotPlacing &place) const;
+
     QChart *m_chart;
     Plot m_plot;
     QRectF m_values;
     QRectF m_area; // the chart's plot as last told
+    // Off the chart at most this many are marked one by one.
+    static constexpr std::size_t markedOffChart = 20;
     bool m_squareSpikes = false;
 };
 

@@ -394,7 +394,9 @@ QVariant FlyOffTableModel::data(const QModelIndex &index, int role) const
     if (column == Rank)
         return entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-");
     if (column == Log)
-        return flyOffLogName(m_round->logOf(row));
+        return m_round->withRoster()
+            ? flyOffCompetitor(*m_round, row) + QStringLiteral(" · ") + flyOffLogName(m_round->logOf(row))
+            : flyOffLogName(m_round->logOf(row));
     if (column == note)
         return QString::fromUtf8(flyOffNote(entry));
     const FlightColumn &shown = m_columns[std::size_t(column - FirstField)];
@@ -409,7 +411,7 @@ QVariant FlyOffTableModel::headerData(int section, Qt::Orientation orientation, 
         if (section == Rank)
             return tr("rank");
         if (section == Log)
-            return tr("log");
+            return m_round->withRoster() ? tr("competitor · log") : tr("log");
         if (section == FirstField + int(m_columns.size()))
             return tr("for the jury");
         return m_columns[std::size_t(section - FirstField)].heading();
