@@ -119,9 +119,11 @@ void TestCards::flightCards()
              QStringLiteral("log modified 2026-06-01 12:00:05"), QStringLiteral("start 10:13:56 10.23222222 h"),
              QStringLiteral("end 10:55:52 10.93111111 h"), QStringLiteral("41:56"), QStringLiteral("42:04"),
              QStringLiteral("357.300"), QStringLiteral("395.000"), QStringLiteral("37.700"), QStringLiteral("620"),
-             QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- '") + log + QLatin1Char('\''),
              QStringLiteral("altlog-view " ALTLOG_VERSION), QStringLiteral("page 1")})
         QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" not in:\n") + text));
+    // One argument a line, as a shell reads it back.
+    QCOMPARE(printedCommands(pdfText(pdf)),
+        QStringList {QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- '") + log + QLatin1Char('\'')});
 
     // Five flights, three chosen: three pages, in the table's order.
     const QString days = m_dir.filePath(QStringLiteral("days5.log"));
@@ -230,7 +232,7 @@ void TestCards::cardCommandLine()
     QVERIFY2(command.contains(QStringLiteral("--max=150")), qPrintable(command));
     const QString pdf = m_dir.filePath(QStringLiteral("command.pdf"));
     QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
-    QVERIFY2(unspaced(pdfText(pdf, 1)).contains(unspaced(command)), qPrintable(command));
+    QCOMPARE(printedCommands(pdfText(pdf, 1)), QStringList {command});
 
     QProcess shell;
     shell.setWorkingDirectory(QDir::rootPath());
@@ -265,7 +267,7 @@ void TestCards::cardOfAStream()
     QVERIFY(window.exporter()->write(Exporter::Cards, pdf));
     QString text = pdfText(pdf).simplified();
     QVERIFY2(text.contains(QStringLiteral("read from ") + fifo), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- - ")), qPrintable(text));
+    QCOMPARE(printedCommands(pdfText(pdf)), QStringList {QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- -")});
     QVERIFY2(!text.contains(QStringLiteral("log modified")), qPrintable(text));
 
     // Standard input: "-", as altlog reads it.
@@ -297,7 +299,7 @@ void TestCards::cardOfAStream()
     text = pdfText(pdf).simplified();
     QVERIFY2(text.contains(QStringLiteral("standard input — flight 1 of 1")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("read from standard input")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- - ")), qPrintable(text));
+    QCOMPARE(printedCommands(pdfText(pdf)), QStringList {QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- -")});
 }
 
 QTEST_MAIN(TestCards)

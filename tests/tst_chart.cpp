@@ -21,6 +21,7 @@
 #include "MainWindow.h"
 #include "PortClaim.h"
 #include "PortController.h"
+#include "PlotDrawing.h"
 #include "PortDialog.h"
 #include "TableModels.h"
 #include "ViewArguments.h"
@@ -66,6 +67,8 @@ class TestChart : public QObject, public ViewFixture
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void offChartMarks_data();
+    void offChartMarks();
     void altitudeLabels_data();
     void altitudeLabels();
     void showEverything();
@@ -309,6 +312,46 @@ void TestChart::readoutKeepsOffTheMaxLabel()
     QVERIFY2(label > 20, qPrintable(QString::number(label)));
     QVERIFY2(differ > 200, qPrintable(QString::number(differ)));
     QCOMPARE(onLabel, 0);
+}
+
+void TestChart::offChartMarks_data()
+{
+    QTest::addColumn<QList<QPointF>>("spikes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("marks"); // seconds:metres:edge, in order
+    // The chart shows 100 to 200 s, 0 to 50 m.
+    QTest::newRow("a spike inside the frame is drawn, not marked") << QList<QPointF> {{150, 40}} << 0 << QString();
+    QTest::newRow("above the top: marked at the top with its height")
+        << QList<QPointF> {{150, 412.5}} << 1 << QStringLiteral("150:412.5:above");
+    QTest::newRow("below the bottom: marked at the bottom")
+        << QList<QPointF> {{120, -30}} << 1 << QStringLiteral("120:-30:below");
+    QTest::newRow("on the top edge itself is inside") << QList<QPointF> {{150, 50}} << 0 << QString();
+    QTest::newRow("on the bottom edge itself is inside") << QList<QPointF> {{150, 0}} << 0 << QString();
+    QTest::newRow("off the seconds shown: not this chart's") << QList<QPointF> {{99, 400}, {201, 400}} << 0 << QString();
+    QTest::newRow("at the first and the last second shown")
+        << QList<QPointF> {{100, 400}, {200, -1}} << 2 << QStringLiteral("100:400:above 200:-1:below");
+    QList<QPointF> many;
+    for (int i = 0; i < 21; ++i)
+        many << QPointF(100 + i, 300);
+    QTest::newRow("more than twenty: counted, none marked") << many << 21 << QString();
+}
+
+// A spike a card counts must show on its chart: beyond the frame, an
+// arrow at the edge with its height; a log of garbage is counted instead.
+void TestChart::offChartMarks()
+{
+    QFETCH(QList<QPointF>, spikes);
+    QFETCH(int, count);
+    QFETCH(QString, marks);
+    Plot plot;
+    plot.spikes.assign(spikes.begin(), spikes.end());
+    std::size_t counted = 99;
+    const std::vector<OffChartMark> found = ::offChartMarks(plot, QRectF(QPointF(100, 0), QPointF(200, 50)), 20, counted);
+    QCOMPARE(int(counted), count);
+    QStringList seen;
+    for (const OffChartMark &mark : found)
+        seen << QStringLiteral("%1:%2:%3").arg(mark.seconds).arg(mark.metres).arg(mark.above ? QStringLiteral("above") : QStringLiteral("below"));
+    QCOMPARE(seen.join(QLatin1Char(' ')), marks);
 }
 
 QTEST_MAIN(TestChart)

@@ -6,19 +6,72 @@
 
 #include "ViewSupport.h"
 
+#include "CompareChart.h"
 #include "CompareTab.h"
 #include "Exporter.h"
 #include "FlyOffPanel.h"
 #include "FlyOffRound.h"
 #include "LiveLink.h"
 #include "LogTab.h"
+#include "TextFormat.h"
 #include "TimeText.h"
+
+#include <QTableView>
 
 #include <QSpinBox>
 #include <QStatusBar>
 #include <sys/stat.h>
 
 namespace {
+
+// What a command printed on paper writes when a shell runs it as it
+// stands, altlog found on the PATH by its name.
+QByteArray outputOfPrinted(const QString &command)
+{
+    QTemporaryDir bin;
+    QFile::link(QStringLiteral(ALTLOG_BINARY), bin.filePath(QStringLiteral("altlog")));
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), bin.path() + QStringLiteral(":/usr/bin:/bin"));
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    shell.waitForFinished(30000);
+    return shell.readAllStandardOutput();
+}
+
+// Each word pdftotext finds on each page, with its box, in points.
+struct PdfWord
+{
+    int page;
+    QRectF box;
+    QString text;
+};
+struct PdfPages
+{
+    QSizeF size;
+    std::vector<PdfWord> words;
+};
+PdfPages pdfWords(const QString &pdf)
+{
+    const QString html = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    PdfPages pages;
+    int page = 0;
+    const QRegularExpression pageTag(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
+    const QRegularExpression wordTag(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (const QString &line : html.split(QLatin1Char('\n'))) {
+        if (const auto match = pageTag.match(line); match.hasMatch()) {
+            ++page;
+            pages.size = QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
+        } else if (const auto word = wordTag.match(line); word.hasMatch()) {
+            pages.words.push_back({page,
+                QRectF(QPointF(word.captured(1).toDouble(), word.captured(2).toDouble()),
+                    QPointF(word.captured(3).toDouble(), word.captured(4).toDouble())),
+                word.captured(5)});
+        }
+    }
+    return pages;
+}
 
 // What the round's printed command line writes when a shell runs it, with
 // csv asked for.
@@ -51,6 +104,12 @@ private slots:
     void windowThatIsNoTime();
     void streamsKeptApart();
     void oneLogTwice();
+    void sheetOfLongNamesStaysOnItsPages();
+    void rosterNamesTheCompetitors();
+    void rosterThatDoesNotFitRanksNothing();
+    void resultsPageAsAltlogs();
+    void roundRulesForEveryLog();
+    void rankedFlightShownInCompare();
 
 private:
     // Two logs of three flights each, open in window with a maximum of
@@ -214,9 +273,13 @@ void TestFlyoff::sheet()
     for (const FlyOffEntry &entry : round.entries())
         expected << (entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-"));
     QCOMPARE(order, expected);
-    // The printed command, run by a shell, with csv asked for: the same
-    // table.
-    QVERIFY2(unspaced(first).contains(unspaced(round.command())), qPrintable(first));
+    // The printed command, one argument a line, run by a shell as it
+    // stands: the same table.
+    const QStringList printed = printedCommands(first);
+    QCOMPARE(printed, QStringList {round.command()});
+    const int begin = first.indexOf(QStringLiteral("altlog \\"));
+    const QString asPrinted = first.mid(begin, first.indexOf(QStringLiteral("\n\n"), begin) - begin);
+    QCOMPARE(outputOfPrinted(asPrinted), textFlyOff(round.entries(), round.settings()));
     QCOMPARE(csvOfCommand(round), round.csv());
     // A card a flight with a place, after the first page; none for the
     // unproven.
@@ -398,6 +461,266 @@ void TestFlyoff::oneLogTwice()
     const QString refusal = compare->flyOff()->round().refusal();
     QVERIFY2(refusal.contains(QStringLiteral("anna.log and anna again.log hold the same log")), qPrintable(refusal));
     QCOMPARE(compare->flyOff()->table()->model()->rowCount(), 0);
+}
+
+
+namespace {
+
+// Logs and a roster whose names fill a line: the organisers' habit of
+// naming a file by contest, round and flier.
+struct LongRound
+{
+    QStringList logs;
+    QString roster;
+};
+
+LongRound writeLongRound(const QTemporaryDir &dir, int count)
+{
+    LongRound round;
+    QByteArray roster = "number;name;nation;junior;log\n";
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("F1A fly-off Lost Hills 2026 round 7 - competitor %1.log").arg(i + 1, 2, 10, QLatin1Char('0'));
+        // A byte of its own at the start: no log is another's copy.
+        round.logs << writeFile(dir.filePath(name), std::string(std::size_t(i % 5 + 1), char(i)) + loggen::trims(60 * i));
+        roster += QByteArray::number(100 + i) + ";Maximilian-Alexander von Hohenzollern-Sigmaringen " + QByteArray::number(i)
+            + ";GER;" + (i % 4 == 0 ? "yes" : "") + ';' + name.toUtf8() + '\n';
+    }
+    round.roster = writeFile(dir.filePath(QStringLiteral("long-roster.csv")), roster.toStdString());
+    return round;
+}
+
+} // namespace
+
+// Forty-two rows of long names: every word of every page lies inside the
+// page's margins, each name is whole, the notes are footnotes, and the
+// command and the lines to sign come after the table, on whatever page
+// they fit.
+void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
+{
+    freshLogbook();
+    const LongRound long_ = writeLongRound(m_dir, 14);
+    MainWindow window;
+    QVERIFY(openAndWait(window, long_.logs));
+    QCOMPARE(window.tabCount(), 14);
+    CompareTab *compare = window.showCompare();
+    FlyOffSetup setup;
+    setup.header = {QStringLiteral("Lost Hills Cup"), QStringLiteral("F1A"), QStringLiteral("Fly-off 2"),
+        QStringLiteral("2026-12-15"), {QStringLiteral("Anna Judge"), QStringLiteral("Ben Judge")}};
+    setup.rosterPath = long_.roster;
+    FlightRules rules;
+    rules.roundMaxSeconds = 148;
+    rules.launchSeconds = 10;
+    setup.rules = rules;
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    emit compare->flyOff()->setupChosen(setup);
+    const FlyOffRound &round = compare->flyOff()->round();
+    QVERIFY2(round.refusal().isEmpty(), qPrintable(round.refusal()));
+    QCOMPARE(round.entries().size(), std::size_t(42));
+    const QString pdf = m_dir.filePath(QStringLiteral("long.pdf"));
+    QVERIFY(window.exporter()->write(Exporter::FlyOffSheet, pdf));
+    FlyOffSetup().save();
+
+    const PdfPages pages = pdfWords(pdf);
+    QVERIFY(!pages.words.empty());
+    // 15 mm margins, as the writer lays the page out.
+    const double margin = 15 / 25.4 * 72;
+    const QRectF inside(QPointF(margin - 1, margin - 1), pages.size - QSizeF(margin, margin) + QSizeF(1, 1));
+    for (const PdfWord &word : pages.words)
+        QVERIFY2(inside.contains(word.box), qPrintable(QStringLiteral("page %1: '%2' at %3,%4 to %5,%6")
+                                                           .arg(word.page)
+                                                           .arg(word.text)
+                                                           .arg(word.box.left())
+                                                           .arg(word.box.top())
+                                                           .arg(word.box.right())
+                                                           .arg(word.box.bottom())));
+    // The sheet's own pages, before the cards.
+    const int placed = int(std::count_if(
+        round.entries().begin(), round.entries().end(), [](const FlyOffEntry &entry) { return entry.rank != 0; }));
+    const QString all = pdfText(pdf);
+    const int sheetPages = int(all.count(QLatin1Char('\f'))) - placed;
+    QVERIFY2(sheetPages >= 2, qPrintable(QString::number(sheetPages)));
+    QString sheet;
+    for (int page = 1; page <= sheetPages; ++page)
+        sheet += pdfText(pdf, page);
+    const QString words = sheet.simplified();
+    // In the order drawn, each cell's lines together; a name wraps at its
+    // spaces and after its hyphens, never inside a word.
+    const auto joined = [](QString text) { return text.simplified().replace(QStringLiteral("- "), QStringLiteral("-")); };
+    const QString raw = joined(QString::fromUtf8(poppler(QStringLiteral("pdftotext"),
+        {QStringLiteral("-raw"), QStringLiteral("-l"), QString::number(sheetPages), pdf, QStringLiteral("-")})));
+    for (int i = 0; i < 14; ++i) {
+        const QString name = QStringLiteral("Maximilian-Alexander von Hohenzollern-Sigmaringen %1").arg(i);
+        const QString log = joined(QFileInfo(long_.logs[i]).fileName());
+        QVERIFY2(raw.count(log) >= 3, qPrintable(log)); // and in the command
+        QVERIFY2(raw.count(name + QStringLiteral(" (GER)")) == 3, qPrintable(name));
+    }
+    for (const QString &want : {QStringLiteral("Lost Hills Cup"), QStringLiteral("F1A · Fly-off 2 · 2026-12-15"),
+             QStringLiteral("launch window is 10 s"), QStringLiteral("[1] 3 flights of this log in the window"),
+             QStringLiteral("Anna Judge"), QStringLiteral("Ben Judge"), QStringLiteral("Results posted at"),
+             QStringLiteral("Printed")})
+        QVERIFY2(words.contains(want), qPrintable(want));
+    QCOMPARE(printedCommands(sheet), QStringList {round.command()});
+    QVERIFY2(round.command().contains(QStringLiteral("--roster=")), qPrintable(round.command()));
+    // A card names its place, the competitor and the round.
+    const QString card = pdfText(pdf, sheetPages + 1).simplified();
+    QVERIFY2(card.contains(QStringLiteral("Place 1 · ")) && card.contains(QStringLiteral("· Fly-off 2"))
+            && card.contains(QStringLiteral("the launch window is 10 s")),
+        qPrintable(card));
+}
+
+// With a roster, each row names its competitor; the csv is altlog's with
+// the same roster.
+void TestFlyoff::rosterNamesTheCompetitors()
+{
+    const QString roster = writeFile(m_dir.filePath(QStringLiteral("roster.csv")),
+        "\xef\xbb\xbfnumber;name;nation;junior;log\n7;\"Smith; Anna\";USA;yes;anna.log\n12;Bert;GBR;;bert's trims.log\n");
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    FlyOffSetup setup;
+    setup.rosterPath = roster;
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    const FlyOffRound &round = compare->flyOff()->round();
+    QVERIFY2(round.refusal().isEmpty(), qPrintable(round.refusal()));
+    QStringList args {QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=148"), QStringLiteral("--rank"),
+        QStringLiteral("--roster=") + roster, QStringLiteral("--")};
+    for (const QString &log : std::as_const(m_logs))
+        args << QFileInfo(log).absoluteFilePath();
+    const QByteArray expected = altlogOutput(args);
+    QVERIFY2(expected.contains(",7,Smith; Anna,USA,yes\n"), expected.constData());
+    QCOMPARE(round.csv(), expected);
+    const QAbstractItemModel *model = compare->flyOff()->table()->model();
+    QVERIFY(model->rowCount() > 0);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString who = model->index(row, FlyOffTableModel::Log).data().toString();
+        QVERIFY2(who.startsWith(QStringLiteral("7 Smith; Anna (USA), junior · anna.log"))
+                || who.startsWith(QStringLiteral("12 Bert (GBR) · bert's trims.log")),
+            qPrintable(who));
+    }
+}
+
+void TestFlyoff::rosterThatDoesNotFitRanksNothing()
+{
+    const QString roster = writeFile(m_dir.filePath(QStringLiteral("short-roster.csv")),
+        "number,name,nation,junior,log\n7,Anna,USA,,anna.log\n");
+    const QString broken = writeFile(m_dir.filePath(QStringLiteral("broken-roster.csv")),
+        "number,name,nation,log\n7,Anna,USA,anna.log\n");
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    FlyOffSetup setup;
+    setup.rosterPath = roster;
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    QString refusal = compare->flyOff()->round().refusal();
+    QVERIFY2(refusal.contains(QStringLiteral("bert's trims.log: no competitor in the roster has this log")),
+        qPrintable(refusal));
+    QCOMPARE(compare->flyOff()->table()->model()->rowCount(), 0);
+    setup.rosterPath = broken;
+    QVERIFY(!compare->flyOff()->setSetup(setup));
+    refusal = compare->flyOff()->round().refusal();
+    QVERIFY2(refusal.contains(QStringLiteral("broken-roster.csv cannot be used: line 1: the header has no 'junior' column")),
+        qPrintable(refusal));
+    QCOMPARE(compare->flyOff()->table()->model()->rowCount(), 0);
+}
+
+// The web page from File: altlog's own for the same round, table and all,
+// with a curve a placed flight; its command makes the same table.
+void TestFlyoff::resultsPageAsAltlogs()
+{
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    FlyOffSetup setup;
+    setup.header.round = QStringLiteral("Fly-off <1> & \"final\"");
+    setup.header.jury = QStringList {QStringLiteral("Zoë O'Neil")};
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    const QString path = m_dir.filePath(QStringLiteral("results.html"));
+    QVERIFY(window.exporter()->write(Exporter::FlyOffPage, path));
+    const QByteArray page = fileBytes(path);
+    const FlyOffRound &round = compare->flyOff()->round();
+    const int placed = int(std::count_if(
+        round.entries().begin(), round.entries().end(), [](const FlyOffEntry &entry) { return entry.rank != 0; }));
+    QCOMPARE(int(page.count("<svg ")), placed);
+    QCOMPARE(int(page.count("<polyline ")) >= placed, true);
+    QVERIFY(!page.contains("<script") && !page.contains("http"));
+    const int begin = page.indexOf("<pre>") + 5;
+    const QByteArray command = page.mid(begin, page.indexOf("</pre>") - begin)
+                                   .replace("&lt;", "<")
+                                   .replace("&gt;", ">")
+                                   .replace("&quot;", "\"")
+                                   .replace("&amp;", "&");
+    const QByteArray cli = outputOfPrinted(QString::fromUtf8(command));
+    const auto table = [](const QByteArray &html) {
+        return html.mid(html.indexOf("<table>"), html.indexOf("</table>") - html.indexOf("<table>"));
+    };
+    QVERIFY(!table(cli).isEmpty());
+    QCOMPARE(table(page), table(cli));
+    QVERIFY(page.contains("Fly-off &lt;1&gt; &amp; &quot;final&quot;"));
+    QVERIFY(cli.contains("Fly-off &lt;1&gt; &amp; &quot;final&quot;"));
+    QVERIFY(page.contains("Zo\xc3\xab O'Neil"));
+}
+
+// The round's rules, set once, are every open log's and every log's
+// opened after; and they are remembered.
+void TestFlyoff::roundRulesForEveryLog()
+{
+    freshLogbook();
+    {
+        MainWindow window;
+        QVERIFY(openAndWait(window, {m_logs.at(0)}));
+        CompareTab *compare = window.showCompare();
+        FlyOffSetup setup;
+        FlightRules rules;
+        rules.roundMaxSeconds = 180;
+        rules.aboveTenths = 65;
+        setup.rules = rules;
+        setup.header.contest = QStringLiteral("Cup");
+        emit compare->flyOff()->setupChosen(setup);
+        QCOMPARE(window.tab(0)->model().rules().roundMaxSeconds, 180U);
+        QVERIFY(openAndWait(window, {m_logs.at(1)}));
+        const LogTab *later = window.currentTab();
+        QVERIFY(later && later != window.tab(0));
+        QCOMPARE(later->model().rules().roundMaxSeconds, 180U);
+        QCOMPARE(later->model().rules().aboveTenths, 65);
+        QVERIFY2(compare->flyOff()->round().refusal().isEmpty(), qPrintable(compare->flyOff()->round().refusal()));
+    }
+    {
+        // Another window, as after a restart: the round as it was set.
+        MainWindow window;
+        QVERIFY(openAndWait(window, {m_logs.at(0)}));
+        QCOMPARE(window.tab(0)->model().rules().roundMaxSeconds, 180U);
+        CompareTab *compare = window.showCompare();
+        QCOMPARE(compare->flyOff()->setup().header.contest, QStringLiteral("Cup"));
+        // Unset: each log keeps its own again.
+        emit compare->flyOff()->setupChosen(FlyOffSetup());
+    }
+    // A logbook that never saw the round, which would keep its rules.
+    freshLogbook();
+    MainWindow window;
+    QVERIFY(openAndWait(window, {m_logs.at(0)}));
+    QCOMPARE(window.tab(0)->model().rules().roundMaxSeconds, 0U);
+}
+
+// A click on a ranked row shows its flight's curve, with the maximum's
+// line at the round's seconds.
+void TestFlyoff::rankedFlightShownInCompare()
+{
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    QVERIFY(compare->chart()->curveCount() == 0);
+    QTableView *table = compare->flyOff()->table();
+    QVERIFY(table->model()->rowCount() > 1);
+    table->show();
+    const QRect cell = table->visualRect(table->model()->index(1, FlyOffTableModel::Rank));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(compare->chart()->curveCount(), std::size_t(1));
+    const FlyOffRound &round = compare->flyOff()->round();
+    const CompareCurve &curve = compare->chart()->curve(0);
+    QCOMPARE(curve.model, round.logOf(1).model);
+    QCOMPARE(curve.flight, round.flightOf(1));
+    QCOMPARE(compare->chart()->maxLine(), 148U);
+    QVERIFY(compare->chart()->widestRange().right() >= 148);
 }
 
 QTEST_MAIN(TestFlyoff)

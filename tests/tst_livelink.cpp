@@ -827,14 +827,14 @@ void TestLivelink::cardsOfALiveLog()
     if (captured) {
         const QFileInfo capture(tab->link()->capturePath());
         QVERIFY2(text.startsWith(capture.fileName() + QStringLiteral(" — flight 1 of 3")), qPrintable(text));
-        QVERIFY2(
-            unspaced(text).contains(QStringLiteral("--") + unspaced(capture.absoluteFilePath())), qPrintable(text));
+        QVERIFY2(printedCommands(pdfText(pdf)).value(0).endsWith(QStringLiteral(" -- ") + capture.absoluteFilePath()),
+            qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("log modified")), qPrintable(text));
     } else {
         QVERIFY2(text.startsWith(pty.path().mid(5) + QStringLiteral(" — flight 1 of 3")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("read from ") + pty.path() + QStringLiteral(", whose bytes are gone")),
             qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral(" -- - ")), qPrintable(text));
+        QVERIFY2(printedCommands(pdfText(pdf)).value(0).endsWith(QStringLiteral(" -- -")), qPrintable(text));
     }
 }
 

@@ -186,13 +186,18 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     // The columns: the place, who flew (whole, wrapped in its cell), the
     // jury's fields, and the note's mark.
     std::vector<SheetColumn> columns;
-    columns.push_back({tr("place"), 32, true, [&](std::size_t row) {
+    columns.push_back({tr("place"), 26, true, [&](std::size_t row) {
                            const FlyOffEntry &entry = round.entries()[row];
                            return entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-");
                        }});
+    // Who, and the log under it: one column the rest of the width, so that
+    // long names take few lines.
     if (round.withRoster())
-        columns.push_back({tr("competitor"), 0, false, [&](std::size_t row) { return flyOffCompetitor(round, row); }});
-    columns.push_back({tr("log"), 0, false, [&](std::size_t row) { return flyOffLogName(round.logOf(row)); }});
+        columns.push_back({tr("competitor, log"), 0, false, [&](std::size_t row) {
+                               return flyOffCompetitor(round, row) + QLatin1Char('\n') + flyOffLogName(round.logOf(row));
+                           }});
+    else
+        columns.push_back({tr("log"), 0, false, [&](std::size_t row) { return flyOffLogName(round.logOf(row)); }});
     for (const char *key : juryFieldKeys) {
         const FlightField *field = flightField(key);
         if (!field || !hasField(*field, round.settings()))
@@ -200,7 +205,8 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
         const bool time = field->seconds != nullptr;
         const bool maxed = std::strcmp(key, "maxed") == 0;
         columns.push_back(
-            {tr(field->label), time ? 50.0 : std::strcmp(key, "flight") == 0 ? 32.0 : 48.0, !time && !maxed,
+            {tr(field->label), time ? 46.0 : maxed ? 44.0 : std::strcmp(key, "flight") == 0 ? 28.0 : 40.0,
+                !time && !maxed,
                 [&round, field, time, maxed](std::size_t row) {
                     const FlyOffEntry &entry = round.entries()[row];
                     if (!hasField(*field, fieldSettings(entry.flight) | fieldWithRank))
@@ -213,16 +219,17 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
                 }});
     }
     if (!notes.isEmpty())
-        columns.push_back({tr("note"), 28, false, [&noteOf](std::size_t row) {
+        columns.push_back({tr("note"), 24, false, [&noteOf](std::size_t row) {
                                return noteOf[row] ? QStringLiteral("[%1]").arg(noteOf[row]) : QString();
                            }});
+    constexpr double gap = 5;
     double fixed = 0;
     int shares = 0;
     for (const SheetColumn &column : columns) {
-        fixed += column.width + 6;
+        fixed += column.width + gap;
         shares += column.width == 0;
     }
-    const double share = shares ? std::max(40.0, (pages.width() - fixed) / shares) : 0;
+    const double share = shares ? std::max(60.0, (pages.width() - fixed) / shares) : 0;
     const auto widthOf = [share](const SheetColumn &column) { return column.width > 0 ? column.width : share; };
 
     // A row as tall as its tallest cell; the heading again on a new page.
@@ -240,7 +247,7 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
             } else {
                 pages.draw(text, x, w);
             }
-            x += w + 6;
+            x += w + gap;
         }
         pages.y += height + 3;
     };

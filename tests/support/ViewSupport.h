@@ -272,6 +272,29 @@ inline QString pdfText(const QString &pdf, int page = 0)
     return QString::fromUtf8(poppler(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-")));
 }
 
+// The command lines printed in text, one argument a line with " \"
+// continuations, each joined back into the one line a shell reads.
+inline QStringList printedCommands(const QString &text)
+{
+    QStringList commands;
+    QString command;
+    bool inside = false;
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (!inside && line != QLatin1String("altlog \\"))
+            continue;
+        inside = true;
+        const bool more = line.endsWith(QLatin1String(" \\"));
+        command += (command.isEmpty() ? QString() : QStringLiteral(" ")) + (more ? line.chopped(2) : line);
+        if (!more) {
+            commands << command;
+            command.clear();
+            inside = false;
+        }
+    }
+    return commands;
+}
+
 // A line of text as a comparison sees it whatever the layout wrapped.
 inline QString unspaced(QString text)
 {
