@@ -19,9 +19,9 @@
 #include "LogModel.h"
 #include "LogTab.h"
 #include "MainWindow.h"
+#include "PlotDrawing.h"
 #include "PortClaim.h"
 #include "PortController.h"
-#include "PlotDrawing.h"
 #include "PortDialog.h"
 #include "TableModels.h"
 #include "ViewArguments.h"
@@ -327,7 +327,8 @@ void TestChart::offChartMarks_data()
         << QList<QPointF> {{120, -30}} << 1 << QStringLiteral("120:-30:below");
     QTest::newRow("on the top edge itself is inside") << QList<QPointF> {{150, 50}} << 0 << QString();
     QTest::newRow("on the bottom edge itself is inside") << QList<QPointF> {{150, 0}} << 0 << QString();
-    QTest::newRow("off the seconds shown: not this chart's") << QList<QPointF> {{99, 400}, {201, 400}} << 0 << QString();
+    QTest::newRow("off the seconds shown: not this chart's")
+        << QList<QPointF> {{99, 400}, {201, 400}} << 0 << QString();
     QTest::newRow("at the first and the last second shown")
         << QList<QPointF> {{100, 400}, {200, -1}} << 2 << QStringLiteral("100:400:above 200:-1:below");
     QList<QPointF> many;
@@ -346,11 +347,15 @@ void TestChart::offChartMarks()
     Plot plot;
     plot.spikes.assign(spikes.begin(), spikes.end());
     std::size_t counted = 99;
-    const std::vector<OffChartMark> found = ::offChartMarks(plot, QRectF(QPointF(100, 0), QPointF(200, 50)), 20, counted);
+    const std::vector<OffChartMark> found
+        = ::offChartMarks(plot, QRectF(QPointF(100, 0), QPointF(200, 50)), 20, counted);
     QCOMPARE(int(counted), count);
     QStringList seen;
     for (const OffChartMark &mark : found)
-        seen << QStringLiteral("%1:%2:%3").arg(mark.seconds).arg(mark.metres).arg(mark.above ? QStringLiteral("above") : QStringLiteral("below"));
+        seen << QStringLiteral("%1:%2:%3")
+                    .arg(mark.seconds)
+                    .arg(mark.metres)
+                    .arg(mark.above ? QStringLiteral("above") : QStringLiteral("below"));
     QCOMPARE(seen.join(QLatin1Char(' ')), marks);
 }
 

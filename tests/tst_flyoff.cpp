@@ -53,7 +53,8 @@ struct PdfPages
 };
 PdfPages pdfWords(const QString &pdf)
 {
-    const QString html = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    const QString html
+        = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
     PdfPages pages;
     int page = 0;
     const QRegularExpression pageTag(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
@@ -463,7 +464,6 @@ void TestFlyoff::oneLogTwice()
     QCOMPARE(compare->flyOff()->table()->model()->rowCount(), 0);
 }
 
-
 namespace {
 
 // Logs and a roster whose names fill a line: the organisers' habit of
@@ -479,11 +479,13 @@ LongRound writeLongRound(const QTemporaryDir &dir, int count)
     LongRound round;
     QByteArray roster = "number;name;nation;junior;log\n";
     for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("F1A fly-off Lost Hills 2026 round 7 - competitor %1.log").arg(i + 1, 2, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("F1A fly-off Lost Hills 2026 round 7 - competitor %1.log")
+                                 .arg(i + 1, 2, 10, QLatin1Char('0'));
         // A byte of its own at the start: no log is another's copy.
-        round.logs << writeFile(dir.filePath(name), std::string(std::size_t(i % 5 + 1), char(i)) + loggen::trims(60 * i));
-        roster += QByteArray::number(100 + i) + ";Maximilian-Alexander von Hohenzollern-Sigmaringen " + QByteArray::number(i)
-            + ";GER;" + (i % 4 == 0 ? "yes" : "") + ';' + name.toUtf8() + '\n';
+        round.logs << writeFile(
+            dir.filePath(name), std::string(std::size_t(i % 5 + 1), char(i)) + loggen::trims(60 * i));
+        roster += QByteArray::number(100 + i) + ";Maximilian-Alexander von Hohenzollern-Sigmaringen "
+            + QByteArray::number(i) + ";GER;" + (i % 4 == 0 ? "yes" : "") + ';' + name.toUtf8() + '\n';
     }
     round.roster = writeFile(dir.filePath(QStringLiteral("long-roster.csv")), roster.toStdString());
     return round;
@@ -526,13 +528,14 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
     const double margin = 15 / 25.4 * 72;
     const QRectF inside(QPointF(margin - 1, margin - 1), pages.size - QSizeF(margin, margin) + QSizeF(1, 1));
     for (const PdfWord &word : pages.words)
-        QVERIFY2(inside.contains(word.box), qPrintable(QStringLiteral("page %1: '%2' at %3,%4 to %5,%6")
-                                                           .arg(word.page)
-                                                           .arg(word.text)
-                                                           .arg(word.box.left())
-                                                           .arg(word.box.top())
-                                                           .arg(word.box.right())
-                                                           .arg(word.box.bottom())));
+        QVERIFY2(inside.contains(word.box),
+            qPrintable(QStringLiteral("page %1: '%2' at %3,%4 to %5,%6")
+                           .arg(word.page)
+                           .arg(word.text)
+                           .arg(word.box.left())
+                           .arg(word.box.top())
+                           .arg(word.box.right())
+                           .arg(word.box.bottom())));
     // The sheet's own pages, before the cards.
     const int placed = int(std::count_if(
         round.entries().begin(), round.entries().end(), [](const FlyOffEntry &entry) { return entry.rank != 0; }));
@@ -545,7 +548,8 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
     const QString words = sheet.simplified();
     // In the order drawn, each cell's lines together; a name wraps at its
     // spaces and after its hyphens, never inside a word.
-    const auto joined = [](QString text) { return text.simplified().replace(QStringLiteral("- "), QStringLiteral("-")); };
+    const auto joined
+        = [](QString text) { return text.simplified().replace(QStringLiteral("- "), QStringLiteral("-")); };
     const QString raw = joined(QString::fromUtf8(poppler(QStringLiteral("pdftotext"),
         {QStringLiteral("-raw"), QStringLiteral("-l"), QString::number(sheetPages), pdf, QStringLiteral("-")})));
     for (int i = 0; i < 14; ++i) {
@@ -573,7 +577,8 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
 void TestFlyoff::rosterNamesTheCompetitors()
 {
     const QString roster = writeFile(m_dir.filePath(QStringLiteral("roster.csv")),
-        "\xef\xbb\xbfnumber;name;nation;junior;log\n7;\"Smith; Anna\";USA;yes;anna.log\n12;Bert;GBR;;bert's trims.log\n");
+        "\xef\xbb\xbfnumber;name;nation;junior;log\n7;\"Smith; Anna\";USA;yes;anna.log\n12;Bert;GBR;;bert's "
+        "trims.log\n");
     MainWindow window;
     CompareTab *compare = openRound(window, 148);
     QVERIFY(compare);
@@ -582,8 +587,8 @@ void TestFlyoff::rosterNamesTheCompetitors()
     QVERIFY(compare->flyOff()->setSetup(setup));
     const FlyOffRound &round = compare->flyOff()->round();
     QVERIFY2(round.refusal().isEmpty(), qPrintable(round.refusal()));
-    QStringList args {QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=148"), QStringLiteral("--rank"),
-        QStringLiteral("--roster=") + roster, QStringLiteral("--")};
+    QStringList args {QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=148"),
+        QStringLiteral("--rank"), QStringLiteral("--roster=") + roster, QStringLiteral("--")};
     for (const QString &log : std::as_const(m_logs))
         args << QFileInfo(log).absoluteFilePath();
     const QByteArray expected = altlogOutput(args);
@@ -601,10 +606,10 @@ void TestFlyoff::rosterNamesTheCompetitors()
 
 void TestFlyoff::rosterThatDoesNotFitRanksNothing()
 {
-    const QString roster = writeFile(m_dir.filePath(QStringLiteral("short-roster.csv")),
-        "number,name,nation,junior,log\n7,Anna,USA,,anna.log\n");
-    const QString broken = writeFile(m_dir.filePath(QStringLiteral("broken-roster.csv")),
-        "number,name,nation,log\n7,Anna,USA,anna.log\n");
+    const QString roster = writeFile(
+        m_dir.filePath(QStringLiteral("short-roster.csv")), "number,name,nation,junior,log\n7,Anna,USA,,anna.log\n");
+    const QString broken = writeFile(
+        m_dir.filePath(QStringLiteral("broken-roster.csv")), "number,name,nation,log\n7,Anna,USA,anna.log\n");
     MainWindow window;
     CompareTab *compare = openRound(window, 148);
     QVERIFY(compare);
@@ -618,7 +623,8 @@ void TestFlyoff::rosterThatDoesNotFitRanksNothing()
     setup.rosterPath = broken;
     QVERIFY(!compare->flyOff()->setSetup(setup));
     refusal = compare->flyOff()->round().refusal();
-    QVERIFY2(refusal.contains(QStringLiteral("broken-roster.csv cannot be used: line 1: the header has no 'junior' column")),
+    QVERIFY2(
+        refusal.contains(QStringLiteral("broken-roster.csv cannot be used: line 1: the header has no 'junior' column")),
         qPrintable(refusal));
     QCOMPARE(compare->flyOff()->table()->model()->rowCount(), 0);
 }

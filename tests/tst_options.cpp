@@ -106,10 +106,10 @@ void TestOptions::statusAndMessages_data()
         "--summary", "-xs", m_log} << 2 << QByteArray() << "altlog: invalid option -- 'x'\n" + tryHelp;
     QTest::newRow("unknown short option at the end of a cluster") << QByteArrayList {
         "--summary", "-sx", m_log} << 2 << QByteArray() << "altlog: invalid option -- 'x'\n" + tryHelp;
-    QTest::newRow("unknown format: the formats are listed") << QByteArrayList {
-        "-f", "xml", m_log} << 2 << QByteArray() << "altlog: unknown format 'xml' (text, csv, json; html with --rank)\n" + tryHelp;
-    QTest::newRow("format names are exact: no abbreviation, no case folding") << QByteArrayList {
-        "--format=CSV", m_log} << 2 << QByteArray() << "altlog: unknown format 'CSV' (text, csv, json; html with --rank)\n" + tryHelp;
+    QTest::newRow("unknown format: the formats are listed") << QByteArrayList {"-f", "xml",
+        m_log} << 2 << QByteArray() << "altlog: unknown format 'xml' (text, csv, json; html with --rank)\n" + tryHelp;
+    QTest::newRow("format names are exact: no abbreviation, no case folding") << QByteArrayList {"--format=CSV",
+        m_log} << 2 << QByteArray() << "altlog: unknown format 'CSV' (text, csv, json; html with --rank)\n" + tryHelp;
     QTest::newRow("--format without its value") << QByteArrayList {m_log, "--format"} << 2 << QByteArray()
                                                 << "altlog: option '--format' requires an argument\n" + tryHelp;
     QTest::newRow("-f without its value") << QByteArrayList {m_log, "-f"} << 2 << QByteArray()

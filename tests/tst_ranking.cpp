@@ -112,35 +112,36 @@ void TestRanking::rosterFaults_data()
         << QByteArray("number,name,nation,log\n7,Anna,USA,anna.log\n") << both
         << QByteArray("ROSTER: line 1: the header has no 'junior' column (it needs number, name, nation, junior "
                       "and log)\n");
-    QTest::newRow("a column named twice is refused, not one of them dropped")
-        << QByteArray("number,name,nation,junior,log,log\n") << both
-        << QByteArray("ROSTER: line 1: the header names 'log' twice\n");
+    QTest::newRow("a column named twice is refused, not one of them dropped") << QByteArray(
+        "number,name,nation,junior,log,log\n") << both << QByteArray("ROSTER: line 1: the header names 'log' twice\n");
     QTest::newRow("one number for two competitors names both lines")
-        << header + "7,Anna,USA,,anna.log\n7,Bob,GBR,,bob.log\n" << both
-        << QByteArray("ROSTER: line 3: number 7 is also on line 2\n");
+        << header + "7,Anna,USA,,anna.log\n7,Bob,GBR,,bob.log\n"
+        << both << QByteArray("ROSTER: line 3: number 7 is also on line 2\n");
     QTest::newRow("one log for two competitors names both lines")
-        << header + "7,Anna,USA,,anna.log\n\n12,Bob,GBR,,anna.log\n" << both
-        << QByteArray("ROSTER: line 4: log anna.log is also on line 2\n");
+        << header + "7,Anna,USA,,anna.log\n\n12,Bob,GBR,,anna.log\n"
+        << both << QByteArray("ROSTER: line 4: log anna.log is also on line 2\n");
     QTest::newRow("junior is yes or empty, not a guess at Y")
-        << header + "7,Anna,USA,Y,anna.log\n" << both
-        << QByteArray("ROSTER: line 2: junior is 'Y': write yes, or leave it empty\n");
-    QTest::newRow("a row without a log cannot be matched")
-        << header + "7,Anna,USA,,\n" << both << QByteArray("ROSTER: line 2: competitor 7 has no log\n");
+        << header + "7,Anna,USA,Y,anna.log\n"
+        << both << QByteArray("ROSTER: line 2: junior is 'Y': write yes, or leave it empty\n");
+    QTest::newRow("a row without a log cannot be matched") << header
+            + "7,Anna,USA,,\n" << both << QByteArray("ROSTER: line 2: competitor 7 has no log\n");
     QTest::newRow("a quote never closed is not read as the rest of the file")
-        << header + "7,\"Anna,USA,,anna.log\n12,Bob,GBR,,bob.log\n" << both
-        << QByteArray("ROSTER: line 2: a quoted field is never closed\n");
+        << header + "7,\"Anna,USA,,anna.log\n12,Bob,GBR,,bob.log\n"
+        << both << QByteArray("ROSTER: line 2: a quoted field is never closed\n");
     QTest::newRow("an empty roster") << QByteArray("\xef\xbb\xbf\n") << both
                                      << QByteArray("ROSTER: the roster is empty: it needs a header naming number, "
                                                    "name, nation, junior and log\n");
     QTest::newRow("a log in no row is named, not ranked without a name")
-        << header + "7,Anna,USA,,anna.log\n" << both
-        << QByteArray("LOGS/bob.log: no competitor in the roster has this log\n");
+        << header + "7,Anna,USA,,anna.log\n"
+        << both << QByteArray("LOGS/bob.log: no competitor in the roster has this log\n");
     QTest::newRow("a file's name that fits two rows is not given to the first")
-        << header + "7,Anna,USA,,a/anna.log\n8,Anne,CAN,,b/anna.log\n" << QByteArrayList {"anna.log"}
+        << header + "7,Anna,USA,,a/anna.log\n8,Anne,CAN,,b/anna.log\n"
+        << QByteArrayList {"anna.log"}
         << QByteArray("LOGS/anna.log: anna.log fits competitors 7 and 8 by its file's name: give its path in the "
                       "roster\n");
     QTest::newRow("two logs for one competitor would rank one flier twice")
-        << header + "7,Anna,USA,,anna.log\n" << QByteArrayList {"anna.log", "sub/anna.log"}
+        << header + "7,Anna,USA,,anna.log\n"
+        << QByteArrayList {"anna.log", "sub/anna.log"}
         << QByteArray("LOGS/anna.log and LOGS/sub/anna.log are both the log of competitor 7\n");
 }
 
@@ -181,13 +182,12 @@ void TestRanking::rosterAsSpreadsheetsSaveIt_data()
     QTest::newRow("columns in any order and case, others left alone")
         << QByteArray("Log,Club,JUNIOR,Nation,Name,Number\nanna.log,Taft,,USA,Anna,7\nbob.log,Kent,Yes,GBR,Bob,12\n")
         << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,yes");
-    QTest::newRow("empty cells left off a row's end, blank rows, and rows of logs not given")
-        << QByteArray("number,name,nation,junior,log\n,,,,\n7,Anna,USA,,anna.log\n9,Cleo,FRA,,cleo.log\n"
-                      "12,Bob,GBR,,bob.log\n")
-        << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
+    QTest::newRow("empty cells left off a row's end, blank rows, and rows of logs not given") << QByteArray(
+        "number,name,nation,junior,log\n,,,,\n7,Anna,USA,,anna.log\n9,Cleo,FRA,,cleo.log\n"
+        "12,Bob,GBR,,bob.log\n") << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
     QTest::newRow("the path as given wins over a file's name that fits another row")
-        << "number,name,nation,junior,log\n8,Anne,CAN,,sub/anna.log\n7,Anna,USA,,"
-            + QFile::encodeName(m_dir.path()) + "/anna.log\n12,Bob,GBR,,bob.log\n"
+        << "number,name,nation,junior,log\n8,Anne,CAN,,sub/anna.log\n7,Anna,USA,," + QFile::encodeName(m_dir.path())
+            + "/anna.log\n12,Bob,GBR,,bob.log\n"
         << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
 }
 
@@ -275,13 +275,13 @@ void TestRanking::pageOptionsRefused_data()
 {
     QTest::addColumn<QByteArrayList>("args");
     QTest::addColumn<QByteArray>("err");
-    QTest::newRow("a page of records or flights is no results page")
-        << QByteArrayList {"-f", "html", "-F"} << QByteArray("-f html writes a fly-off's results page: it needs --rank");
+    QTest::newRow("a page of records or flights is no results page") << QByteArrayList {
+        "-f", "html", "-F"} << QByteArray("-f html writes a fly-off's results page: it needs --rank");
     QTest::newRow("the round's heading is the page's alone, not silently dropped from csv")
         << QByteArrayList {"-f", "csv", "--rank", "--max=120", "--jury=Anna"}
         << QByteArray("--contest, --class, --round, --date and --jury head the results page: they need -f html");
-    QTest::newRow("a roster without a ranking")
-        << QByteArrayList {"-F", "--roster=x.csv"} << QByteArray("--roster names a fly-off's competitors: it needs --rank");
+    QTest::newRow("a roster without a ranking") << QByteArrayList {
+        "-F", "--roster=x.csv"} << QByteArray("--roster names a fly-off's competitors: it needs --rank");
     QTest::newRow("an unknown format names html's condition")
         << QByteArrayList {"-f", "htm"} << QByteArray("unknown format 'htm' (text, csv, json; html with --rank)");
 }
@@ -310,10 +310,10 @@ struct Page
 // heading holds becomes markup, and nothing runs or is fetched.
 void TestRanking::pageEscapesHostileNames()
 {
-    const QByteArray roster = writeRoster("number,name,nation,junior,log\n7,\"" + QByteArray(hostileName).replace('"', "\"\"")
-        + "\",\"<N&>\",yes,\"o'brien <b>.log\"\n12,Bob,GBR,,bob.log\n");
-    const Finished f = rank({"-f", "html", "--roster=" + roster, "--contest=Cup <i>&amp;</i>", "--jury=J \"<x>\"",
-        m_hostile, m_bob});
+    const QByteArray roster = writeRoster("number,name,nation,junior,log\n7,\""
+        + QByteArray(hostileName).replace('"', "\"\"") + "\",\"<N&>\",yes,\"o'brien <b>.log\"\n12,Bob,GBR,,bob.log\n");
+    const Finished f = rank(
+        {"-f", "html", "--roster=" + roster, "--contest=Cup <i>&amp;</i>", "--jury=J \"<x>\"", m_hostile, m_bob});
     QCOMPARE(f.err, QByteArray());
     QCOMPARE(f.status, 0);
     QVERIFY2(f.out.startsWith("<!DOCTYPE html>\n") && f.out.endsWith("</html>\n"), f.out.left(200).constData());
@@ -332,8 +332,8 @@ void TestRanking::pageInABrowser()
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty())
         QSKIP("Chromium is not installed (Debian's chromium package): the page is not read in a browser here");
-    const QByteArray roster = writeRoster("number,name,nation,junior,log\n7,\"" + QByteArray(hostileName).replace('"', "\"\"")
-        + "\",\"<N&>\",yes,\"o'brien <b>.log\"\n12,Bob,GBR,,bob.log\n");
+    const QByteArray roster = writeRoster("number,name,nation,junior,log\n7,\""
+        + QByteArray(hostileName).replace('"', "\"\"") + "\",\"<N&>\",yes,\"o'brien <b>.log\"\n12,Bob,GBR,,bob.log\n");
     const Finished f = rank({"-f", "html", "--roster=" + roster, "--round=Fly-off <2>", m_hostile, m_bob});
     QCOMPARE(f.status, 0);
     const QString page = m_dir.filePath(QStringLiteral("page.html"));
@@ -342,9 +342,10 @@ void TestRanking::pageInABrowser()
     QProcess browser;
     // As root Chromium runs only without its sandbox; a page of our own is
     // all it opens.
-    browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                                QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile.path(),
-                                QStringLiteral("--dump-dom"), QUrl::fromLocalFile(page).toString()});
+    browser.start(chromium,
+        {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+            QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--dump-dom"),
+            QUrl::fromLocalFile(page).toString()});
     QVERIFY(browser.waitForFinished(120000));
     const QByteArray dom = browser.readAllStandardOutput();
     QVERIFY2(dom.contains("</table>"), browser.readAllStandardError().constData());

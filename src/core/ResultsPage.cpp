@@ -86,8 +86,8 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
         if (!part.isEmpty())
             titleParts << part;
     html += QStringLiteral("<title>") + escaped(titleParts.join(QStringLiteral(" - "))) + QStringLiteral("</title>\n");
-    html += QStringLiteral("<style>") + QLatin1String(style) + QStringLiteral("</style>\n</head>\n<body>\n<header>\n<h1>")
-        + escaped(title) + QStringLiteral("</h1>\n");
+    html += QStringLiteral("<style>") + QLatin1String(style)
+        + QStringLiteral("</style>\n</head>\n<body>\n<header>\n<h1>") + escaped(title) + QStringLiteral("</h1>\n");
     if (!roundLine.isEmpty())
         html += QStringLiteral("<p class=\"round\">") + roundLine.join(QStringLiteral(" &middot; "))
             + QStringLiteral("</p>\n");
@@ -100,9 +100,9 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
         + QString::number(rules.roundMaxSeconds) + QStringLiteral(" s). In the air from ") + tenths(rules.aboveTenths)
         + QStringLiteral(" m above the ground; a spike is a lone jump of more than ") + tenths(rules.spikeTenths)
         + QStringLiteral(" m")
-        + (rules.launchSeconds ? QStringLiteral("; launch window ") + QString::number(rules.launchSeconds)
-                    + QStringLiteral(" s")
-                               : QString())
+        + (rules.launchSeconds
+                ? QStringLiteral("; launch window ") + QString::number(rules.launchSeconds) + QStringLiteral(" s")
+                : QString())
         + QStringLiteral(". Start window: ") + escaped(window) + QStringLiteral(".</p>\n");
     html += QStringLiteral("<p>Every flight's numbers are in altlog's csv of the same command (-f csv).</p>\n");
     html += QStringLiteral("<p>Ranked by the height at the maximum rounded to the metre, highest first; equal heights "
@@ -143,7 +143,8 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
                 .arg(counts.ranked)
                 .arg(counts.unproven)
                 .arg(counts.withoutMax)
-        + (roster ? QStringLiteral("; %1 junior%2").arg(juniors).arg(juniors == 1 ? QString() : QStringLiteral("s")) : QString())
+        + (roster ? QStringLiteral("; %1 junior%2").arg(juniors).arg(juniors == 1 ? QString() : QStringLiteral("s"))
+                  : QString())
         + QStringLiteral(".</p>\n");
 
     html += QStringLiteral("<section class=\"signatures\">\n<h2>Jury</h2>\n");
@@ -154,8 +155,8 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
     html += QStringLiteral("<p>Results posted at <span class=\"line\"></span></p>\n</section>\n");
 
     if (!page.command.isEmpty())
-        html += QStringLiteral("<section>\n<h2>The same table from the command line</h2>\n<pre>") + escaped(page.command)
-            + QStringLiteral("</pre>\n</section>\n");
+        html += QStringLiteral("<section>\n<h2>The same table from the command line</h2>\n<pre>")
+            + escaped(page.command) + QStringLiteral("</pre>\n</section>\n");
 
     bool anyCurve = false;
     for (std::size_t i = 0; i < entries.size() && i < page.curves.size(); ++i) {

@@ -179,9 +179,8 @@ Roster Roster::parse(const QByteArray &bytes)
             if (seen.number == competitor.number)
                 return fault(QStringLiteral("number %1 is also on line %2").arg(competitor.number).arg(lines[i]));
             if (seen.log == competitor.log)
-                return fault(QStringLiteral("log %1 is also on line %2")
-                                 .arg(QString::fromUtf8(competitor.log))
-                                 .arg(lines[i]));
+                return fault(
+                    QStringLiteral("log %1 is also on line %2").arg(QString::fromUtf8(competitor.log)).arg(lines[i]));
         }
         roster.m_competitors.push_back(competitor);
         lines.push_back(row.line);
@@ -211,8 +210,7 @@ const Competitor *Roster::find(const QByteArray &log, QString &error) const
     return found;
 }
 
-std::vector<const Competitor *> competitorsOf(
-    const Roster &roster, const std::vector<QByteArray> &logs, QString &error)
+std::vector<const Competitor *> competitorsOf(const Roster &roster, const std::vector<QByteArray> &logs, QString &error)
 {
     std::vector<const Competitor *> competitors;
     for (const QByteArray &log : logs) {
@@ -225,7 +223,8 @@ std::vector<const Competitor *> competitorsOf(
         for (std::size_t i = 0; i < competitors.size(); ++i)
             if (competitors[i] == competitor) {
                 error = QStringLiteral("%1 and %2 are both the log of competitor %3")
-                            .arg(QString::fromUtf8(shownName(logs[i])), QString::fromUtf8(shownName(log)), competitor->number);
+                            .arg(QString::fromUtf8(shownName(logs[i])), QString::fromUtf8(shownName(log)),
+                                competitor->number);
                 return {};
             }
         competitors.push_back(competitor);

@@ -151,24 +151,24 @@ QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
             nameWidth = std::max(nameWidth, int(entry.competitor.name.size()));
     QByteArray text;
     // The log stands last: no column ends the row, each keeps its width.
-    const auto row = [&](const QByteArray &rank, const auto &valueOf, const auto &competitorValueOf,
-                         const QByteArray &log) {
-        appendColumn(text, rank, rankWidth);
-        for (const FlightField *field : columns)
-            if (hasField(*field, settings))
-                appendColumn(text, valueOf(*field), field->textWidth);
-        QByteArray name;
-        if (roster)
-            for (const CompetitorField &field : competitorFields) {
-                if (field.textWidth > 0)
-                    appendColumn(text, competitorValueOf(field), field.textWidth);
-                else
-                    name = competitorValueOf(field);
-            }
-        if (roster)
-            text += "  " + name + QByteArray(std::max(0, nameWidth - int(QString::fromUtf8(name).size())), ' ');
-        text += "  " + log + '\n';
-    };
+    const auto row
+        = [&](const QByteArray &rank, const auto &valueOf, const auto &competitorValueOf, const QByteArray &log) {
+              appendColumn(text, rank, rankWidth);
+              for (const FlightField *field : columns)
+                  if (hasField(*field, settings))
+                      appendColumn(text, valueOf(*field), field->textWidth);
+              QByteArray name;
+              if (roster)
+                  for (const CompetitorField &field : competitorFields) {
+                      if (field.textWidth > 0)
+                          appendColumn(text, competitorValueOf(field), field.textWidth);
+                      else
+                          name = competitorValueOf(field);
+                  }
+              if (roster)
+                  text += "  " + name + QByteArray(std::max(0, nameWidth - int(QString::fromUtf8(name).size())), ' ');
+              text += "  " + log + '\n';
+          };
     if (!entries.empty())
         row(
             "rank", [](const FlightField &field) { return QByteArray(field.label); },

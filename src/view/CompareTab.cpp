@@ -69,7 +69,8 @@ CompareTab::CompareTab(QWidget *parent)
     // The curves and the legend follow the table's order.
     connect(m_sorted, &QSortFilterProxyModel::layoutChanged, this, [this] { showChecked(false); });
     // A jury looks at a ranked flight: its curve, checked among the others.
-    connect(m_flyOff->table(), &QTableView::clicked, this, [this](const QModelIndex &index) { showRanked(index.row()); });
+    connect(
+        m_flyOff->table(), &QTableView::clicked, this, [this](const QModelIndex &index) { showRanked(index.row()); });
 }
 
 CompareTab::~CompareTab()

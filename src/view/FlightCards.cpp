@@ -65,8 +65,7 @@ std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight)
 QRectF cardFrame(const Flight &flight)
 {
     QRectF frame = framed(flight.startClock(), flight.endClock(),
-        std::min(flight.groundTenths, flight.maxTenths) / 10.0, flight.maxTenths / 10.0, {0, marginSeconds},
-        {0.08, 5});
+        std::min(flight.groundTenths, flight.maxTenths) / 10.0, flight.maxTenths / 10.0, {0, marginSeconds}, {0.08, 5});
     if (flight.roundMaxSeconds != 0)
         frame.setRight(std::max(frame.right(), double(flight.startClock()) + flight.roundMaxSeconds + 10));
     return frame;
@@ -330,8 +329,8 @@ void drawCards(QPdfWriter &writer, QPainter &painter, const CardRequest &request
         painter.setFont(mono);
         // One argument a line: retyped from paper, no line's end is taken
         // for a space inside a name.
-        drawWrapped(
-            painter, y, page.width(), QFile::decodeName(shellLines(altlogArguments(request.path, request.stream, model))));
+        drawWrapped(painter, y, page.width(),
+            QFile::decodeName(shellLines(altlogArguments(request.path, request.stream, model))));
 
         font.setPointSizeF(8.5);
         painter.setFont(font);

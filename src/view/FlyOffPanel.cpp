@@ -133,8 +133,8 @@ bool FlyOffPanel::setSetup(const FlyOffSetup &setup)
 void FlyOffPanel::showSetup()
 {
     QStringList parts;
-    for (const QString &part : {m_setup.header.contest, m_setup.header.contestClass, m_setup.header.round,
-             m_setup.header.date})
+    for (const QString &part :
+        {m_setup.header.contest, m_setup.header.contestClass, m_setup.header.round, m_setup.header.date})
         if (!part.isEmpty())
             parts << part;
     if (!m_setup.rosterPath.isEmpty())
@@ -158,9 +158,8 @@ void FlyOffPanel::rankAgain()
 {
     // The model lets go of the round before it goes.
     m_model->setRound(nullptr);
-    m_round = std::make_unique<FlyOffRound>(m_logs, m_window,
-        m_windowError.isEmpty() ? m_rosterError : m_windowError, m_roster,
-        m_rosterError.isEmpty() ? m_setup.rosterPath : QString(), m_setup.header);
+    m_round = std::make_unique<FlyOffRound>(m_logs, m_window, m_windowError.isEmpty() ? m_rosterError : m_windowError,
+        m_roster, m_rosterError.isEmpty() ? m_setup.rosterPath : QString(), m_setup.header);
     m_model->setRound(m_round.get());
     m_table->resizeColumnsToContents();
     if (!m_round->refusal().isEmpty()) {

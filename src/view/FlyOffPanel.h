@@ -61,7 +61,7 @@ private:
     StartWindow m_window;
     FlyOffSetup m_setup;
     Roster m_roster;
-    QString m_rosterError; // the roster chosen cannot be read
+    QString m_rosterError;  // the roster chosen cannot be read
     QString m_windowError;  // the window typed is no clock time
     QStringList m_refusals; // since the last ranking
     std::unique_ptr<FlyOffRound> m_round;

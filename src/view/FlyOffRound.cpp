@@ -189,9 +189,8 @@ QByteArrayList FlyOffRound::arguments(bool html) const
     if (html) {
         arguments << "-f"
                   << "html";
-        const std::pair<const char *, const QString *> heading[]
-            = {{"--contest=", &m_header.contest}, {"--class=", &m_header.contestClass}, {"--round=", &m_header.round},
-                {"--date=", &m_header.date}};
+        const std::pair<const char *, const QString *> heading[] = {{"--contest=", &m_header.contest},
+            {"--class=", &m_header.contestClass}, {"--round=", &m_header.round}, {"--date=", &m_header.date}};
         for (const auto &[option, value] : heading)
             if (!value->isEmpty())
                 arguments << option + value->toUtf8();

@@ -28,14 +28,14 @@ FlyOffSetup FlyOffSetup::load()
         const auto within = [](int value, int least, int most, int otherwise) {
             return value >= least && value <= most ? value : otherwise;
         };
-        rules.aboveTenths = within(settings.value(QStringLiteral("above")).toInt(), minHeightTenths, maxHeightTenths,
-            rules.aboveTenths);
-        rules.spikeTenths = within(settings.value(QStringLiteral("spike")).toInt(), minHeightTenths, maxHeightTenths,
-            rules.spikeTenths);
-        rules.roundMaxSeconds = std::uint32_t(
-            within(settings.value(QStringLiteral("max")).toInt(), 0, int(maxRoundMaxSeconds), 0));
-        rules.launchSeconds = std::uint32_t(
-            within(settings.value(QStringLiteral("launch")).toInt(), 0, int(maxLaunchSeconds), 0));
+        rules.aboveTenths = within(
+            settings.value(QStringLiteral("above")).toInt(), minHeightTenths, maxHeightTenths, rules.aboveTenths);
+        rules.spikeTenths = within(
+            settings.value(QStringLiteral("spike")).toInt(), minHeightTenths, maxHeightTenths, rules.spikeTenths);
+        rules.roundMaxSeconds
+            = std::uint32_t(within(settings.value(QStringLiteral("max")).toInt(), 0, int(maxRoundMaxSeconds), 0));
+        rules.launchSeconds
+            = std::uint32_t(within(settings.value(QStringLiteral("launch")).toInt(), 0, int(maxLaunchSeconds), 0));
         setup.rules = rules;
     }
     return setup;

@@ -42,10 +42,7 @@ public:
 
     // The height text takes in width: wrapped at words where they fit,
     // else anywhere, as a long name needs.
-    [[nodiscard]] double heightOf(const QString &text, double width) const
-    {
-        return boxOf(text, width).height();
-    }
+    [[nodiscard]] double heightOf(const QString &text, double width) const { return boxOf(text, width).height(); }
 
     // Room for height below y, or a new page.
     void makeRoom(double height)
@@ -194,7 +191,8 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     // long names take few lines.
     if (round.withRoster())
         columns.push_back({tr("competitor, log"), 0, false, [&](std::size_t row) {
-                               return flyOffCompetitor(round, row) + QLatin1Char('\n') + flyOffLogName(round.logOf(row));
+                               return flyOffCompetitor(round, row) + QLatin1Char('\n')
+                                   + flyOffLogName(round.logOf(row));
                            }});
     else
         columns.push_back({tr("log"), 0, false, [&](std::size_t row) { return flyOffLogName(round.logOf(row)); }});
@@ -204,24 +202,25 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
             continue;
         const bool time = field->seconds != nullptr;
         const bool maxed = std::strcmp(key, "maxed") == 0;
-        columns.push_back(
-            {tr(field->label), time ? 46.0 : maxed ? 44.0 : std::strcmp(key, "flight") == 0 ? 28.0 : 40.0,
-                !time && !maxed,
-                [&round, field, time, maxed](std::size_t row) {
-                    const FlyOffEntry &entry = round.entries()[row];
-                    if (!hasField(*field, fieldSettings(entry.flight) | fieldWithRank))
-                        return QStringLiteral("-");
-                    if (time)
-                        return clockTime(field->seconds(entry.flight));
-                    if (maxed && entry.flight.maxed() == Flight::Maxed::Unknown)
-                        return tr("unproven");
-                    return QString::fromLatin1(field->text(entry.flight));
-                }});
+        columns.push_back({tr(field->label),
+            time                                  ? 46.0
+                : maxed                           ? 44.0
+                : std::strcmp(key, "flight") == 0 ? 28.0
+                                                  : 40.0,
+            !time && !maxed, [&round, field, time, maxed](std::size_t row) {
+                const FlyOffEntry &entry = round.entries()[row];
+                if (!hasField(*field, fieldSettings(entry.flight) | fieldWithRank))
+                    return QStringLiteral("-");
+                if (time)
+                    return clockTime(field->seconds(entry.flight));
+                if (maxed && entry.flight.maxed() == Flight::Maxed::Unknown)
+                    return tr("unproven");
+                return QString::fromLatin1(field->text(entry.flight));
+            }});
     }
     if (!notes.isEmpty())
-        columns.push_back({tr("note"), 24, false, [&noteOf](std::size_t row) {
-                               return noteOf[row] ? QStringLiteral("[%1]").arg(noteOf[row]) : QString();
-                           }});
+        columns.push_back({tr("note"), 24, false,
+            [&noteOf](std::size_t row) { return noteOf[row] ? QStringLiteral("[%1]").arg(noteOf[row]) : QString(); }});
     constexpr double gap = 5;
     double fixed = 0;
     int shares = 0;
@@ -269,10 +268,8 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
 
     setFont(9.5, false);
     const FlyOffCounts counts = countFlyOff(round.entries());
-    pages.paragraph(tr("%1 ranked, %2 unproven, %3 without a max.")
-                        .arg(counts.ranked)
-                        .arg(counts.unproven)
-                        .arg(counts.withoutMax),
+    pages.paragraph(
+        tr("%1 ranked, %2 unproven, %3 without a max.").arg(counts.ranked).arg(counts.unproven).arg(counts.withoutMax),
         6);
     for (int i = 0; i < notes.size(); ++i)
         pages.paragraph(QStringLiteral("[%1] %2").arg(i + 1).arg(notes[i]), 2);
@@ -312,9 +309,9 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     const auto signHere = [&](const QString &who) {
         pages.makeRoom(signLine);
         pages.y += signLine - 12;
-        const double label = std::min(pages.width() / 2, painter.boundingRect(QRectF(0, 0, pages.width(), 100),
-                                                               Qt::AlignLeft, who.isEmpty() ? tr("Judge") : who)
-                                                                 .width()
+        const double label = std::min(pages.width() / 2,
+            painter.boundingRect(QRectF(0, 0, pages.width(), 100), Qt::AlignLeft, who.isEmpty() ? tr("Judge") : who)
+                    .width()
                 + 10);
         pages.draw(who.isEmpty() ? tr("Judge") : who, 0, label);
         painter.drawLine(QPointF(label, pages.y + 11), QPointF(std::min(pages.width(), label + 260), pages.y + 11));
