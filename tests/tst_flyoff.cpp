@@ -43,12 +43,12 @@ QByteArray outputOfPrinted(const QString &command)
 struct PdfWord
 {
     int page;
+    QSizeF pageSize; // landscape or upright
     QRectF box;
     QString text;
 };
 struct PdfPages
 {
-    QSizeF size;
     std::vector<PdfWord> words;
 };
 PdfPages pdfWords(const QString &pdf)
@@ -57,21 +57,32 @@ PdfPages pdfWords(const QString &pdf)
         = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
     PdfPages pages;
     int page = 0;
+    QSizeF size;
     const QRegularExpression pageTag(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
     const QRegularExpression wordTag(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
     for (const QString &line : html.split(QLatin1Char('\n'))) {
         if (const auto match = pageTag.match(line); match.hasMatch()) {
             ++page;
-            pages.size = QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
+            size = QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
         } else if (const auto word = wordTag.match(line); word.hasMatch()) {
-            pages.words.push_back({page,
+            pages.words.push_back({page, size,
                 QRectF(QPointF(word.captured(1).toDouble(), word.captured(2).toDouble()),
                     QPointF(word.captured(3).toDouble(), word.captured(4).toDouble())),
                 word.captured(5)});
         }
     }
     return pages;
+}
+
+// The pages of a fly-off sheet before its first card.
+int sheetPages(const QString &pdf)
+{
+    const QStringList pages = pdfText(pdf).split(QLatin1Char('\f'));
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i].contains(QStringLiteral(" — flight ")))
+            return i;
+    return int(pages.size());
 }
 
 // What the round's printed command line writes when a shell runs it, with
@@ -259,7 +270,10 @@ void TestFlyoff::sheet()
     QVERIFY(window.exporter()->write(Exporter::FlyOffSheet, pdf));
     // Taken after the export, which may rank the round anew.
     const FlyOffRound &round = compare->flyOff()->round();
-    const QString first = pdfText(pdf, 1);
+    // The sheet's own pages, before the cards.
+    QString first;
+    for (int page = 1; page <= sheetPages(pdf); ++page)
+        first += pdfText(pdf, page);
     QVERIFY2(first.contains(QStringLiteral("Altitude fly-off")), qPrintable(first));
     QVERIFY2(first.contains(QStringLiteral("Round's maximum: 2:28 (148 s)")), qPrintable(first));
     // The ranks and flights in the order of the ranking.
@@ -288,8 +302,14 @@ void TestFlyoff::sheet()
         round.entries().begin(), round.entries().end(), [](const FlyOffEntry &entry) { return entry.rank != 0; });
     QVERIFY2(placed > 0 && placed < std::ptrdiff_t(round.entries().size()), qPrintable(QString::number(placed)));
     const QString all = pdfText(pdf);
-    QCOMPARE(int(all.count(QLatin1Char('\f'))), 1 + int(placed));
-    QVERIFY2(pdfText(pdf, 2).contains(QStringLiteral("flight 2 of 3")), qPrintable(pdfText(pdf, 2)));
+    const int sheet = sheetPages(pdf);
+    QVERIFY2(sheet >= 1 && sheet <= 2, qPrintable(QString::number(sheet)));
+    QCOMPARE(int(all.count(QLatin1Char('\f'))), sheet + int(placed));
+    QVERIFY2(pdfText(pdf, sheet + 1).contains(QStringLiteral("flight 2 of 3")), qPrintable(pdfText(pdf, sheet + 1)));
+    // The lines to sign, after the table.
+    const QString signing = pdfText(pdf, sheet);
+    for (const QString &want : {QStringLiteral("Jury"), QStringLiteral("Judge"), QStringLiteral("Results posted at")})
+        QVERIFY2(signing.contains(want), qPrintable(want));
 }
 
 // The round's start window prints as the clock reads it, on the sheet and
@@ -433,9 +453,11 @@ void TestFlyoff::streamsKeptApart()
     QVERIFY(!round.reproducible());
     const QString pdf = m_dir.filePath(QStringLiteral("streams.pdf"));
     QVERIFY(window.exporter()->write(Exporter::FlyOffSheet, pdf));
-    QVERIFY2(pdfText(pdf, 1).contains(QStringLiteral("cannot reproduce it")), qPrintable(pdfText(pdf, 1)));
+    const int sheet = sheetPages(pdf);
+    const QString sheetText = pdfText(pdf, 1) + pdfText(pdf, sheet);
+    QVERIFY2(sheetText.contains(QStringLiteral("cannot reproduce it")), qPrintable(sheetText));
     const FlyOffRound &printed = compare->flyOff()->round();
-    int page = 2;
+    int page = sheet + 1;
     for (std::size_t row = 0; row < printed.entries().size(); ++row) {
         if (printed.entries()[row].rank == 0)
             continue;
@@ -526,9 +548,9 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
     QVERIFY(!pages.words.empty());
     // 15 mm margins, as the writer lays the page out.
     const double margin = 15 / 25.4 * 72;
-    const QRectF inside(QPointF(margin - 1, margin - 1), pages.size - QSizeF(margin, margin) + QSizeF(1, 1));
     for (const PdfWord &word : pages.words)
-        QVERIFY2(inside.contains(word.box),
+        QVERIFY2(QRectF(QPointF(margin - 1, margin - 1), word.pageSize - QSizeF(margin, margin) + QSizeF(1, 1))
+                     .contains(word.box),
             qPrintable(QStringLiteral("page %1: '%2' at %3,%4 to %5,%6")
                            .arg(word.page)
                            .arg(word.text)

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPainter>
+#include <QPageLayout>
 #include <QPdfWriter>
 #include <functional>
 
@@ -131,6 +132,9 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     const RoundHeader &heading = round.header();
     const QString title = heading.contest.isEmpty() ? tr("Altitude fly-off") : heading.contest;
     setUpPdf(writer, title);
+    // The ranking across the page: long names take fewer lines. The cards
+    // after it stand upright.
+    writer.setPageOrientation(QPageLayout::Landscape);
     QPainter painter(&writer);
     QFont font = painter.font();
     font.setStyleStrategy(QFont::PreferNoShaping);
@@ -224,6 +228,12 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     constexpr double gap = 5;
     double fixed = 0;
     int shares = 0;
+    // A heading wraps at its spaces, and its longest word fits.
+    setFont(9, true);
+    for (SheetColumn &column : columns)
+        if (column.width > 0)
+            for (const QString &word : column.heading.split(QLatin1Char(' ')))
+                column.width = std::max(column.width, painter.fontMetrics().horizontalAdvance(word) + 2.0);
     for (const SheetColumn &column : columns) {
         fixed += column.width + gap;
         shares += column.width == 0;
@@ -242,7 +252,8 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
             const QString text = cell(column);
             const double w = widthOf(column);
             if (column.right) {
-                painter.drawText(QRectF(x, pages.y, w, height), Qt::AlignRight | Qt::AlignTop, text);
+                painter.drawText(
+                    QRectF(x, pages.y, w, height), Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, text);
             } else {
                 pages.draw(text, x, w);
             }
@@ -298,28 +309,33 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
                            "read: this command line cannot reproduce it (its \"-\" reads standard input)."),
             6);
 
-    // The jury signs, each on a line; the time the results were posted is
-    // written by hand.
-    const double signLine = 30;
-    const QStringList jury = heading.jury.isEmpty() ? QStringList {QString(), QString(), QString()} : heading.jury;
+    // The jury signs, each on a line of two columns; the time the results
+    // were posted is written by hand.
+    const double signLine = 26;
+    QStringList signers = heading.jury.isEmpty() ? QStringList {QString(), QString(), QString()} : heading.jury;
+    for (QString &who : signers)
+        if (who.isEmpty())
+            who = tr("Judge");
+    signers << tr("Results posted at");
+    const int signRows = int((signers.size() + 1) / 2);
     setFont(11, true);
-    pages.makeRoom(24 + signLine * (jury.size() + 1));
-    pages.paragraph(tr("Jury"), 4);
+    pages.makeRoom(22 + signLine * signRows);
+    pages.paragraph(tr("Jury"), 0);
     setFont(10, false);
-    const auto signHere = [&](const QString &who) {
+    const double half = pages.width() / 2;
+    for (int row = 0; row < signRows; ++row) {
         pages.makeRoom(signLine);
         pages.y += signLine - 12;
-        const double label = std::min(pages.width() / 2,
-            painter.boundingRect(QRectF(0, 0, pages.width(), 100), Qt::AlignLeft, who.isEmpty() ? tr("Judge") : who)
-                    .width()
-                + 10);
-        pages.draw(who.isEmpty() ? tr("Judge") : who, 0, label);
-        painter.drawLine(QPointF(label, pages.y + 11), QPointF(std::min(pages.width(), label + 260), pages.y + 11));
+        for (int column = 0; column < 2 && row * 2 + column < signers.size(); ++column) {
+            const QString &who = signers[row * 2 + column];
+            const double x = column * half;
+            const double label = std::min(half / 2,
+                painter.boundingRect(QRectF(0, 0, half, 100), Qt::AlignLeft, who).width() + 8);
+            pages.draw(who, x, label);
+            painter.drawLine(QPointF(x + label, pages.y + 11), QPointF(x + half - 16, pages.y + 11));
+        }
         pages.y += 12;
-    };
-    for (const QString &judge : jury)
-        signHere(judge);
-    signHere(tr("Results posted at"));
+    }
     pages.y += 10;
     setFont(9.5, false);
     pages.paragraph(
@@ -327,6 +343,7 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     pages.footer();
 
     // A card a ranked flight, in the ranking's order, headed by its place.
+    writer.setPageOrientation(QPageLayout::Portrait);
     int pageNumber = pages.pageNumber();
     for (std::size_t row = 0; row < round.entries().size(); ++row) {
         const FlyOffEntry &entry = round.entries()[row];
