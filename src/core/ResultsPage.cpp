@@ -58,6 +58,9 @@ QString flightValue(const FlightField &field, const Flight &flight, bool has)
         return QStringLiteral("-");
     if (field.seconds && field.text(flight) != "-")
         return clockTime(field.seconds(flight));
+    // As the sheet says it: the timekeeper decides.
+    if (std::strcmp(field.key, "maxed") == 0 && flight.maxed() == Flight::Maxed::Unknown)
+        return QStringLiteral("unproven");
     return QString::fromUtf8(field.text(flight));
 }
 
