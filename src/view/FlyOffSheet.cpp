@@ -228,12 +228,21 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     constexpr double gap = 5;
     double fixed = 0;
     int shares = 0;
-    // A heading wraps at its spaces, and its longest word fits.
-    setFont(9, true);
-    for (SheetColumn &column : columns)
-        if (column.width > 0)
-            for (const QString &word : column.heading.split(QLatin1Char(' ')))
-                column.width = std::max(column.width, painter.fontMetrics().horizontalAdvance(word) + 2.0);
+    // A heading wraps at its spaces, and its longest word fits; so does
+    // every value of a narrow column ("unproven").
+    const auto fitWords = [&](SheetColumn &column, const QString &text) {
+        for (const QString &word : text.split(QLatin1Char(' ')))
+            column.width = std::max(column.width, painter.fontMetrics().horizontalAdvance(word) + 2.0);
+    };
+    for (SheetColumn &column : columns) {
+        if (column.width == 0)
+            continue;
+        setFont(9, true);
+        fitWords(column, column.heading);
+        setFont(9.5, false);
+        for (std::size_t row = 0; row < round.entries().size(); ++row)
+            fitWords(column, column.text(row));
+    }
     for (const SheetColumn &column : columns) {
         fixed += column.width + gap;
         shares += column.width == 0;
