@@ -116,10 +116,7 @@ Roster Roster::parse(const QByteArray &bytes)
     }
     // Rows a spreadsheet leaves with empty cells only are no rows.
     const auto blank = [](const Row &row) {
-        for (const QString &field : row.fields)
-            if (!field.isEmpty())
-                return false;
-        return true;
+        return std::all_of(row.fields.begin(), row.fields.end(), [](const QString &field) { return field.isEmpty(); });
     };
     rows.erase(std::remove_if(rows.begin(), rows.end(), blank), rows.end());
     const QString columns = QStringLiteral("number, name, nation, junior and log");
@@ -190,9 +187,10 @@ Roster Roster::parse(const QByteArray &bytes)
 
 const Competitor *Roster::find(const QByteArray &log, QString &error) const
 {
-    for (const Competitor &competitor : m_competitors)
-        if (competitor.log == log)
-            return &competitor;
+    const auto exact = std::find_if(m_competitors.begin(), m_competitors.end(),
+        [&log](const Competitor &competitor) { return competitor.log == log; });
+    if (exact != m_competitors.end())
+        return &*exact;
     const QByteArray name = baseName(log);
     const Competitor *found = nullptr;
     for (const Competitor &competitor : m_competitors) {

@@ -157,16 +157,16 @@ QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
               for (const FlightField *field : columns)
                   if (hasField(*field, settings))
                       appendColumn(text, valueOf(*field), field->textWidth);
-              QByteArray name;
-              if (roster)
+              if (roster) {
+                  QByteArray name;
                   for (const CompetitorField &field : competitorFields) {
                       if (field.textWidth > 0)
                           appendColumn(text, competitorValueOf(field), field.textWidth);
                       else
                           name = competitorValueOf(field);
                   }
-              if (roster)
                   text += "  " + name + QByteArray(std::max(0, nameWidth - int(QString::fromUtf8(name).size())), ' ');
+              }
               text += "  " + log + '\n';
           };
     if (!entries.empty())

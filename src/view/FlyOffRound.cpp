@@ -131,11 +131,11 @@ void FlyOffRound::rank()
     // leaves out would rank without a name.
     std::vector<const Competitor *> competitors(m_logs.size(), nullptr);
     if (withRoster()) {
-        std::vector<QByteArray> paths;
-        for (const FlyOffLog &log : m_logs)
-            // A FIFO or a port by its path too: the roster names what the
-            // organisers know it by.
-            paths.push_back(commandLog(log.path, false));
+        // A FIFO or a port by its path too: the roster names what the
+        // organisers know it by.
+        std::vector<QByteArray> paths(m_logs.size());
+        std::transform(m_logs.begin(), m_logs.end(), paths.begin(),
+            [](const FlyOffLog &log) { return commandLog(log.path, false); });
         QString error;
         competitors = competitorsOf(m_roster, paths, error);
         if (competitors.empty()) {

@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QPainter>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPdfWriter>
 #include <functional>
 
@@ -261,8 +261,7 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
             const QString text = cell(column);
             const double w = widthOf(column);
             if (column.right) {
-                painter.drawText(
-                    QRectF(x, pages.y, w, height), Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, text);
+                painter.drawText(QRectF(x, pages.y, w, height), Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, text);
             } else {
                 pages.draw(text, x, w);
             }
@@ -338,8 +337,8 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
         for (int column = 0; column < 2 && row * 2 + column < signers.size(); ++column) {
             const QString &who = signers[row * 2 + column];
             const double x = column * half;
-            const double label = std::min(half / 2,
-                painter.boundingRect(QRectF(0, 0, half, 100), Qt::AlignLeft, who).width() + 8);
+            const double label
+                = std::min(half / 2, painter.boundingRect(QRectF(0, 0, half, 100), Qt::AlignLeft, who).width() + 8);
             pages.draw(who, x, label);
             painter.drawLine(QPointF(x + label, pages.y + 11), QPointF(x + half - 16, pages.y + 11));
         }
