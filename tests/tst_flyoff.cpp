@@ -542,7 +542,7 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
     QCOMPARE(round.entries().size(), std::size_t(42));
     const QString pdf = m_dir.filePath(QStringLiteral("long.pdf"));
     QVERIFY(window.exporter()->write(Exporter::FlyOffSheet, pdf));
-    FlyOffSetup().save();
+    QVERIFY(FlyOffSetup().save());
 
     const PdfPages pages = pdfWords(pdf);
     QVERIFY(!pages.words.empty());

@@ -41,7 +41,7 @@ FlyOffSetup FlyOffSetup::load()
     return setup;
 }
 
-void FlyOffSetup::save() const
+bool FlyOffSetup::save() const
 {
     QSettings settings;
     settings.beginGroup(group);
@@ -58,4 +58,6 @@ void FlyOffSetup::save() const
         settings.setValue(QStringLiteral("max"), rules->roundMaxSeconds);
         settings.setValue(QStringLiteral("launch"), rules->launchSeconds);
     }
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }

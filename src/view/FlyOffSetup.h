@@ -21,7 +21,9 @@ struct FlyOffSetup
 
     // From the user's settings, as last saved.
     static FlyOffSetup load();
-    void save() const;
+    // False when the settings could not be written: the round holds for
+    // this run only.
+    [[nodiscard]] bool save() const;
 };
 
 #endif

@@ -292,7 +292,9 @@ CompareTab *MainWindow::showCompare()
         m_compare->flyOff()->setSetup(m_round);
         connect(m_compare->flyOff(), &FlyOffPanel::setupChosen, this, [this](const FlyOffSetup &setup) {
             m_round = setup;
-            m_round.save();
+            if (!m_round.save())
+                tell(tr("The round could not be remembered for the next run: the settings file cannot be written. "
+                        "It holds until altlog-view is closed."));
             if (!m_round.rules)
                 return;
             // Set once for the round, not tab by tab.
