@@ -16,6 +16,7 @@
 #include "TextFormat.h"
 #include "TimeText.h"
 
+#include <QScopeGuard>
 #include <QTableView>
 
 #include <QSpinBox>
@@ -134,6 +135,8 @@ void TestFlyoff::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     useTestFolders();
+    // No round left by an earlier run: its rules would be every log's.
+    QVERIFY(FlyOffSetup().save());
     // Two fliers' loggers: the same morning, in bytes that differ (Bert's
     // began with a stray byte), so that neither is the other's copy.
     m_logs << writeFile(m_dir.filePath(QStringLiteral("anna.log")), loggen::trims())
@@ -522,6 +525,8 @@ LongRound writeLongRound(const QTemporaryDir &dir, int count)
 void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
 {
     freshLogbook();
+    // The round this test sets is forgotten whatever becomes of it.
+    const auto forget = qScopeGuard([] { (void)FlyOffSetup().save(); });
     const LongRound long_ = writeLongRound(m_dir, 14);
     MainWindow window;
     QVERIFY(openAndWait(window, long_.logs));
@@ -542,7 +547,6 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
     QCOMPARE(round.entries().size(), std::size_t(42));
     const QString pdf = m_dir.filePath(QStringLiteral("long.pdf"));
     QVERIFY(window.exporter()->write(Exporter::FlyOffSheet, pdf));
-    QVERIFY(FlyOffSetup().save());
 
     const PdfPages pages = pdfWords(pdf);
     QVERIFY(!pages.words.empty());
@@ -693,6 +697,7 @@ void TestFlyoff::resultsPageAsAltlogs()
 void TestFlyoff::roundRulesForEveryLog()
 {
     freshLogbook();
+    const auto forget = qScopeGuard([] { (void)FlyOffSetup().save(); });
     {
         MainWindow window;
         QVERIFY(openAndWait(window, {m_logs.at(0)}));

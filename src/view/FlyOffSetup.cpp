@@ -59,5 +59,16 @@ bool FlyOffSetup::save() const
         settings.setValue(QStringLiteral("launch"), rules->launchSeconds);
     }
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    // Read back, not taken on the status's word: it is kept only if the
+    // next run will find it.
+    const FlyOffSetup kept = load();
+    const auto sameRules = [](const std::optional<FlightRules> &a, const std::optional<FlightRules> &b) {
+        return a.has_value() == b.has_value()
+            && (!a
+                || (a->aboveTenths == b->aboveTenths && a->spikeTenths == b->spikeTenths
+                    && a->roundMaxSeconds == b->roundMaxSeconds && a->launchSeconds == b->launchSeconds));
+    };
+    return kept.header.contest == header.contest && kept.header.contestClass == header.contestClass
+        && kept.header.round == header.round && kept.header.date == header.date && kept.header.jury == header.jury
+        && kept.rosterPath == rosterPath && sameRules(kept.rules, rules);
 }
