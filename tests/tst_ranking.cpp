@@ -356,6 +356,9 @@ void TestRanking::pageInABrowser()
     QVERIFY(dom.contains("Fly-off &lt;2&gt;"));
     QVERIFY(!dom.contains("<script"));
     QVERIFY(!dom.contains("<b>"));
+    // Well formed: a browser moves text that stands in a table but in no
+    // cell out before it.
+    QVERIFY2(dom.contains("<main>\n<table>"), dom.constData());
 }
 
 // The command line the page prints, pasted into a shell as it stands,
