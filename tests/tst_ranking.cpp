@@ -173,6 +173,9 @@ void TestRanking::rosterAsSpreadsheetsSaveIt_data()
     QTest::newRow("commas, line feeds") << QByteArray("number,name,nation,junior,log\n7,Anna,USA,yes,anna.log\n"
                                                       "12,Bob,GBR,,bob.log\n")
                                         << QByteArray("7,Anna,USA,yes") << QByteArray("12,Bob,GBR,");
+    QTest::newRow("spaces around a field are not part of it, in the header either")
+        << QByteArray(" number , name ,nation,junior, log\n 7 , Anna ,USA,yes, anna.log\n12,Bob,GBR,,bob.log \n")
+        << QByteArray("7,Anna,USA,yes") << QByteArray("12,Bob,GBR,");
     QTest::newRow("a byte-order mark, semicolons and CRLF, as Excel saves in Europe")
         << QByteArray("\xef\xbb\xbfnumber;name;nation;junior;log\r\n7;Anna;USA;yes;anna.log\r\n12;Bob;GBR;;bob.log\r\n")
         << QByteArray("7,Anna,USA,yes") << QByteArray("12,Bob,GBR,");
@@ -359,6 +362,8 @@ void TestRanking::pageInABrowser()
     // Well formed: a browser moves text that stands in a table but in no
     // cell out before it.
     QVERIFY2(dom.contains("<main>\n<table>"), dom.constData());
+    QVERIFY2(dom.contains("<th scope=\"col\">place</th><th scope=\"col\">number</th>"), dom.constData());
+    QVERIFY2(dom.contains("</head>\n<body>\n<header>\n<h1>"), dom.constData());
 }
 
 // The command line the page prints, pasted into a shell as it stands,
