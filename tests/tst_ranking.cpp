@@ -364,6 +364,7 @@ void TestRanking::pageInABrowser()
     QVERIFY2(dom.contains("<main>\n<table>"), dom.constData());
     QVERIFY2(dom.contains("<th scope=\"col\">place</th><th scope=\"col\">number</th>"), dom.constData());
     QVERIFY2(dom.contains("</head>\n<body>\n<header>\n<h1>"), dom.constData());
+    QVERIFY2(dom.contains("<footer><p>altlog " ALTLOG_VERSION "</p></footer>"), dom.constData());
 }
 
 // The command line the page prints, pasted into a shell as it stands,
