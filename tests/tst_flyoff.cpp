@@ -673,6 +673,8 @@ void TestFlyoff::resultsPageAsAltlogs()
     const int placed = int(std::count_if(
         round.entries().begin(), round.entries().end(), [](const FlyOffEntry &entry) { return entry.rank != 0; }));
     QCOMPARE(int(page.count("<svg ")), placed);
+    QCOMPARE(int(page.count("<figure>\n<svg ")), placed);
+    QCOMPARE(int(page.count("</svg>\n<figcaption>Place ")), placed);
     QCOMPARE(int(page.count("<polyline ")) >= placed, true);
     QVERIFY(!page.contains("<script") && !page.contains("http"));
     const int begin = page.indexOf("<pre>") + 5;
