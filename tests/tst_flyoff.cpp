@@ -674,6 +674,7 @@ void TestFlyoff::resultsPageAsAltlogs()
         round.entries().begin(), round.entries().end(), [](const FlyOffEntry &entry) { return entry.rank != 0; }));
     QCOMPARE(int(page.count("<svg ")), placed);
     QCOMPARE(int(page.count("<figure>\n<svg ")), placed);
+    QCOMPARE(int(page.count("<section class=\"curves\">\n<h2>The placed flights</h2>\n<figure>")), 1);
     QCOMPARE(int(page.count("</svg>\n<figcaption>Place ")), placed);
     QCOMPARE(int(page.count("<polyline ")) >= placed, true);
     QVERIFY(!page.contains("<script") && !page.contains("http"));

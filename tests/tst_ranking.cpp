@@ -324,6 +324,8 @@ void TestRanking::pageEscapesHostileNames()
         QVERIFY2(!f.out.contains(absent), absent);
     QVERIFY(f.out.contains("<td>Zo\xc3\xab &lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;Q&quot; %1</td>"));
     QVERIFY(f.out.contains("<h1>Cup &lt;i&gt;&amp;amp;&lt;/i&gt;</h1>"));
+    // The closing counts, juniors included, then the lines to sign.
+    QVERIFY2(f.out.contains(" without a max; 1 junior.</p>\n<section class=\"signatures\">"), f.out.constData());
     QVERIFY(f.out.contains("<p>J &quot;&lt;x&gt;&quot; <span class=\"line\"></span></p>"));
 }
 
