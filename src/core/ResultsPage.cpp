@@ -6,6 +6,7 @@
 #include "TextFormat.h"
 #include "TimeText.h"
 
+#include <QSet>
 #include <cstring>
 
 namespace {
@@ -125,13 +126,15 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
     for (const FlightField *field : columns)
         html += QStringLiteral("<th scope=\"col\">") + QLatin1String(field->label) + QStringLiteral("</th>");
     html += QStringLiteral("<th scope=\"col\">log</th><th scope=\"col\">note</th></tr>\n</thead>\n<tbody>\n");
-    std::uint64_t juniors = 0;
+    // Juniors are counted as fliers, not as flights: one may fly twice.
+    QSet<QString> juniorNumbers;
     for (const FlyOffEntry &entry : entries) {
         const unsigned own = fieldSettings(entry.flight) | fieldWithRank;
         html += QStringLiteral("<tr><th scope=\"row\" class=\"place\">")
             + (entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-")) + QStringLiteral("</th>");
         if (roster) {
-            juniors += entry.competitor.junior;
+            if (entry.competitor.junior)
+                juniorNumbers.insert(entry.competitor.number);
             for (const CompetitorField &field : competitorFields)
                 html += QStringLiteral("<td>") + escaped(field.text(entry.competitor)) + QStringLiteral("</td>");
         }
@@ -146,7 +149,9 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
                 .arg(counts.ranked)
                 .arg(counts.unproven)
                 .arg(counts.withoutMax)
-        + (roster ? QStringLiteral("; %1 junior%2").arg(juniors).arg(juniors == 1 ? QString() : QStringLiteral("s"))
+        + (roster ? QStringLiteral("; %1 junior%2")
+                        .arg(juniorNumbers.size())
+                        .arg(juniorNumbers.size() == 1 ? QString() : QStringLiteral("s"))
                   : QString())
         + QStringLiteral(".</p>\n");
 
