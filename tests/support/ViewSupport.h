@@ -283,6 +283,10 @@ inline QStringList printedCommands(const QString &text)
         const QString line = raw.trimmed();
         if (!inside && line != QLatin1String("altlog \\"))
             continue;
+        // A long command runs on over a page's end: its footer and the
+        // blank lines around it are no arguments.
+        if (line.isEmpty() || line.startsWith(QLatin1String("altlog-view ")))
+            continue;
         inside = true;
         const bool more = line.endsWith(QLatin1String(" \\"));
         command += (command.isEmpty() ? QString() : QStringLiteral(" ")) + (more ? line.chopped(2) : line);
