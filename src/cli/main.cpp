@@ -62,24 +62,6 @@ int printText(const char *text)
     return closeStdout(true) ? 0 : exitFailure;
 }
 
-// The roster's bytes, as a spreadsheet saved them.
-bool readRoster(const char *path, Roster &roster, QString &error)
-{
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    roster = Roster::parse(bytes);
-    error = roster.error();
-    return roster.isValid();
-}
-
 int rosterError(const char *path, const QString &error)
 {
     complainAbout(path, error.toLocal8Bit().constData());
@@ -115,9 +97,10 @@ int main(int argc, char *argv[])
     Roster roster;
     std::vector<const Competitor *> competitors(options.logs.size(), nullptr);
     if (options.roster) {
+        roster = Roster::read(QFile::decodeName(options.roster));
+        if (!roster.isValid())
+            return rosterError(options.roster, roster.error());
         QString error;
-        if (!readRoster(options.roster, roster, error))
-            return rosterError(options.roster, error);
         competitors = competitorsOf(roster, {options.logs.begin(), options.logs.end()}, error);
         if (competitors.empty())
             return usageError(error.toLocal8Bit().constData());

@@ -4,6 +4,7 @@
 
 #include "ShownName.h"
 
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -183,6 +184,21 @@ Roster Roster::parse(const QByteArray &bytes)
         lines.push_back(row.line);
     }
     return roster;
+}
+
+Roster Roster::read(const QString &path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        Roster roster;
+        roster.m_error = file.errorString();
+        roster.m_unreadable = true;
+        return roster;
+    }
+    return parse(bytes);
 }
 
 const Competitor *Roster::find(const QByteArray &log, QString &error) const

@@ -32,9 +32,14 @@ public:
 
     // Reads bytes; on a fault, error() says it in words, with the line.
     static Roster parse(const QByteArray &bytes);
+    // Reads the file at path as parse does; where the file cannot be read
+    // (or its read fails part way), error() is the system's reason and
+    // unreadable() is true.
+    static Roster read(const QString &path);
 
     [[nodiscard]] bool isValid() const { return m_error.isEmpty(); }
     [[nodiscard]] const QString &error() const { return m_error; }
+    [[nodiscard]] bool unreadable() const { return m_unreadable; }
     [[nodiscard]] const std::vector<Competitor> &competitors() const { return m_competitors; }
 
     // The competitor whose log is log as the command line or the viewer
@@ -46,6 +51,7 @@ public:
 private:
     std::vector<Competitor> m_competitors;
     QString m_error;
+    bool m_unreadable = false;
 };
 
 // The competitor of each log, in their order, through roster.find: empty

@@ -5,7 +5,6 @@
 #include "RoundDialog.h"
 #include "TableModels.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -115,15 +114,11 @@ bool FlyOffPanel::setSetup(const FlyOffSetup &setup)
     m_roster = Roster();
     m_rosterError.clear();
     if (!m_setup.rosterPath.isEmpty()) {
-        QFile file(m_setup.rosterPath);
-        const QString name = QFileInfo(m_setup.rosterPath).fileName();
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_rosterError = tr("The roster %1 cannot be read: %2.").arg(name, file.errorString());
-        } else {
-            m_roster = Roster::parse(file.readAll());
-            if (!m_roster.isValid())
-                m_rosterError = tr("The roster %1 cannot be used: %2.").arg(name, m_roster.error());
-        }
+        m_roster = Roster::read(m_setup.rosterPath);
+        if (!m_roster.isValid())
+            m_rosterError = (m_roster.unreadable() ? tr("The roster %1 cannot be read: %2.")
+                                                   : tr("The roster %1 cannot be used: %2."))
+                                .arg(QFileInfo(m_setup.rosterPath).fileName(), m_roster.error());
     }
     showSetup();
     rankAgain();
