@@ -40,6 +40,28 @@ struct ModelFlight
     bool hasLaunch = false; // the window whole
     long launchHeight = 0;  // tenths over the ground
     long launchAt = 0;
+    // The signature: the window (0 for none), the raises in it with the
+    // first and the last, whether the log shows it whole, else since when;
+    // and the raises asked (0 for none) with the verdict.
+    long signatureWindow = 0;
+    long raises = 0;
+    long firstRaise = 0, lastRaise = 0;
+    bool covered = false;
+    long unbroken = 0;
+    bool fromLogStart = false;
+    long wanted = 0;
+    std::string signatureOk;
+
+    [[nodiscard]] std::string signature() const
+    {
+        if (signatureWindow == 0)
+            return {};
+        return " signature " + std::to_string(raises)
+            + (raises ? " " + std::to_string(firstRaise) + ".." + std::to_string(lastRaise) : std::string())
+            + (covered ? " covered" : " uncovered") + " unbroken " + std::to_string(unbroken)
+            + (fromLogStart ? " from the log's start" : " from a break")
+            + (wanted ? " ok " + signatureOk + " of " + std::to_string(wanted) : std::string());
+    }
 
     [[nodiscard]] std::string describe() const
     {
@@ -53,7 +75,8 @@ struct ModelFlight
             + (launch == 0 ? std::string()
                            : " launch " + std::to_string(launch)
                         + (hasLaunch ? " " + std::to_string(launchHeight) + "@" + std::to_string(launchAt)
-                                     : std::string(" -")));
+                                     : std::string(" -")))
+            + signature();
     }
 };
 
@@ -88,13 +111,107 @@ inline ModelFlight modelOf(const Flight &flight)
         m.launchHeight = flight.launchHeightTenths();
         m.launchAt = flight.launchAtClock();
     }
+    m.signatureWindow = flight.signatureWindow;
+    if (flight.signatureWindow != 0) {
+        m.raises = flight.raises;
+        if (flight.raises) {
+            m.firstRaise = flight.firstRaiseClock();
+            m.lastRaise = flight.lastRaiseClock();
+        }
+        m.covered = flight.signatureCovered;
+        m.unbroken = flight.unbrokenSeconds;
+        m.fromLogStart = flight.unbrokenFromLogStart;
+        m.wanted = flight.signatureWanted;
+        if (flight.signatureWanted)
+            m.signatureOk = signedName(flight.signedOk());
+    }
     return m;
+}
+
+// The signature's settings: the raise in tenths, the window in seconds (0
+// for none), the raises asked (0 for none).
+struct ModelSignature
+{
+    int raise = 15;
+    long window = 0;
+    long wanted = 0;
+};
+
+// The signature read plainly, over the whole track at once: a break lies
+// between two track records when the clock steps back or more than 60 s
+// pass; a raise lies between two low records of the ground with only ground
+// records between them, none low and one at least high, and no break; its
+// peak is the first highest of them, at most 10 s from each low record.
+inline void modelSignatures(ModelResult &result, const std::vector<ModelPoint> &on,
+    const std::vector<std::size_t> &track, const std::vector<bool> &onGroundAt, const std::vector<bool> &landingAt,
+    const std::vector<bool> &startAt, const std::vector<int> &groundAt, const ModelSignature &signature)
+{
+    const auto t = [&](std::size_t k) { return on[track[k]].seconds; };
+    const auto height = [&](std::size_t k) { return on[track[k]].tenths - groundAt[k]; };
+    const auto low = [&](std::size_t k) { return 2 * height(k) <= signature.raise; };
+    std::vector<bool> breakAt(track.size(), false), resetAt(track.size(), false);
+    breakAt[0] = resetAt[0] = true;
+    for (std::size_t k = 1; k < track.size(); ++k) {
+        resetAt[k] = t(k) < t(k - 1);
+        breakAt[k] = resetAt[k] || t(k) - t(k - 1) > 60;
+    }
+    std::vector<std::size_t> peaks;
+    for (std::size_t a = 0; a < track.size(); ++a) {
+        if (!onGroundAt[a] || !low(a))
+            continue;
+        std::size_t b = a + 1;
+        while (b < track.size() && onGroundAt[b] && !breakAt[b] && !landingAt[b] && !low(b))
+            ++b;
+        if (b == a + 1 || b == track.size() || !onGroundAt[b] || breakAt[b] || landingAt[b])
+            continue;
+        std::size_t peak = a + 1;
+        for (std::size_t k = a + 1; k < b; ++k)
+            if (height(k) > height(peak))
+                peak = k;
+        if (height(peak) >= signature.raise && t(peak) - t(a) <= 10 && t(b) - t(peak) <= 10)
+            peaks.push_back(peak);
+    }
+    std::size_t flight = 0;
+    for (std::size_t k = 0; k < track.size(); ++k) {
+        if (!startAt[k])
+            continue;
+        ModelFlight &f = result.flights[flight++];
+        f.signatureWindow = signature.window;
+        f.wanted = signature.wanted;
+        // Back from the start to the last break, the last reset, the last
+        // landing and the start before.
+        std::size_t lastBreak = k, lastReset = k, lastLanding = track.size(), previousStart = track.size();
+        while (!breakAt[lastBreak])
+            --lastBreak;
+        while (!resetAt[lastReset])
+            --lastReset;
+        for (std::size_t j = k; j-- > 0;) {
+            if (landingAt[j] && lastLanding == track.size())
+                lastLanding = j;
+            if (startAt[j]) {
+                previousStart = j;
+                break;
+            }
+        }
+        for (const std::size_t p : peaks)
+            if (p < k && p >= lastReset && (previousStart == track.size() || p > previousStart)
+                && t(p) >= t(k) - signature.window) {
+                if (f.raises++ == 0)
+                    f.firstRaise = t(p);
+                f.lastRaise = t(p);
+            }
+        f.unbroken = t(k) - t(lastBreak);
+        f.fromLogStart = lastBreak == 0;
+        f.covered = (lastLanding != track.size() && lastLanding >= lastBreak) || f.unbroken >= signature.window;
+        if (signature.wanted)
+            f.signatureOk = f.raises >= signature.wanted ? "yes" : f.startSeen && f.covered ? "no" : "unknown";
+    }
 }
 
 // roundMax: a contest round's maximum in seconds, 0 for none; launch: the
 // launch window in seconds, 0 for none.
-inline ModelResult modelFlights(
-    const std::vector<ModelPoint> &points, int above, int spike, long roundMax = 0, long launch = 0)
+inline ModelResult modelFlights(const std::vector<ModelPoint> &points, int above, int spike, long roundMax = 0,
+    long launch = 0, ModelSignature signature = {})
 {
     ModelResult result;
     const std::size_t n = points.size();
@@ -130,6 +247,13 @@ inline ModelResult modelFlights(
         }
         on[track[k]].seconds = later + days * 86400;
     }
+
+    // For the signature, per track record: on the ground, with the ground
+    // it was compared with; a landing; a flight's first record.
+    std::vector<bool> onGroundAt(track.size(), false), landingAt(track.size(), false), startAt(track.size(), false);
+    std::vector<int> groundAt(track.size(), 0);
+    onGroundAt[0] = true;
+    groundAt[0] = on[track[0]].tenths;
 
     int ground = on[track[0]].tenths;
     std::vector<ModelPoint> window {on[track[0]]};
@@ -183,7 +307,9 @@ inline ModelResult modelFlights(
     };
     const auto onGround = [&](std::size_t k, bool stepBack) {
         const ModelPoint &p = on[track[k]];
+        groundAt[k] = stepBack ? p.tenths : ground;
         if (p.tenths >= ground + above) {
+            startAt[k] = true;
             inAir = true;
             flight = ModelFlight {};
             // In the air at the first record after a reset: the launch lay
@@ -196,9 +322,11 @@ inline ModelResult modelFlights(
             before = on[track[k - 1]].seconds;
             firstAirborne = lastAirborne = track[k];
         } else if (stepBack) {
+            onGroundAt[k] = true;
             window.assign(1, p);
             ground = p.tenths;
         } else {
+            onGroundAt[k] = true;
             joinWindow(p);
         }
     };
@@ -212,6 +340,8 @@ inline ModelResult modelFlights(
             onGround(k, true);
         } else if (p.tenths < ground + above) {
             close(true, p.seconds);
+            onGroundAt[k] = landingAt[k] = true;
+            groundAt[k] = p.tenths;
             window.assign(1, p);
             ground = p.tenths;
         } else if (p.seconds - on[track[k - 1]].seconds > 60) {
@@ -230,6 +360,8 @@ inline ModelResult modelFlights(
     }
     if (inAir)
         close(false, 0, true);
+    if (signature.window > 0)
+        modelSignatures(result, on, track, onGroundAt, landingAt, startAt, groundAt, signature);
     return result;
 }
 

@@ -213,6 +213,32 @@ void TestOptions::statusAndMessages_data()
     for (const char *bad : {"0", "601", "+20", "20s", ""})
         QTest::addRow("invalid launch window '%s': usage error", bad) << QByteArrayList {QByteArray("--launch=") + bad,
             m_log} << 2 << QByteArray() << QByteArray("altlog: invalid launch window '") + bad + "'\n" + tryHelp;
+    for (const char *bad : {"0.4", "5.0", "2.55", "2,0", ""})
+        QTest::addRow("invalid raise '%s': usage error with the range", bad)
+            << QByteArrayList {QByteArray("--raise=") + bad, m_log} << 2 << QByteArray()
+            << QByteArray("altlog: invalid raise '") + bad + "' (0.5 to 4.9)\n" + tryHelp;
+    for (const char *bad : {"9", "3601", "300s", ""})
+        QTest::addRow("invalid signature window '%s': usage error with the range", bad)
+            << QByteArrayList {QByteArray("--signature-window=") + bad, m_log} << 2 << QByteArray()
+            << QByteArray("altlog: invalid signature window '") + bad + "' (10 to 3600 seconds)\n" + tryHelp;
+    for (const char *bad : {"0", "100", "-1", ""})
+        QTest::addRow("invalid signature '%s': usage error with the range", bad)
+            << QByteArrayList {QByteArray("--signature=") + bad, m_log} << 2 << QByteArray()
+            << QByteArray("altlog: invalid signature '") + bad + "' (1 to 99 raises)\n" + tryHelp;
+    QTest::newRow("the widest raise, window and count take, without --flights nothing changes") << QByteArrayList {
+        "--raise=4.9", "--signature-window=3600", "--signature=99", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("the narrowest take too") << QByteArrayList {"--raise=0.5", "--signature-window=10", "--signature=1",
+        m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("a raise as high as --above would start a flight: refused")
+        << QByteArrayList {"--above=2.0", "--raise=2.0", m_log} << 2 << QByteArray()
+        << "altlog: --raise must be below --above: a raise that high starts a flight\n" + tryHelp;
+    QTest::newRow("a signature's default raise, 1.5, as high as --above: refused")
+        << QByteArrayList {"--above=1.5", "--signature=3", m_log} << 2 << QByteArray()
+        << "altlog: --raise must be below --above: a raise that high starts a flight\n" + tryHelp;
+    QTest::newRow("a raise just below --above is taken")
+        << QByteArrayList {"--above=2.0", "--raise=1.9", m_log} << 0 << m_report << QByteArray();
+    QTest::newRow("without a signature option --above may be as low as the raise's default")
+        << QByteArrayList {"--above=1.5", m_log} << 0 << m_report << QByteArray();
     for (const char *bad : {"10:00", "0:60:00", "0:00:60", "256:00:00", "1:2:03", "1:02:3", "-1:00:00", "1000:00:00"})
         QTest::addRow("invalid clock time '%s': usage error naming the option", bad)
             << QByteArrayList {QByteArray("--to=") + bad, m_log} << 2 << QByteArray()

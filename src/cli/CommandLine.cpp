@@ -23,6 +23,9 @@ enum LongOnly {
     optSpike,
     optMax,
     optLaunch,
+    optRaise,
+    optSignatureWindow,
+    optSignature,
     optRank,
     optFrom,
     optTo,
@@ -44,6 +47,9 @@ const option longOptions[] = {
     // The only m: --m is --max.
     {"max", required_argument, nullptr, optMax},
     {"launch", required_argument, nullptr, optLaunch},
+    {"raise", required_argument, nullptr, optRaise},
+    {"signature-window", required_argument, nullptr, optSignatureWindow},
+    {"signature", required_argument, nullptr, optSignature},
     {"rank", no_argument, nullptr, optRank},
     {"from", required_argument, nullptr, optFrom},
     {"to", required_argument, nullptr, optTo},
@@ -235,6 +241,8 @@ CommandLine parseCommandLine(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         line.options.arguments << QByteArray(argv[i]);
     opterr = 0;
+    // Any of the signature's options counts the raises.
+    bool signature = false;
     for (;;) {
         // Inside a cluster such as -xs, getopt leaves optind on the cluster
         // until its last letter; only then does it move past it. 0 asks
@@ -286,6 +294,34 @@ CommandLine parseCommandLine(int argc, char *argv[])
                 line.error = std::string("invalid launch window '") + optarg + "'";
                 return line;
             }
+            break;
+        case optRaise: {
+            int tenths = 0;
+            if (!parseHeight(optarg, tenths) || tenths < minRaiseTenths || tenths > maxRaiseTenths) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("invalid raise '") + optarg + "' (0.5 to 4.9)";
+                return line;
+            }
+            line.options.flightRules.raiseTenths = tenths;
+            signature = true;
+            break;
+        }
+        case optSignatureWindow:
+            if (!parseSeconds(
+                    optarg, minSignatureSeconds, maxSignatureSeconds, line.options.flightRules.signatureSeconds)) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("invalid signature window '") + optarg + "' (10 to 3600 seconds)";
+                return line;
+            }
+            signature = true;
+            break;
+        case optSignature:
+            if (!parseSeconds(optarg, 1, maxSignatureWanted, line.options.flightRules.signatureWanted)) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("invalid signature '") + optarg + "' (1 to 99 raises)";
+                return line;
+            }
+            signature = true;
             break;
         case optRank:
             line.options.rank = true;
@@ -340,6 +376,17 @@ CommandLine parseCommandLine(int argc, char *argv[])
         default:
             line.action = CommandLine::Action::Error;
             line.error = optionError(c, argv[optind == at ? at : optind - 1]);
+            return line;
+        }
+    }
+    FlightRules &rules = line.options.flightRules;
+    if (signature) {
+        if (rules.signatureSeconds == 0)
+            rules.signatureSeconds = defaultSignatureSeconds;
+        // A raise as high as a flight's start would start a flight instead.
+        if (rules.raiseTenths >= rules.aboveTenths) {
+            line.action = CommandLine::Action::Error;
+            line.error = "--raise must be below --above: a raise that high starts a flight";
             return line;
         }
     }

@@ -62,8 +62,7 @@ void LogRun::writeHeader()
         return;
     if (m_options.flights) {
         if (format.flightsHeader)
-            header = format.flightsHeader(
-                fieldSettings(m_options.flightRules.roundMaxSeconds, m_options.flightRules.launchSeconds));
+            header = format.flightsHeader(fieldSettings(m_options.flightRules));
     } else if (m_options.summary) {
         if (format.summaryHeader)
             header = format.summaryHeader();
@@ -200,8 +199,7 @@ void LogRun::writeFlyOff(bool withRoster)
         return;
     rankFlyOff(m_entries);
     const FlightRules &rules = m_options.flightRules;
-    const unsigned settings = fieldSettings(rules.roundMaxSeconds, rules.launchSeconds) | fieldWithRank
-        | (withRoster ? fieldWithRoster : 0U);
+    const unsigned settings = fieldSettings(rules) | fieldWithRank | (withRoster ? fieldWithRoster : 0U);
     if (!m_options.html) {
         write(m_options.format->flyOff(m_entries, settings));
         return;

@@ -43,12 +43,31 @@ struct Flight
     bool hasLaunch = false;
     int launchTenths = 0;
     std::uint32_t launchAtSeconds = 0;
+    // The signature (0: not counted): the raises whose highest record lies
+    // in the signatureWindow seconds before the start, with the stamps of
+    // the first and the last; and the number the round asks (0: none).
+    std::uint32_t signatureWindow = 0;
+    std::uint32_t signatureWanted = 0;
+    std::uint32_t raises = 0;
+    std::uint32_t firstRaiseSeconds = 0;
+    std::uint32_t lastRaiseSeconds = 0;
+    std::uint8_t firstRaiseDay = 0;
+    std::uint8_t lastRaiseDay = 0;
+    // Whether the log shows the whole window: unbroken since its first
+    // second, or since the landing of the flight before. When not, how long
+    // it ran unbroken before the start, and whether that began with the log
+    // (else with a break of the clock).
+    bool signatureCovered = false;
+    std::uint32_t unbrokenSeconds = 0;
+    bool unbrokenFromLogStart = false;
 
     // On the continued clock, on which a flight never steps back.
     [[nodiscard]] std::uint32_t startClock() const { return startSeconds + startDay * daySeconds; }
     [[nodiscard]] std::uint32_t endClock() const { return endSeconds + endDay * daySeconds; }
     [[nodiscard]] std::uint32_t maxClock() const { return maxSeconds + maxDay * daySeconds; }
     [[nodiscard]] std::uint32_t launchAtClock() const { return launchAtSeconds + launchAtDay * daySeconds; }
+    [[nodiscard]] std::uint32_t firstRaiseClock() const { return firstRaiseSeconds + firstRaiseDay * daySeconds; }
+    [[nodiscard]] std::uint32_t lastRaiseClock() const { return lastRaiseSeconds + lastRaiseDay * daySeconds; }
     // The time it was seen in the air.
     [[nodiscard]] std::uint32_t duration() const { return endClock() - startClock(); }
     [[nodiscard]] int maxHeightTenths() const { return maxTenths - groundTenths; }
@@ -75,6 +94,18 @@ struct Flight
     // The launch height over the ground; only with hasLaunch, which a
     // flight whose start was not seen never has.
     [[nodiscard]] int launchHeightTenths() const { return launchTenths - groundTenths; }
+
+    // Whether the signature holds the raises asked: Yes when enough were
+    // found, No when the log shows the whole window before a start it saw
+    // and too few, Unknown when it does not (the logger switched on late, a
+    // break of the clock, a start not seen).
+    enum class Signed { Yes, No, Unknown };
+    [[nodiscard]] Signed signedOk() const
+    {
+        if (raises >= signatureWanted)
+            return Signed::Yes;
+        return startSeen && signatureCovered ? Signed::No : Signed::Unknown;
+    }
 };
 
 // Tenths rounded to whole metres, half away from zero, as an altitude
@@ -88,6 +119,11 @@ inline constexpr int roundedMetres(int tenths)
 inline const char *maxedName(Flight::Maxed maxed)
 {
     return maxed == Flight::Maxed::Yes ? "yes" : maxed == Flight::Maxed::No ? "no" : "unknown";
+}
+
+inline const char *signedName(Flight::Signed ok)
+{
+    return ok == Flight::Signed::Yes ? "yes" : ok == Flight::Signed::No ? "no" : "unknown";
 }
 
 #endif

@@ -58,7 +58,7 @@ bool maxed(const Flight &f)
 } // namespace
 
 // clang-format off
-const std::array<FlightField, 19> flightFields {{
+const std::array<FlightField, 23> flightFields {{
     {"flight", "flight", "flight", 0, 6, 6, 0,
         [](const Flight &f) { return number(f.number); },
         [](const Flight &f) { return number(f.number); },
@@ -193,11 +193,45 @@ const std::array<FlightField, 19> flightFields {{
         [](const Flight &f) { return f.hasLaunch ? hours(f.launchAtSeconds) : QJsonValue(QJsonValue::Null); },
         [](const Flight &f) { return f.hasLaunch ? std::int64_t(f.launchAtSeconds) : absent; },
         [](const Flight &f) { return f.launchAtSeconds; }},
+    // The signature: the raises counted in the window before the start,
+    // with the times of the first and the last; and whether they are the
+    // number the round asks for, "?" in text when the log cannot tell.
+    {"signature", "signature", "signature", 14, 9, 9, fieldWithSignature,
+        [](const Flight &f) { return number(f.raises); },
+        [](const Flight &f) { return number(f.raises); },
+        [](const Flight &f) { return count(f.raises); },
+        [](const Flight &f) { return std::int64_t(f.raises); },
+        nullptr},
+    {"signature_first_hours", "first raise", "first\nraise (h)", 15, 11, 11, fieldWithSignature,
+        [](const Flight &f) { return f.raises ? hoursText(f.firstRaiseSeconds) : QByteArray("-"); },
+        [](const Flight &f) { return f.raises ? hoursText(f.firstRaiseSeconds) : QByteArray(); },
+        [](const Flight &f) { return f.raises ? hours(f.firstRaiseSeconds) : QJsonValue(QJsonValue::Null); },
+        [](const Flight &f) { return f.raises ? std::int64_t(f.firstRaiseClock()) : absent; },
+        [](const Flight &f) { return f.firstRaiseSeconds; }},
+    {"signature_last_hours", "last raise", "last\nraise (h)", 16, 11, 11, fieldWithSignature,
+        [](const Flight &f) { return f.raises ? hoursText(f.lastRaiseSeconds) : QByteArray("-"); },
+        [](const Flight &f) { return f.raises ? hoursText(f.lastRaiseSeconds) : QByteArray(); },
+        [](const Flight &f) { return f.raises ? hours(f.lastRaiseSeconds) : QJsonValue(QJsonValue::Null); },
+        [](const Flight &f) { return f.raises ? std::int64_t(f.lastRaiseClock()) : absent; },
+        [](const Flight &f) { return f.lastRaiseSeconds; }},
+    {"signature_ok", "signature ok", "signature\nok", 17, 12, 12, fieldWithSignature | fieldWithSignatureWanted,
+        [](const Flight &f) {
+            return f.signedOk() == Flight::Signed::Yes ? QByteArray("yes")
+                : f.signedOk() == Flight::Signed::No   ? QByteArray("no")
+                                                       : QByteArray("?");
+        },
+        [](const Flight &f) { return QByteArray(signedName(f.signedOk())); },
+        [](const Flight &f) { return QJsonValue(QLatin1String(signedName(f.signedOk()))); },
+        // Sorted down: yes, unknown, no.
+        [](const Flight &f) {
+            return std::int64_t(f.signedOk() == Flight::Signed::Yes ? 2 : f.signedOk() == Flight::Signed::Unknown ? 1 : 0);
+        },
+        nullptr},
 }};
 // clang-format on
 
-const std::array<const char *, 7> juryFieldKeys {
-    "flight", "start_hours", "duration", "maxed", "height_at_max", "height_at_max_rounded", "launch_height"};
+const std::array<const char *, 8> juryFieldKeys {"flight", "start_hours", "duration", "maxed", "height_at_max",
+    "height_at_max_rounded", "launch_height", "signature"};
 
 const FlightField *flightField(const char *key)
 {
@@ -207,9 +241,18 @@ const FlightField *flightField(const char *key)
     return nullptr;
 }
 
+unsigned fieldSettings(const FlightRules &rules)
+{
+    return (rules.roundMaxSeconds != 0 ? fieldWithMax : 0U) | (rules.launchSeconds != 0 ? fieldWithLaunch : 0U)
+        | (rules.signatureSeconds != 0 ? fieldWithSignature : 0U)
+        | (rules.signatureWanted != 0 ? fieldWithSignatureWanted : 0U);
+}
+
 unsigned fieldSettings(const Flight &flight)
 {
-    return fieldSettings(flight.roundMaxSeconds, flight.launchWindow);
+    return (flight.roundMaxSeconds != 0 ? fieldWithMax : 0U) | (flight.launchWindow != 0 ? fieldWithLaunch : 0U)
+        | (flight.signatureWindow != 0 ? fieldWithSignature : 0U)
+        | (flight.signatureWanted != 0 ? fieldWithSignatureWanted : 0U);
 }
 
 // clang-format off

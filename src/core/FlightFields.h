@@ -34,7 +34,7 @@ struct FlightField
     int textRank;
     int textWidth;
     int textWidthLast;
-    // The settings it exists under, fieldWithMax and fieldWithLaunch; 0
+    // The settings it exists under (fieldWithMax, fieldWithLaunch, ...); 0
     // for always.
     unsigned setting;
     // The value as text and the cards write it: "-" when absent.
@@ -50,7 +50,7 @@ struct FlightField
     std::uint32_t (*seconds)(const Flight &flight);
 };
 
-extern const std::array<FlightField, 19> flightFields;
+extern const std::array<FlightField, 23> flightFields;
 
 // The entry of key; nullptr for none.
 const FlightField *flightField(const char *key);
@@ -58,7 +58,7 @@ const FlightField *flightField(const char *key);
 // The fields a jury reads on its sheet and results page, by key, in the
 // order they show them; each where the ranking's settings have it. The
 // csv beside them carries every field.
-extern const std::array<const char *, 7> juryFieldKeys;
+extern const std::array<const char *, 8> juryFieldKeys;
 
 // The settings a field may need: a round's maximum (--max), a launch window
 // (--launch).
@@ -70,11 +70,14 @@ inline constexpr unsigned fieldWithRank = 4;
 // competitor's fields follow the flight's.
 inline constexpr unsigned fieldWithRoster = 8;
 
+// And the signature before a launch (--raise, --signature-window,
+// --signature), and the number of raises a round asks (--signature=N).
+inline constexpr unsigned fieldWithSignature = 16;
+inline constexpr unsigned fieldWithSignatureWanted = 32;
+
 // The settings of a flight, or of the rule that found it.
-inline unsigned fieldSettings(std::uint32_t roundMaxSeconds, std::uint32_t launchSeconds)
-{
-    return (roundMaxSeconds != 0 ? fieldWithMax : 0U) | (launchSeconds != 0 ? fieldWithLaunch : 0U);
-}
+struct FlightRules;
+unsigned fieldSettings(const FlightRules &rules);
 unsigned fieldSettings(const Flight &flight);
 
 // Whether a row under settings has the field: those of a setting only with

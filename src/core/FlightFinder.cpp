@@ -2,7 +2,7 @@
 
 #include "FlightFinder.h"
 
-void FlightFinder::takeOff(const Point &point, bool seen)
+void FlightFinder::takeOff(const Point &point, bool seen, RaiseCounter::Gap gap)
 {
     m_inAir = true;
     m_beforeFlight = m_lastTrack;
@@ -27,4 +27,6 @@ void FlightFinder::takeOff(const Point &point, bool seen)
     // wrap.
     m_maxEnds = point.seconds + m_rules.roundMaxSeconds;
     m_launchEnds = point.seconds + m_rules.launchSeconds;
+    if (m_raises)
+        m_raises->takeOff(m_flight, point, gap);
 }

@@ -7,10 +7,12 @@
 #include "FlightRules.h"
 #include "GroundWindow.h"
 #include "LogClock.h"
+#include "RaiseCounter.h"
 #include "RecordRules.h"
 #include "SpikeFilter.h"
 
 #include <cstdint>
+#include <optional>
 
 // Finds the flights of one log in one pass, in constant memory: it holds one
 // valid record back, to know whether it is a spike, and the ground window,
@@ -31,6 +33,9 @@
 // more airborne record. The log's end ends a flight unlanded. A flight that
 // starts at the first record after a step back or a break in the air was
 // not seen to start (Flight::startSeen).
+//
+// With a signature window, the ground's records pass to a RaiseCounter too,
+// which gives each flight the raises before its start.
 class FlightFinder
 {
 public:
@@ -39,7 +44,10 @@ public:
     explicit FlightFinder(FlightRules rules = {})
         : m_rules(rules)
         , m_filter(rules.spikeTenths)
-    {}
+    {
+        if (rules.signatureSeconds != 0)
+            m_raises.emplace(rules);
+    }
 
     // Takes every record of the log in order; calls onFlight(const Flight &)
     // for each flight that this record shows over, and onPoint(const Point &,
@@ -78,12 +86,14 @@ public:
     [[nodiscard]] const Flight *inAir() const { return m_inAir ? &m_flight : nullptr; }
     // The valid record held back for the spike check, if one is.
     [[nodiscard]] bool held(Point &point) const { return m_filter.held(point); }
+    // The raises on the ground; nullptr when no signature is counted.
+    [[nodiscard]] const RaiseCounter *raises() const { return m_raises ? &*m_raises : nullptr; }
 
 private:
     template <typename OnFlight>
     void track(const Point &point, OnFlight &onFlight);
     void onGround(const Point &point, bool stepBack);
-    void takeOff(const Point &point, bool seen);
+    void takeOff(const Point &point, bool seen, RaiseCounter::Gap gap);
     // The track record being read, on the continued clock: its day and
     // its stamp.
     [[nodiscard]] std::uint8_t day() const { return std::uint8_t(m_clock.days()); }
@@ -95,6 +105,7 @@ private:
     SpikeFilter m_filter;
     LogClock m_clock; // over the track's stamps
     GroundWindow m_window;
+    std::optional<RaiseCounter> m_raises;
 
     bool m_anyTrack = false;
     Point m_lastTrack {}; // on the continued clock
@@ -154,6 +165,8 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
     if (!m_anyTrack) {
         m_anyTrack = true;
         m_window.restart(point);
+        if (m_raises)
+            m_raises->onGround(point, stampOf(point.seconds), day(), point.tenths, RaiseCounter::Gap::Reset);
         m_lastTrack = point;
         return;
     }
@@ -165,10 +178,14 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
         } else if (point.tenths < m_window.ground() + m_rules.aboveTenths) {
             endFlight(true, point, onFlight);
             m_window.restart(point);
+            if (m_raises)
+                m_raises->landed(point,
+                    point.seconds - m_lastTrack.seconds > spikeSeconds ? RaiseCounter::Gap::Unseen
+                                                                       : RaiseCounter::Gap::None);
         } else if (point.seconds - m_lastTrack.seconds > spikeSeconds) {
             // Nothing was seen of the time between: the clock broke.
             endFlight(false, point, onFlight);
-            takeOff(point, false);
+            takeOff(point, false, RaiseCounter::Gap::Unseen);
         } else {
             m_flight.spikes += m_spikesSinceAirborne;
             m_spikesSinceAirborne = 0;
@@ -205,12 +222,29 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
 
 inline void FlightFinder::onGround(const Point &point, bool stepBack)
 {
-    if (point.tenths >= m_window.ground() + m_rules.aboveTenths)
-        takeOff(point, !stepBack);
-    else if (stepBack)
+    if (!m_raises) {
+        // The common case, as lean as it was.
+        if (point.tenths >= m_window.ground() + m_rules.aboveTenths)
+            takeOff(point, !stepBack, RaiseCounter::Gap::None);
+        else if (stepBack)
+            m_window.restart(point);
+        else
+            m_window.add(point);
+        return;
+    }
+    const RaiseCounter::Gap gap = stepBack                   ? RaiseCounter::Gap::Reset
+        : point.seconds - m_lastTrack.seconds > spikeSeconds ? RaiseCounter::Gap::Unseen
+                                                             : RaiseCounter::Gap::None;
+    const int ground = m_window.ground();
+    if (point.tenths >= ground + m_rules.aboveTenths) {
+        takeOff(point, !stepBack, gap);
+        return;
+    }
+    if (stepBack)
         m_window.restart(point);
     else
         m_window.add(point);
+    m_raises->onGround(point, stampOf(point.seconds), day(), stepBack ? point.tenths : ground, gap);
 }
 
 template <typename OnFlight>

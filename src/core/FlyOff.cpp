@@ -93,17 +93,40 @@ FlyOffCounts countFlyOff(const std::vector<FlyOffEntry> &entries)
     return counts;
 }
 
+QByteArray signatureNote(const Flight &flight)
+{
+    if (flight.signatureWanted == 0)
+        return {};
+    switch (flight.signedOk()) {
+    case Flight::Signed::Yes:
+        return {};
+    case Flight::Signed::No:
+        return flight.raises == 0
+            ? QByteArray("no signature: the jury decides")
+            : "a signature of " + QByteArray::number(flight.raises) + (flight.raises == 1 ? " raise, " : " raises, ")
+                + QByteArray::number(flight.signatureWanted) + " asked: the jury decides";
+    case Flight::Signed::Unknown:
+        break;
+    }
+    if (!flight.startSeen)
+        return "the signature cannot be read before a start not seen: the jury decides";
+    return (flight.unbrokenFromLogStart ? "the log begins " : "the clock breaks ")
+        + QByteArray::number(flight.unbrokenSeconds) + " s before the launch";
+}
+
 QByteArray flyOffNote(const FlyOffEntry &entry)
 {
     QByteArray note;
+    const auto add = [&note](const QByteArray &more) {
+        if (!more.isEmpty())
+            note += (note.isEmpty() ? "" : "; ") + more;
+    };
     if (!entry.flight.startSeen)
-        note = "the clock broke before this flight's start was seen: the height at the maximum cannot be read";
+        add("the clock broke before this flight's start was seen: the height at the maximum cannot be read");
     else if (group(entry.flight) == 1)
-        note = "the log cannot prove the maximum: the timekeeper's time decides";
-    if (entry.ofLog > 1) {
-        if (!note.isEmpty())
-            note += "; ";
-        note += QByteArray::number(quint64(entry.ofLog)) + " flights of this log in the window";
-    }
+        add("the log cannot prove the maximum: the timekeeper's time decides");
+    add(signatureNote(entry.flight));
+    if (entry.ofLog > 1)
+        add(QByteArray::number(quint64(entry.ofLog)) + " flights of this log in the window");
     return note;
 }

@@ -68,6 +68,11 @@ struct FlyOffCounts
 };
 FlyOffCounts countFlyOff(const std::vector<FlyOffEntry> &entries);
 
+// The signature's mark for the jury where it is not the raises asked: "no
+// signature: the jury decides", "the log begins 100 s before the launch";
+// empty for none. It changes no place: the jury decides.
+QByteArray signatureNote(const Flight &flight);
+
 // The words a row carries for the jury: "the log cannot prove the maximum:
 // the timekeeper's time decides", "2 flights of this log in the window";
 // empty for none.

@@ -117,6 +117,15 @@ void FlyOffRound::rank()
     if (std::any_of(m_logs.begin(), m_logs.end(),
             [this](const FlyOffLog &log) { return log.model->rules().launchSeconds != m_rules.launchSeconds; }))
         m_rules.launchSeconds = 0;
+    // So does a signature counted otherwise: each flight keeps its own mark.
+    if (std::any_of(m_logs.begin(), m_logs.end(), [this](const FlyOffLog &log) {
+            const FlightRules &r = log.model->rules();
+            return r.signatureSeconds != m_rules.signatureSeconds || r.signatureWanted != m_rules.signatureWanted
+                || r.raiseTenths != m_rules.raiseTenths;
+        })) {
+        m_rules.signatureSeconds = 0;
+        m_rules.signatureWanted = 0;
+    }
     // One flier's log open twice would rank each of its flights twice. A
     // log without a valid record has no flight to rank.
     for (std::size_t i = 0; i < m_logs.size(); ++i)
@@ -171,8 +180,7 @@ void FlyOffRound::rank()
 
 unsigned FlyOffRound::settings() const
 {
-    return fieldSettings(m_rules.roundMaxSeconds, m_rules.launchSeconds) | fieldWithRank
-        | (withRoster() ? fieldWithRoster : 0U);
+    return fieldSettings(m_rules) | fieldWithRank | (withRoster() ? fieldWithRoster : 0U);
 }
 
 QByteArrayList FlyOffRound::arguments(bool html) const

@@ -353,7 +353,7 @@ QByteArray LogModel::csvRecords() const
 
 QByteArray LogModel::csvFlights(const QByteArray &log) const
 {
-    QByteArray text(csvFlightsHeader(fieldSettings(m_rules.roundMaxSeconds, m_rules.launchSeconds)));
+    QByteArray text(csvFlightsHeader(fieldSettings(m_rules)));
     for (const Flight &flight : m_flights)
         text += csvFlightRow(log, flight); // cppcheck-suppress useStlAlgorithm
     return text;

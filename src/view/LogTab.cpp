@@ -196,7 +196,7 @@ QString LogTab::name() const
 
 unsigned LogTab::fieldSettings() const
 {
-    return ::fieldSettings(m_model->rules().roundMaxSeconds, m_model->rules().launchSeconds);
+    return ::fieldSettings(m_model->rules());
 }
 
 std::vector<std::size_t> LogTab::selectedFlights() const

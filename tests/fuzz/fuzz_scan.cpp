@@ -55,6 +55,13 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
         // And a launch window for sizes not divisible by 3, short enough
         // that random flights end inside it as often as past it.
         rules.launchSeconds = blockSize % 3 ? std::uint32_t(1 + blockSize % 31) : 0;
+        // And the signature for sizes not divisible by 5: raises below the
+        // height of a flight, windows short enough to start after a break.
+        if (blockSize % 5) {
+            rules.raiseTenths = 1 + int(blockSize % 7) % std::max(1, rules.aboveTenths - 1);
+            rules.signatureSeconds = std::uint32_t(1 + blockSize % 97);
+            rules.signatureWanted = std::uint32_t(blockSize % 4);
+        }
     }
     std::string got;
     FlightFinder finder(rules);
@@ -70,8 +77,9 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
     for (const ReferenceRecord &record : referenceRecords(data, size))
         if (record.valid())
             points.push_back({record.seconds(), record.tenths()});
-    const ModelResult model = modelFlights(
-        points, rules.aboveTenths, rules.spikeTenths, long(rules.roundMaxSeconds), long(rules.launchSeconds));
+    const ModelResult model = modelFlights(points, rules.aboveTenths, rules.spikeTenths, long(rules.roundMaxSeconds),
+        long(rules.launchSeconds),
+        ModelSignature {rules.raiseTenths, long(rules.signatureSeconds), long(rules.signatureWanted)});
     std::string want;
     std::uint64_t maxes = 0;
     for (const ModelFlight &flight : model.flights) {
