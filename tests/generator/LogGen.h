@@ -215,6 +215,40 @@ inline std::string trims(long shift = 0)
     return log;
 }
 
+// A fly-off's flight with its signature: from 9:00:00 the model waits on a
+// field at daysField for five minutes, a record a second with the sensor's
+// tenth of noise; raises times, 40 s apart from 9:02:00, the flier lifts it
+// 2.0 m in two seconds and back in two; at 9:05:00 it climbs for a minute
+// to 80 m, glides at 0.5 m a second to the ground and stays there two
+// minutes.
+inline std::string signedFlight(unsigned long raises)
+{
+    std::string log;
+    Fields f;
+    long t = 9 * 3600;
+    const auto put = [&](double metres) {
+        setTime(f, t++);
+        setAltitude(f, metres);
+        log += syncRun() + record(f);
+    };
+    for (long k = 0; k < 300; ++k) {
+        const long into = k - 120;
+        const long raise = into >= 0 ? into / 40 : -1;
+        const long at = into >= 0 ? into % 40 : 99;
+        double lifted = 0;
+        if (raise >= 0 && static_cast<unsigned long>(raise) < raises && at <= 4)
+            lifted = at <= 2 ? 1.0 * double(at) : 2.0 - 1.0 * double(at - 2);
+        put(daysField + lifted + (k % 3 == 1 ? 0.1 : 0.0));
+    }
+    for (int k = 1; k <= 60; ++k)
+        put(daysField + 80.0 * (1 - (1 - k / 60.0) * (1 - k / 60.0)));
+    for (double height = 80.0 - 0.5; height > 0.0; height -= 0.5)
+        put(daysField + height);
+    for (int k = 0; k < 120; ++k)
+        put(daysField + (k % 4 == 2 ? 0.1 : 0.0));
+    return log;
+}
+
 // Everything the scan must cope with, in random order: records with any
 // field values (valid or not), stray bytes, long sync runs, and for odd seeds
 // a last record cut short.

@@ -26,6 +26,7 @@ int usage()
                "       altlog-gen days FLIGHTS\n"
                "       altlog-gen day FLIGHTS\n"
                "       altlog-gen trims [SHIFT]\n"
+               "       altlog-gen signed RAISES\n"
                "       altlog-gen track SECONDS:METRES...\n"
                "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n"
                "trims SHIFT moves every time stamp by SHIFT seconds, across midnight.\n",
@@ -183,6 +184,8 @@ int main(int argc, char *argv[])
         out.put(mixed(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10)));
     else if (mode == "trims" && (argc == 2 || argc == 3))
         out.put(trims(argc == 3 ? std::strtol(argv[2], nullptr, 10) % 86400 + 86400 : 0));
+    else if (mode == "signed" && argc == 3)
+        out.put(signedFlight(std::strtoul(argv[2], nullptr, 10)));
     else if (mode == "days" && argc == 3)
         out.put(days(std::strtoul(argv[2], nullptr, 10)));
     else if (mode == "day" && argc == 3)
