@@ -68,6 +68,10 @@ QRectF cardFrame(const Flight &flight)
         std::min(flight.groundTenths, flight.maxTenths) / 10.0, flight.maxTenths / 10.0, {0, marginSeconds}, {0.08, 5});
     if (flight.roundMaxSeconds != 0)
         frame.setRight(std::max(frame.right(), double(flight.startClock()) + flight.roundMaxSeconds + 10));
+    // The jury reads the signature on the card: the whole window before
+    // the start, with its raises.
+    if (flight.signatureWindow != 0)
+        frame.setLeft(std::min(frame.left(), double(flight.startClock()) - flight.signatureWindow - 10));
     return frame;
 }
 
@@ -109,6 +113,13 @@ QString flightCurveSvg(const LogModel &model, std::size_t index)
         svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"5\" height=\"5\" fill=\"#c0392b\"/>")
                    .arg(number(at.x() - 2.5), number(std::clamp(at.y(), 0.0, double(size.height())) - 2.5));
     }
+    for (const RaiseCounter::Raise &raise : model.raises()) {
+        if (raise.clock < frame.left() || raise.clock > frame.right())
+            continue;
+        const QPointF at = place(raise.clock, raise.tenths / 10.0);
+        svg += QStringLiteral("<line x1=\"%1\" x2=\"%1\" y1=\"%2\" y2=\"%3\" stroke=\"#d35400\" stroke-width=\"2\"/>")
+                   .arg(number(at.x()), number(at.y() - 4), number(at.y() - 14));
+    }
     if (flight.roundMaxSeconds != 0) {
         const double x = place(double(flight.startClock()) + flight.roundMaxSeconds, 0).x();
         svg += QStringLiteral("<line x1=\"%1\" x2=\"%1\" y1=\"0\" y2=\"%2\" stroke=\"#000\" "
@@ -138,6 +149,12 @@ QByteArrayList altlogSettings(const FlightRules &rules)
         arguments << "--max=" + QByteArray::number(rules.roundMaxSeconds);
     if (rules.launchSeconds != 0)
         arguments << "--launch=" + QByteArray::number(rules.launchSeconds);
+    if (rules.signatureSeconds != 0) {
+        arguments << "--raise=" + tenthsText(rules.raiseTenths).toLatin1()
+                  << "--signature-window=" + QByteArray::number(rules.signatureSeconds);
+        if (rules.signatureWanted != 0)
+            arguments << "--signature=" + QByteArray::number(rules.signatureWanted);
+    }
     return arguments;
 }
 
@@ -149,6 +166,16 @@ QString rulesInWords(const FlightRules &rules)
         words += QStringLiteral("; the round's maximum is %1 s").arg(rules.roundMaxSeconds);
     if (rules.launchSeconds != 0)
         words += QStringLiteral("; the launch window is %1 s").arg(rules.launchSeconds);
+    if (rules.signatureSeconds != 0) {
+        words += rules.signatureWanted != 0
+            ? QStringLiteral("; the signature is %1 raises of at least %2 m in the %3 s before the start")
+                  .arg(rules.signatureWanted)
+                  .arg(tenthsText(rules.raiseTenths))
+                  .arg(rules.signatureSeconds)
+            : QStringLiteral("; raises of at least %1 m are counted in the %2 s before the start")
+                  .arg(tenthsText(rules.raiseTenths))
+                  .arg(rules.signatureSeconds);
+    }
     return words;
 }
 

@@ -36,6 +36,7 @@ constexpr double snapPixels = 20;
 
 const QColor markColour(0x2e, 0x7d, 0x32);
 const QColor launchColour(0x6a, 0x3d, 0x9a);
+const QColor raiseColour(0xd3, 0x54, 0x00);
 // Room around a log's records, and around its heights.
 constexpr FrameRoom logRoom {0.02, 30};
 constexpr FrameRoom heightRoom {0.05, 5};
@@ -330,6 +331,7 @@ void FlightChart::drawForeground(QPainter *painter, const QRectF &rect)
         painter->drawText(QPointF(x, at.y() - 8), word);
     }
     drawLaunchPeaks(painter, area);
+    drawRaises(painter, area);
     drawMaxLine(painter, area);
     drawReadout(painter, here);
     painter->restore();
@@ -347,16 +349,40 @@ void FlightChart::drawLaunchPeaks(QPainter *painter, const QRectF &area) const
     int drawn = 0;
     for (const Flight &each : m_model->flights()) {
         const Flight *flight = &each;
-        if (!flight->hasLaunch || flight->launchAtSeconds < range().left() || flight->launchAtSeconds > range().right())
+        // On the continued clock, as the axis runs: past midnight too.
+        const double seconds = flight->launchAtClock();
+        if (!flight->hasLaunch || seconds < range().left() || seconds > range().right())
             continue;
-        const QPointF at = chart()->mapToScene(
-            chart()->mapToPosition(QPointF(flight->launchAtSeconds, flight->launchTenths / 10.0)));
+        const QPointF at = chart()->mapToScene(chart()->mapToPosition(QPointF(seconds, flight->launchTenths / 10.0)));
         if (!area.contains(at))
             continue;
         const QPointF corners[3] = {at + QPointF(0, -3), at + QPointF(-5, -12), at + QPointF(5, -12)};
         painter->drawPolygon(corners, 3);
         // As many as the plot has room for: beyond, they would be a smear.
         if (++drawn > plotColumns() / 4)
+            break;
+    }
+}
+
+void FlightChart::drawRaises(QPainter *painter, const QRectF &area) const
+{
+    // Each raise of a signature, a short upright tick over its top: small,
+    // since a jury counts them and a flier only glances at them. A pass
+    // over them all, as over the launch peaks: a step back of the clock
+    // leaves them in no order of time.
+    const std::vector<RaiseCounter::Raise> &raises = m_model->raises();
+    if (raises.empty())
+        return;
+    painter->setPen(QPen(m_printStyle ? QColor(Qt::black) : raiseColour, 2));
+    int drawn = 0;
+    for (const RaiseCounter::Raise &raise : raises) {
+        if (raise.clock < range().left() || raise.clock > range().right())
+            continue;
+        const QPointF at = chart()->mapToScene(chart()->mapToPosition(QPointF(raise.clock, raise.tenths / 10.0)));
+        if (!area.contains(at))
+            continue;
+        painter->drawLine(at + QPointF(0, -4), at + QPointF(0, -14));
+        if (++drawn > plotColumns() / 2)
             break;
     }
 }

@@ -87,6 +87,7 @@ private:
     void drawReadout(QPainter *painter, const ChartFrame &frame) const;
     void drawMaxLine(QPainter *painter, const QRectF &area) const;
     void drawLaunchPeaks(QPainter *painter, const QRectF &area) const;
+    void drawRaises(QPainter *painter, const QRectF &area) const;
     // The flight whose maximum's line is drawn, if one is.
     [[nodiscard]] const Flight *maxLineFlight() const;
     // Its label, and where the label goes for a line at x.

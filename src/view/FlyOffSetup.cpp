@@ -36,6 +36,17 @@ FlyOffSetup FlyOffSetup::load()
             = std::uint32_t(within(settings.value(QStringLiteral("max")).toInt(), 0, int(maxRoundMaxSeconds), 0));
         rules.launchSeconds
             = std::uint32_t(within(settings.value(QStringLiteral("launch")).toInt(), 0, int(maxLaunchSeconds), 0));
+        rules.signatureWanted = std::uint32_t(
+            within(settings.value(QStringLiteral("signature")).toInt(), 0, int(maxSignatureWanted), 0));
+        if (rules.signatureWanted != 0) {
+            rules.signatureSeconds = std::uint32_t(within(settings.value(QStringLiteral("signatureWindow")).toInt(),
+                int(minSignatureSeconds), int(maxSignatureSeconds), int(defaultSignatureSeconds)));
+            rules.raiseTenths = within(settings.value(QStringLiteral("raise")).toInt(), minRaiseTenths,
+                std::min(maxRaiseTenths, rules.aboveTenths - 1), rules.raiseTenths);
+            // Where no raise fits below a flight's start, none is counted.
+            if (rules.raiseTenths >= rules.aboveTenths)
+                rules.signatureSeconds = rules.signatureWanted = 0;
+        }
         setup.rules = rules;
     }
     return setup;
@@ -57,6 +68,9 @@ bool FlyOffSetup::save() const
         settings.setValue(QStringLiteral("spike"), rules->spikeTenths);
         settings.setValue(QStringLiteral("max"), rules->roundMaxSeconds);
         settings.setValue(QStringLiteral("launch"), rules->launchSeconds);
+        settings.setValue(QStringLiteral("signature"), rules->signatureWanted);
+        settings.setValue(QStringLiteral("signatureWindow"), rules->signatureSeconds);
+        settings.setValue(QStringLiteral("raise"), rules->raiseTenths);
     }
     settings.sync();
     // Read back, not taken on the status's word: it is kept only if the
@@ -66,7 +80,9 @@ bool FlyOffSetup::save() const
         return a.has_value() == b.has_value()
             && (!a
                 || (a->aboveTenths == b->aboveTenths && a->spikeTenths == b->spikeTenths
-                    && a->roundMaxSeconds == b->roundMaxSeconds && a->launchSeconds == b->launchSeconds));
+                    && a->roundMaxSeconds == b->roundMaxSeconds && a->launchSeconds == b->launchSeconds
+                    && a->signatureWanted == b->signatureWanted && a->signatureSeconds == b->signatureSeconds
+                    && (a->signatureWanted == 0 || a->raiseTenths == b->raiseTenths)));
     };
     return kept.header.contest == header.contest && kept.header.contestClass == header.contestClass
         && kept.header.round == header.round && kept.header.date == header.date && kept.header.jury == header.jury

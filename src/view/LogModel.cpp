@@ -124,6 +124,15 @@ void LogModel::append(const AltData &record)
     m_finder.add(
         record, [this](const Flight &flight) { addFlight(flight); },
         [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) { place(point, spike, day); });
+    noteRaise();
+}
+
+void LogModel::noteRaise()
+{
+    // A record ends at most one raise: the low one after its top.
+    const RaiseCounter *raises = m_finder.raises();
+    if (raises && raises->found() > m_raises.size())
+        m_raises.push_back(raises->last());
 }
 
 void LogModel::reserve(std::size_t records)
@@ -172,6 +181,7 @@ void LogModel::finish(std::uint64_t skippedBytes, bool cut)
     m_summary.cut = cut;
     m_finder.finish([this](const Flight &flight) { addFlight(flight); },
         [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) { place(point, spike, day); });
+    noteRaise();
     m_finished = true;
     // A finished log keeps what it holds, not the room it grew into.
     m_track.shrinkToFit();
@@ -328,13 +338,17 @@ void LogModel::setRules(FlightRules rules)
     m_spikes.clear();
     m_flights.clear();
     m_flightTracks.clear();
-    for (const ViewRecord &kept : all)
+    m_raises.clear();
+    for (const ViewRecord &kept : all) {
         m_finder.addPoint(
             FlightFinder::Point {kept.stamp(), kept.tenths}, [this](const Flight &flight) { addFlight(flight); },
             [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) { place(point, spike, day); });
+        noteRaise();
+    }
     if (m_finished) {
         m_finder.finish([this](const Flight &flight) { addFlight(flight); },
             [this](const FlightFinder::Point &point, bool spike, std::uint32_t day) { place(point, spike, day); });
+        noteRaise();
         m_track.shrinkToFit();
         m_spikes.shrinkToFit();
     }
@@ -362,7 +376,8 @@ QByteArray LogModel::csvFlights(const QByteArray &log) const
 std::size_t LogModel::bytes() const
 {
     return m_track.bytes() + m_spikes.bytes() + m_spikeBits.capacity() * sizeof(std::uint64_t)
-        + m_flights.capacity() * (sizeof(Flight) + sizeof(std::size_t));
+        + m_flights.capacity() * (sizeof(Flight) + sizeof(std::size_t))
+        + m_raises.capacity() * sizeof(RaiseCounter::Raise);
 }
 
 std::size_t LogModel::timeIndexBytes() const

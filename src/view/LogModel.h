@@ -196,6 +196,9 @@ public:
     // continued clock are the next day's.
     [[nodiscard]] bool passedMidnight() const { return m_passedMidnight; }
     [[nodiscard]] const std::vector<Flight> &flights() const { return m_flights; }
+    // Every raise on the ground the signature counts, in log order; none
+    // when no signature is counted.
+    [[nodiscard]] const std::vector<RaiseCounter::Raise> &raises() const { return m_raises; }
     // Where flight i's airborne records lie in the track: [first, end), all
     // in one piece, since a flight never spans a step back of the
     // continued clock.
@@ -231,6 +234,8 @@ public:
 private:
     void place(const FlightFinder::Point &point, bool spike, std::uint32_t day);
     void addFlight(const Flight &flight);
+    // Keeps the raise the last record ended, if it ended one.
+    void noteRaise();
 
     // Calls fn(const ViewRecord &) for every placed record in log order.
     template <typename Fn>
@@ -246,6 +251,7 @@ private:
     Series m_spikes;
     std::vector<Flight> m_flights;
     std::vector<std::size_t> m_flightTracks; // each flight's first airborne record
+    std::vector<RaiseCounter::Raise> m_raises;
     LogSummary m_summary;
     bool m_finished = false;
     Provisional m_provisional;

@@ -56,6 +56,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     , m_spike(heightBox(m_model->rules().spikeTenths, this))
     , m_max(new QSpinBox(this))
     , m_launch(new QSpinBox(this))
+    , m_signature(new QSpinBox(this))
     , m_note(new QLabel(this))
     , m_counts(new QLabel(this))
     , m_flightsModel(new FlightsTableModel(this))
@@ -86,6 +87,16 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     m_launch->setToolTip(tr("The launch height is the highest record from a flight's start to this many seconds "
                             "after it: the motor run plus ten seconds, or ten for a hand or catapult launch."));
     heights->addRow(tr("Launch (s)"), m_launch);
+    // The raises a round asks before a launch, as --signature takes them;
+    // 0 counts none. The raise and the window are the round's, or the
+    // defaults.
+    m_signature->setRange(0, int(maxSignatureWanted));
+    m_signature->setSpecialValueText(tr("none"));
+    m_signature->setValue(int(m_model->rules().signatureWanted));
+    m_signature->setKeyboardTracking(false);
+    m_signature->setToolTip(tr("The raises the round asks for before each launch: the model lifted on the ground "
+                               "and lowered again, each a tick on the chart, counted for the jury."));
+    heights->addRow(tr("Signature (raises)"), m_signature);
     auto *side = new QVBoxLayout(panel);
     side->addLayout(heights);
     side->addWidget(m_note);
@@ -116,6 +127,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     connect(m_spike, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_max, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_launch, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
+    connect(m_signature, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
     // A flight chosen, like a zoom or a pan, stops a live tab following the
     // newest record until View ▸ Follow.
     connect(m_flights->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -148,18 +160,38 @@ LogTab::~LogTab()
 
 void LogTab::rulesEdited()
 {
-    setRules(FlightRules {int(std::lround(m_above->value() * 10)), int(std::lround(m_spike->value() * 10)),
-        std::uint32_t(m_max->value()), std::uint32_t(m_launch->value())});
+    // What the tab does not show, the raise and the signature's window,
+    // stays as the round set it.
+    FlightRules rules = m_model->rules();
+    rules.aboveTenths = int(std::lround(m_above->value() * 10));
+    rules.spikeTenths = int(std::lround(m_spike->value() * 10));
+    rules.roundMaxSeconds = std::uint32_t(m_max->value());
+    rules.launchSeconds = std::uint32_t(m_launch->value());
+    rules.signatureWanted = std::uint32_t(m_signature->value());
+    if (rules.signatureWanted == 0)
+        rules.signatureSeconds = 0;
+    else if (rules.signatureSeconds == 0)
+        rules.signatureSeconds = defaultSignatureSeconds;
+    // A raise as high as a flight's start would start a flight: below it,
+    // or none where no raise fits below it.
+    if (rules.signatureSeconds != 0 && rules.raiseTenths >= rules.aboveTenths) {
+        rules.raiseTenths = rules.aboveTenths - 1;
+        if (rules.raiseTenths < minRaiseTenths)
+            rules.signatureSeconds = rules.signatureWanted = 0;
+    }
+    setRules(rules);
 }
 
 void LogTab::setRules(FlightRules rules)
 {
     m_model->setRules(rules);
-    const QSignalBlocker blockAbove(m_above), blockSpike(m_spike), blockMax(m_max), blockLaunch(m_launch);
+    const QSignalBlocker blockAbove(m_above), blockSpike(m_spike), blockMax(m_max), blockLaunch(m_launch),
+        blockSignature(m_signature);
     m_above->setValue(rules.aboveTenths / 10.0);
     m_spike->setValue(rules.spikeTenths / 10.0);
     m_max->setValue(int(rules.roundMaxSeconds));
     m_launch->setValue(int(rules.launchSeconds));
+    m_signature->setValue(int(rules.signatureWanted));
     m_chart->modelChanged();
     fillFlights();
     emit flightsChanged();

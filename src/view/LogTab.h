@@ -63,6 +63,7 @@ public:
     [[nodiscard]] QDoubleSpinBox *spikeBox() const { return m_spike; }
     [[nodiscard]] QSpinBox *maxBox() const { return m_max; }
     [[nodiscard]] QSpinBox *launchBox() const { return m_launch; }
+    [[nodiscard]] QSpinBox *signatureBox() const { return m_signature; }
 
     // The heights of the rule, in tenths, and the round's maximum: the
     // flights and spikes anew.
@@ -131,6 +132,7 @@ private:
     QDoubleSpinBox *m_spike;
     QSpinBox *m_max;
     QSpinBox *m_launch;
+    QSpinBox *m_signature;
     QLabel *m_note; // a live tab's end and its capture
     QLabel *m_counts;
     FlightsTableModel *m_flightsModel;

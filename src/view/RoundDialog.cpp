@@ -27,6 +27,9 @@ RoundDialog::RoundDialog(const FlyOffSetup &setup, QWidget *parent)
     , m_above(new QDoubleSpinBox(this))
     , m_spike(new QDoubleSpinBox(this))
     , m_launch(new QSpinBox(this))
+    , m_signature(new QSpinBox(this))
+    , m_signatureWindow(new QSpinBox(this))
+    , m_raise(new QDoubleSpinBox(this))
 {
     setWindowTitle(tr("Fly-off round"));
     m_class->setPlaceholderText(tr("F1A"));
@@ -65,7 +68,26 @@ RoundDialog::RoundDialog(const FlyOffSetup &setup, QWidget *parent)
     }
     m_above->setValue(rules.aboveTenths / 10.0);
     m_spike->setValue(rules.spikeTenths / 10.0);
-    for (QWidget *rule : std::initializer_list<QWidget *> {m_max, m_above, m_spike, m_launch}) {
+    m_signature->setRange(0, int(maxSignatureWanted));
+    m_signature->setSpecialValueText(tr("none"));
+    m_signature->setSuffix(tr(" raises"));
+    m_signature->setValue(int(rules.signatureWanted));
+    m_signatureWindow->setRange(int(minSignatureSeconds), int(maxSignatureSeconds));
+    m_signatureWindow->setSuffix(tr(" s before the start"));
+    m_signatureWindow->setValue(int(rules.signatureSeconds ? rules.signatureSeconds : defaultSignatureSeconds));
+    m_raise->setDecimals(1);
+    m_raise->setRange(minRaiseTenths / 10.0, maxRaiseTenths / 10.0);
+    m_raise->setSingleStep(0.1);
+    m_raise->setSuffix(tr(" m or more"));
+    m_raise->setValue(rules.raiseTenths / 10.0);
+    // A raise as high as a flight's start would start a flight.
+    const auto raiseBelowAbove = [this] {
+        m_raise->setMaximum(std::min(maxRaiseTenths / 10.0, m_above->value() - 0.1));
+    };
+    raiseBelowAbove();
+    connect(m_above, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, raiseBelowAbove);
+    for (QWidget *rule :
+        std::initializer_list<QWidget *> {m_max, m_above, m_spike, m_launch, m_signature, m_signatureWindow, m_raise}) {
         rule->setEnabled(m_setRules->isChecked());
         connect(m_setRules, &QCheckBox::toggled, rule, &QWidget::setEnabled);
     }
@@ -85,6 +107,9 @@ RoundDialog::RoundDialog(const FlyOffSetup &setup, QWidget *parent)
     form->addRow(tr("In the air from"), m_above);
     form->addRow(tr("Spike"), m_spike);
     form->addRow(tr("Launch window"), m_launch);
+    form->addRow(tr("Signature"), m_signature);
+    form->addRow(tr("Signature window"), m_signatureWindow);
+    form->addRow(tr("A raise"), m_raise);
     form->addRow(buttons);
 }
 
@@ -105,6 +130,11 @@ FlyOffSetup RoundDialog::setup() const
         rules.launchSeconds = std::uint32_t(m_launch->value());
         rules.aboveTenths = int(std::lround(m_above->value() * 10));
         rules.spikeTenths = int(std::lround(m_spike->value() * 10));
+        rules.signatureWanted = std::uint32_t(m_signature->value());
+        if (rules.signatureWanted != 0) {
+            rules.signatureSeconds = std::uint32_t(m_signatureWindow->value());
+            rules.raiseTenths = int(std::lround(m_raise->value() * 10));
+        }
         setup.rules = rules;
     }
     return setup;

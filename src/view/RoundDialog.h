@@ -37,6 +37,9 @@ private:
     QDoubleSpinBox *m_above;
     QDoubleSpinBox *m_spike;
     QSpinBox *m_launch;
+    QSpinBox *m_signature;
+    QSpinBox *m_signatureWindow;
+    QDoubleSpinBox *m_raise;
 };
 
 #endif
