@@ -78,6 +78,7 @@ private slots:
     void shortFlightKeepsAPixel_data();
     void shortFlightKeepsAPixel();
     void readoutKeepsOffTheMaxLabel();
+    void raisesAreTicked();
 };
 
 void TestChart::initTestCase()
@@ -357,6 +358,46 @@ void TestChart::offChartMarks()
                     .arg(mark.metres)
                     .arg(mark.above ? QStringLiteral("above") : QStringLiteral("below"));
     QCOMPARE(seen.join(QLatin1Char(' ')), marks);
+}
+
+// Each raise of a signature is a tick over its top, the rule's own
+// raises: counted anew with other settings, and none without a signature.
+void TestChart::raisesAreTicked()
+{
+    Points points;
+    for (long t = 0; t < 200; ++t)
+        points.push_back({36000 + t, t == 50 || t == 120 ? 20 : 0});
+    for (long t = 200; t < 260; ++t)
+        points.push_back({36000 + t, 1000});
+    const auto model = modelOf(logOf(points));
+    QVERIFY(model->raises().empty());
+    FlightRules rules;
+    rules.signatureSeconds = 300;
+    rules.signatureWanted = 2;
+    model->setRules(rules);
+    QCOMPARE(model->raises().size(), std::size_t(2));
+    QCOMPARE(model->raises()[0].clock, 36050U);
+    QCOMPARE(model->raises()[1].tenths, 20);
+    QCOMPARE(model->flights().at(0).raises, 2U);
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.setModel(model.get());
+    chart.setRange(36000, 36200, -5, 10);
+    const QImage image = chart.viewport()->grab().toImage();
+    const auto orange = [&image](QPoint at) {
+        for (int dy = -14; dy <= -4; ++dy) {
+            const QColor c = image.pixelColor(at + QPoint(0, dy));
+            if (c.red() > 180 && c.green() > 60 && c.green() < 120 && c.blue() < 60)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(orange(viewPoint(chart, 36050, 2)));
+    QVERIFY(orange(viewPoint(chart, 36120, 2)));
+    QVERIFY(!orange(viewPoint(chart, 36085, 2)));
+    rules.raiseTenths = 25;
+    model->setRules(rules);
+    QVERIFY(model->raises().empty());
 }
 
 QTEST_MAIN(TestChart)

@@ -123,6 +123,7 @@ private slots:
     void resultsPageAsAltlogs();
     void roundRulesForEveryLog();
     void rankedFlightShownInCompare();
+    void signatureMarkedForTheJury();
 
 private:
     // Two logs of three flights each, open in window with a maximum of
@@ -757,6 +758,72 @@ void TestFlyoff::rankedFlightShownInCompare()
     QCOMPARE(curve.flight, round.flightOf(1));
     QCOMPARE(compare->chart()->maxLine(), 148U);
     QVERIFY(compare->chart()->widestRange().right() >= 148);
+}
+
+// A round that asks for a signature: each log's raises are counted, a row
+// short of them is marked and keeps its place, the csv is altlog's with the
+// same options, the round is remembered with it, and the sheet and its
+// cards show the count, the mark and the window before the launch.
+void TestFlyoff::signatureMarkedForTheJury()
+{
+    freshLogbook();
+    const auto forget = qScopeGuard([] { (void)FlyOffSetup().save(); });
+    const QStringList logs {writeFile(m_dir.filePath(QStringLiteral("three raises.log")), loggen::signedFlight(3)),
+        writeFile(m_dir.filePath(QStringLiteral("two raises.log")), loggen::signedFlight(2))};
+    MainWindow window;
+    QVERIFY(openAndWait(window, logs));
+    CompareTab *compare = window.showCompare();
+    compare->showFlyOff();
+    FlyOffSetup setup;
+    FlightRules rules;
+    rules.roundMaxSeconds = 120;
+    rules.signatureWanted = 3;
+    rules.signatureSeconds = 240;
+    rules.raiseTenths = 18;
+    setup.rules = rules;
+    setup.header.round = QStringLiteral("Fly-off 1");
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    emit compare->flyOff()->setupChosen(setup);
+    QCOMPARE(window.tab(0)->model().raises().size(), std::size_t(3));
+    QCOMPARE(window.tab(1)->model().raises().size(), std::size_t(2));
+    QCOMPARE(window.tab(1)->signatureBox()->value(), 3);
+
+    const FlyOffRound &round = compare->flyOff()->round();
+    QVERIFY2(round.refusal().isEmpty(), qPrintable(round.refusal()));
+    QStringList args {QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--max=120"),
+        QStringLiteral("--raise=1.8"), QStringLiteral("--signature-window=240"), QStringLiteral("--signature=3"),
+        QStringLiteral("--rank"), QStringLiteral("--")};
+    for (const QString &log : logs)
+        args << QFileInfo(log).absoluteFilePath();
+    const QByteArray expected = altlogOutput(args);
+    QCOMPARE(round.csv(), expected);
+    QVERIFY2(expected.contains(",3,9.03388889,9.05611111,yes\n") && expected.contains(",2,9.03388889,9.04500000,no\n"),
+        expected.constData());
+    QVERIFY2(round.command().contains(QStringLiteral("--signature=3")), qPrintable(round.command()));
+    // Equal heights share the first place: the mark moves neither.
+    const QAbstractItemModel *table = compare->flyOff()->table()->model();
+    QCOMPARE(table->rowCount(), 2);
+    const int signature = compare->flyOff()->tableModel()->columnOf("signature");
+    QVERIFY(signature >= 0);
+    const QString mark = QStringLiteral("a signature of 2 raises, 3 asked: the jury decides");
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(table->index(row, FlyOffTableModel::Rank).data().toString(), QStringLiteral("1"));
+        const bool short_ = table->index(row, signature).data().toString() == QStringLiteral("2");
+        QCOMPARE(table->index(row, table->columnCount() - 1).data().toString().contains(mark), short_);
+    }
+
+    const FlyOffSetup kept = FlyOffSetup::load();
+    QVERIFY(kept.rules);
+    QCOMPARE(kept.rules->signatureWanted, 3U);
+    QCOMPARE(kept.rules->signatureSeconds, 240U);
+    QCOMPARE(kept.rules->raiseTenths, 18);
+
+    const QString pdf = m_dir.filePath(QStringLiteral("signature.pdf"));
+    QVERIFY(window.exporter()->write(Exporter::FlyOffSheet, pdf));
+    const QString all = pdfText(pdf).simplified();
+    for (const QString &want : {QStringLiteral("signature"), mark,
+             QStringLiteral("the signature is 3 raises of at least 1.8 m in the 240 s before the start")})
+        QVERIFY2(all.contains(want), qPrintable(want));
 }
 
 QTEST_MAIN(TestFlyoff)

@@ -36,8 +36,8 @@ FlyOffSetup FlyOffSetup::load()
             = std::uint32_t(within(settings.value(QStringLiteral("max")).toInt(), 0, int(maxRoundMaxSeconds), 0));
         rules.launchSeconds
             = std::uint32_t(within(settings.value(QStringLiteral("launch")).toInt(), 0, int(maxLaunchSeconds), 0));
-        rules.signatureWanted = std::uint32_t(
-            within(settings.value(QStringLiteral("signature")).toInt(), 0, int(maxSignatureWanted), 0));
+        rules.signatureWanted
+            = std::uint32_t(within(settings.value(QStringLiteral("signature")).toInt(), 0, int(maxSignatureWanted), 0));
         if (rules.signatureWanted != 0) {
             rules.signatureSeconds = std::uint32_t(within(settings.value(QStringLiteral("signatureWindow")).toInt(),
                 int(minSignatureSeconds), int(maxSignatureSeconds), int(defaultSignatureSeconds)));

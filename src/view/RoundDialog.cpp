@@ -81,9 +81,8 @@ RoundDialog::RoundDialog(const FlyOffSetup &setup, QWidget *parent)
     m_raise->setSuffix(tr(" m or more"));
     m_raise->setValue(rules.raiseTenths / 10.0);
     // A raise as high as a flight's start would start a flight.
-    const auto raiseBelowAbove = [this] {
-        m_raise->setMaximum(std::min(maxRaiseTenths / 10.0, m_above->value() - 0.1));
-    };
+    const auto raiseBelowAbove
+        = [this] { m_raise->setMaximum(std::min(maxRaiseTenths / 10.0, m_above->value() - 0.1)); };
     raiseBelowAbove();
     connect(m_above, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, raiseBelowAbove);
     for (QWidget *rule :

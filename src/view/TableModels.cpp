@@ -104,12 +104,12 @@ void FlightsTableModel::setFlights(const std::vector<Flight> *flights, unsigned 
     // What a flier reads first: the flight, its start as a clock time, how
     // long it flew and how high, and with a maximum whether it was flown
     // and the height there; then whether it landed, and the hours.
-    m_columns
-        = flightColumns({{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false},
-                            {"max_height", false}, {"maxed", false}, {"height_at_max", false}, {"launch_height", false},
-                            {"launch_height_hours", true}, {"landed", false}, {"start_hours", false},
-                            {"end_hours", false}, {"max_altitude_hours", false}, {"ground", false}},
-            settings);
+    m_columns = flightColumns(
+        {{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false}, {"max_height", false},
+            {"maxed", false}, {"height_at_max", false}, {"launch_height", false}, {"launch_height_hours", true},
+            {"signature", false}, {"signature_ok", false}, {"signature_first_hours", true}, {"landed", false},
+            {"start_hours", false}, {"end_hours", false}, {"max_altitude_hours", false}, {"ground", false}},
+        settings);
     endResetModel();
 }
 
@@ -258,10 +258,11 @@ void CompareTableModel::setRows(std::vector<Row> rows, unsigned settings)
     beginResetModel();
     m_rows = std::move(rows);
     m_settings = settings;
-    m_columns = flightColumns(
-        {{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false}, {"max_height", false},
-            {"maxed", false}, {"height_at_max", false}, {"launch_height", false}, {"launch_height_hours", true}},
-        settings);
+    m_columns
+        = flightColumns({{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false},
+                            {"max_height", false}, {"maxed", false}, {"height_at_max", false}, {"launch_height", false},
+                            {"launch_height_hours", true}, {"signature", false}, {"signature_ok", false}},
+            settings);
     endResetModel();
 }
 
@@ -354,8 +355,9 @@ void FlyOffTableModel::setRound(const FlyOffRound *round)
     beginResetModel();
     m_round = round && round->refusal().isEmpty() ? round : nullptr;
     m_columns = m_round
-        ? flightColumns({{"flight", false}, {"start_hours", true}, {"duration", false}, {"maxed", false},
-                            {"height_at_max", false}, {"height_at_max_rounded", false}},
+        ? flightColumns(
+            {{"flight", false}, {"start_hours", true}, {"duration", false}, {"maxed", false}, {"height_at_max", false},
+                {"height_at_max_rounded", false}, {"signature", false}, {"signature_ok", false}},
             m_round->settings())
         : std::vector<FlightColumn>();
     endResetModel();
