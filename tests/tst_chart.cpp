@@ -384,12 +384,14 @@ void TestChart::raisesAreTicked()
     chart.setModel(model.get());
     chart.setRange(36000, 36200, -5, 10);
     const QImage image = chart.viewport()->grab().toImage();
+    // Within a pixel or two of the top's column: the tick is antialiased.
     const auto orange = [&image](QPoint at) {
-        for (int dy = -14; dy <= -4; ++dy) {
-            const QColor c = image.pixelColor(at + QPoint(0, dy));
-            if (c.red() > 180 && c.green() > 60 && c.green() < 120 && c.blue() < 60)
-                return true;
-        }
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -14; dy <= -4; ++dy) {
+                const QColor c = image.pixelColor(at + QPoint(dx, dy));
+                if (c.red() > 180 && c.green() > 60 && c.green() < 120 && c.blue() < 60)
+                    return true;
+            }
         return false;
     };
     QVERIFY(orange(viewPoint(chart, 36050, 2)));

@@ -4,6 +4,7 @@
 // rule, reported as they land.
 
 #include "CliFixture.h"
+#include "LogGen.h"
 #include "Pty.h"
 #include "Termios.h"
 
@@ -127,6 +128,41 @@ void TestFlightsrun::flights_data()
         << QByteArrayList {"-F", "--m=2400", sample}
         << "examples/flight.log\n" + maxHeader + maxRow + "     yes          82.600\n  1 flight, 1 spike, 1 max\n";
     QTest::newRow("--max without --flights changes nothing") << QByteArrayList {"--max=180", m_log} << m_report;
+
+    // The signature: a ground at 0 m a record a second from 0:00:00, raises
+    // of 2.0 m topping 301 s and 299 s before a minute's flight at 400 s.
+    std::string raised;
+    loggen::Fields f;
+    for (long t = 0; t < 470; ++t) {
+        loggen::setTime(f, t);
+        loggen::setAltitude(f, t >= 400 && t < 460 ? 100.0 : t == 99 || t == 101 ? 2.0 : 0.0);
+        raised += loggen::syncRun() + loggen::record(f);
+    }
+    const QByteArray raises = path("raises.log");
+    QVERIFY(writeFile(raises, raised));
+    const QByteArray sigCsv = "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,"
+                              "max_altitude_hours,max_height,records,spikes,signature,signature_first_hours,"
+                              "signature_last_hours";
+    const QByteArray sigRow = raises + ",1,0.11111111,0.12750000,59,61,1,0.000,100.000,0.11111111,100.000,60,0,";
+    QTest::newRow("--signature=1 alone: the default window of 300 s takes the raise 299 s before, not 301 s")
+        << QByteArrayList {"-F", "-f", "csv", "--signature=1", raises}
+        << sigCsv + ",signature_ok\n" + sigRow + "1,0.02805556,0.02805556,yes\n";
+    QTest::newRow("--signature-window=302 alone: both, and no verdict without a number asked") << QByteArrayList {
+        "-F", "-f", "csv", "--signature-window=302", raises} << sigCsv + "\n" + sigRow + "2,0.02750000,0.02805556\n";
+    QTest::newRow("--raise alone counts with the defaults; text's columns last")
+        << QByteArrayList {"-F", "--raise=2.0", raises}
+        << raises
+            + "\n  flight        start          end  duration   at most  max height           at    ground  landed  "
+              "signature  first raise   last raise\n       1   0.11111111   0.12750000      0:59      1:01     "
+              "100.000   0.11111111     0.000     yes          1   0.02805556   0.02805556\n  1 flight, 0 spikes\n";
+    QTest::newRow("--raise above the raises: none, their times absent")
+        << QByteArrayList {"-F", "-f", "json", "--raise=2.1", raises}
+        << "{\"duration\":59,\"duration_max\":61,\"end_hours\":0.1275,\"flight\":1,\"ground\":0,\"landed\":1,"
+           "\"log\":\""
+            + raises
+            + "\",\"max_altitude\":100,\"max_altitude_hours\":0.11111111,\"max_height\":100,\"records\":60,"
+              "\"signature\":0,\"signature_first_hours\":null,\"signature_last_hours\":null,\"spikes\":0,"
+              "\"start_hours\":0.11111111}\n";
 }
 
 void TestFlightsrun::flights()

@@ -115,6 +115,15 @@ void TestSignature::raises_data()
     QTest::newRow("two raises run together, not back within half between: one")
         << beforeLaunch(0, 400, {{150, 20}, {151, 8}, {152, 20}}) << 15 << 300 << 2 << 0 << QByteArray("1 150..150 no")
         << QByteArray("a signature of 1 raise, 2 asked: the jury decides");
+    {
+        // A logger sampling faster than its clock: four records at 150 s.
+        Track sameSecond = beforeLaunch(0, 400);
+        const auto at
+            = std::find_if(sameSecond.begin(), sameSecond.end(), [](const ModelPoint &p) { return p.seconds == 150; });
+        sameSecond.insert(at, {{150, 20}, {150, 0}, {150, 20}});
+        QTest::newRow("two raises within one second count twice")
+            << sameSecond << 15 << 300 << 2 << 0 << QByteArray("2 150..150 yes") << none;
+    }
     QTest::newRow("back to 0.7 m is back: two") << beforeLaunch(0, 400, {{150, 20}, {151, 7}, {152, 20}}) << 15 << 300
                                                 << 2 << 0 << QByteArray("2 150..152 yes") << none;
     {
@@ -310,6 +319,12 @@ void TestSignature::fields()
     QVERIFY(!hasField(*ok, fieldWithSignature));
     QVERIFY(hasField(*ok, fieldWithSignature | fieldWithSignatureWanted));
     QVERIFY(!hasField(*flightField("signature"), 0));
+    // A table sorted by it puts yes first, then unknown, then no.
+    Flight yes = one, unknown = one;
+    yes.raises = 3;
+    unknown.signatureCovered = false;
+    QVERIFY(ok->order(yes) > ok->order(unknown));
+    QVERIFY(ok->order(unknown) > ok->order(one));
 }
 
 void TestSignature::marks_data()

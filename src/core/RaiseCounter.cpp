@@ -11,8 +11,9 @@ RaiseCounter::RaiseCounter(const FlightRules &rules)
 
 void RaiseCounter::broken(const RulePoint &point, Gap gap)
 {
+    // No raise spans a break: none ends before the next low record, which
+    // starts the next lift afresh.
     m_haveLow = false;
-    m_lifted = false;
     m_unbrokenFrom = point.seconds;
     m_fromLogStart = !m_any;
     m_sinceLanding = false;
@@ -92,9 +93,8 @@ void RaiseCounter::takeOff(Flight &flight, const RulePoint &point, Gap gap)
     flight.unbrokenSeconds = point.seconds - m_unbrokenFrom;
     flight.unbrokenFromLogStart = m_fromLogStart;
     flight.signatureCovered = m_sinceLanding || flight.unbrokenSeconds >= m_window;
-    // Whatever comes next is after this flight.
+    // The raises after it are the next flight's. The ground comes back by
+    // a landing or after a break, which both start the lift afresh.
     m_front = m_end;
     m_count = 0;
-    m_haveLow = false;
-    m_lifted = false;
 }
