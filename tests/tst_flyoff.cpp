@@ -124,6 +124,8 @@ private slots:
     void roundRulesForEveryLog();
     void rankedFlightShownInCompare();
     void signatureMarkedForTheJury();
+    void signatureSettingsReadBack_data();
+    void signatureSettingsReadBack();
 
 private:
     // Two logs of three flights each, open in window with a maximum of
@@ -812,6 +814,7 @@ void TestFlyoff::signatureMarkedForTheJury()
         QCOMPARE(table->index(row, table->columnCount() - 1).data().toString().contains(mark), short_);
     }
 
+    QVERIFY2(setup.save(), "the round's read-back differs from what was saved");
     const FlyOffSetup kept = FlyOffSetup::load();
     QVERIFY(kept.rules);
     QCOMPARE(kept.rules->signatureWanted, 3U);
@@ -824,6 +827,49 @@ void TestFlyoff::signatureMarkedForTheJury()
     for (const QString &want : {QStringLiteral("signature"), mark,
              QStringLiteral("the signature is 3 raises of at least 1.8 m in the 240 s before the start")})
         QVERIFY2(all.contains(want), qPrintable(want));
+}
+
+void TestFlyoff::signatureSettingsReadBack_data()
+{
+    QTest::addColumn<int>("above");
+    QTest::addColumn<int>("raise");
+    QTest::addColumn<int>("wanted");
+    QTest::addColumn<int>("keptRaise"); // 0: no signature counted
+
+    QTest::newRow("as saved") << 50 << 20 << 3 << 20;
+    QTest::newRow("a raise just below the flight's height is kept") << 20 << 19 << 3 << 19;
+    QTest::newRow("a raise above it, edited by hand: the default raise") << 20 << 21 << 3 << 15;
+    QTest::newRow("no raise fits below the flight's height: none counted") << 5 << 4 << 3 << 0;
+    QTest::newRow("a raise out of range: the default") << 50 << 60 << 3 << 15;
+}
+
+// A round's signature as the next run reads it: what the rule could not
+// take falls back to what it can, never to a raise that starts a flight.
+void TestFlyoff::signatureSettingsReadBack()
+{
+    QFETCH(int, above);
+    QFETCH(int, raise);
+    QFETCH(int, wanted);
+    QFETCH(int, keptRaise);
+    const auto forget = qScopeGuard([] { (void)FlyOffSetup().save(); });
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("flyOffRound"));
+        settings.setValue(QStringLiteral("rulesSet"), true);
+        settings.setValue(QStringLiteral("above"), above);
+        settings.setValue(QStringLiteral("spike"), 500);
+        settings.setValue(QStringLiteral("max"), 120);
+        settings.setValue(QStringLiteral("signature"), wanted);
+        settings.setValue(QStringLiteral("signatureWindow"), 200);
+        settings.setValue(QStringLiteral("raise"), raise);
+    }
+    const FlyOffSetup kept = FlyOffSetup::load();
+    QVERIFY(kept.rules);
+    QCOMPARE(kept.rules->signatureWanted, keptRaise ? std::uint32_t(wanted) : 0U);
+    QCOMPARE(kept.rules->signatureSeconds, keptRaise ? 200U : 0U);
+    if (keptRaise)
+        QCOMPARE(kept.rules->raiseTenths, keptRaise);
+    QVERIFY(kept.save());
 }
 
 QTEST_MAIN(TestFlyoff)
