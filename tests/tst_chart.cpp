@@ -79,6 +79,7 @@ private slots:
     void shortFlightKeepsAPixel();
     void readoutKeepsOffTheMaxLabel();
     void raisesAreTicked();
+    void launchPeakPastMidnight();
 };
 
 void TestChart::initTestCase()
@@ -400,6 +401,44 @@ void TestChart::raisesAreTicked()
     rules.raiseTenths = 25;
     model->setRules(rules);
     QVERIFY(model->raises().empty());
+}
+
+// A launch peak past midnight is drawn where its record is, on the
+// continued clock, not a day earlier; and only where a flight has one.
+void TestChart::launchPeakPastMidnight()
+{
+    Points points;
+    for (long t = 86340; t < 86395; ++t)
+        points.push_back({t, 0});
+    // Launched at 23:59:55, the top at 0:00:05.
+    for (long t = 86395; t < 86480; ++t)
+        points.push_back({t % 86400, t == 86405 ? 600 : 300});
+    for (long t = 86480; t < 86490; ++t)
+        points.push_back({t % 86400, 0});
+    const auto model = modelOf(logOf(points));
+    FlightRules rules;
+    rules.launchSeconds = 20;
+    model->setRules(rules);
+    QCOMPARE(model->flights().size(), std::size_t(1));
+    QVERIFY(model->flights()[0].hasLaunch);
+    QCOMPARE(model->flights()[0].launchAtClock(), 86405U);
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.setModel(model.get());
+    chart.setRange(86380, 86430, 0, 70);
+    const QImage image = chart.viewport()->grab().toImage();
+    // The triangle's purple, just over the peak.
+    const auto purple = [&image](QPoint at) {
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -11; dy <= -4; ++dy) {
+                const QColor c = image.pixelColor(at + QPoint(dx, dy));
+                if (c.red() > 80 && c.red() < 130 && c.green() < 90 && c.blue() > 120)
+                    return true;
+            }
+        return false;
+    };
+    QVERIFY(purple(viewPoint(chart, 86405, 60)));
+    QVERIFY(!purple(viewPoint(chart, 86395, 30)));
 }
 
 QTEST_MAIN(TestChart)

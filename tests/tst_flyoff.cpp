@@ -815,6 +815,17 @@ void TestFlyoff::signatureMarkedForTheJury()
     }
 
     QVERIFY2(setup.save(), "the round's read-back differs from what was saved");
+    // A raise as high as a log's In the air from would start a flight: the
+    // tab keeps it just below.
+    window.tab(1)->aboveBox()->setValue(1.8);
+    QCOMPARE(window.tab(1)->model().rules().raiseTenths, 17);
+    QCOMPARE(window.tab(1)->model().rules().signatureWanted, 3U);
+    // Back at 5.0 m, it counts raises of 1.7 m, the other log 1.8 m: they
+    // rank without the signature's columns, each row keeping its own mark.
+    window.tab(1)->aboveBox()->setValue(5.0);
+    QCOMPARE(window.tab(1)->model().rules().raiseTenths, 17);
+    QVERIFY2(compare->flyOff()->round().refusal().isEmpty(), qPrintable(compare->flyOff()->round().refusal()));
+    QCOMPARE(compare->flyOff()->round().settings() & fieldWithSignature, 0U);
     const FlyOffSetup kept = FlyOffSetup::load();
     QVERIFY(kept.rules);
     QCOMPARE(kept.rules->signatureWanted, 3U);
