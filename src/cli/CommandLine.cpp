@@ -379,8 +379,8 @@ CommandLine parseCommandLine(int argc, char *argv[])
             return line;
         }
     }
-    FlightRules &rules = line.options.flightRules;
     if (signature) {
+        FlightRules &rules = line.options.flightRules;
         if (rules.signatureSeconds == 0)
             rules.signatureSeconds = defaultSignatureSeconds;
         // A raise as high as a flight's start would start a flight instead.

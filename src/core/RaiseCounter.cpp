@@ -83,12 +83,12 @@ void RaiseCounter::takeOff(Flight &flight, const RulePoint &point, Gap gap)
     flight.signatureWanted = m_wanted;
     flight.raises = m_count;
     if (m_count > 0) {
-        const Raise &first = m_seconds[m_front & mask].raise;
-        const Raise &last = m_seconds[(m_end - 1) & mask].raise;
-        flight.firstRaiseSeconds = first.stamp;
-        flight.firstRaiseDay = first.day;
-        flight.lastRaiseSeconds = last.stamp;
-        flight.lastRaiseDay = last.day;
+        const Raise &oldest = m_seconds[m_front & mask].raise;
+        const Raise &newest = m_seconds[(m_end - 1) & mask].raise;
+        flight.firstRaiseSeconds = oldest.stamp;
+        flight.firstRaiseDay = oldest.day;
+        flight.lastRaiseSeconds = newest.stamp;
+        flight.lastRaiseDay = newest.day;
     }
     flight.unbrokenSeconds = point.seconds - m_unbrokenFrom;
     flight.unbrokenFromLogStart = m_fromLogStart;

@@ -130,9 +130,9 @@ void LogModel::append(const AltData &record)
 void LogModel::noteRaise()
 {
     // A record ends at most one raise: the low one after its top.
-    const RaiseCounter *raises = m_finder.raises();
-    if (raises && raises->found() > m_raises.size())
-        m_raises.push_back(raises->last());
+    const RaiseCounter *counter = m_finder.raises();
+    if (counter && counter->found() > m_raises.size())
+        m_raises.push_back(counter->last());
 }
 
 void LogModel::reserve(std::size_t records)
