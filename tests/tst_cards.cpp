@@ -4,6 +4,7 @@
 
 #include "ViewSupport.h"
 
+#include "CardText.h"
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "Decimation.h"
@@ -19,7 +20,6 @@
 #include "PortClaim.h"
 #include "PortController.h"
 #include "PortDialog.h"
-#include "TableModels.h"
 #include "ViewArguments.h"
 #include <QBuffer>
 #include <QComboBox>

@@ -7,6 +7,7 @@
 
 #include "CompareChart.h"
 #include "CompareTab.h"
+#include "CompareTableModel.h"
 #include "Decimation.h"
 #include "Exporter.h"
 #include "FlightCards.h"
@@ -20,7 +21,6 @@
 #include "PortClaim.h"
 #include "PortController.h"
 #include "PortDialog.h"
-#include "TableModels.h"
 #include "ViewArguments.h"
 #include <QBuffer>
 #include <QComboBox>

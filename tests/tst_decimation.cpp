@@ -23,7 +23,6 @@
 #include "PortClaim.h"
 #include "PortController.h"
 #include "PortDialog.h"
-#include "TableModels.h"
 #include "ViewArguments.h"
 #include <QBuffer>
 #include <QComboBox>

@@ -11,6 +11,7 @@
 #include "Exporter.h"
 #include "FlyOffPanel.h"
 #include "FlyOffRound.h"
+#include "FlyOffTableModel.h"
 #include "LiveLink.h"
 #include "LogTab.h"
 #include "TextFormat.h"

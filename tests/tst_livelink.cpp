@@ -27,7 +27,6 @@
 #include "PortClaim.h"
 #include "PortController.h"
 #include "PortDialog.h"
-#include "TableModels.h"
 #include "ViewArguments.h"
 #include <QAction>
 #include <QBuffer>

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 
+#include "CardText.h"
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "Decimation.h"
@@ -14,6 +15,7 @@
 #include "FlightCards.h"
 #include "FlightChart.h"
 #include "FlightFields.h"
+#include "FlightsTableModel.h"
 #include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogModel.h"
@@ -22,7 +24,6 @@
 #include "PortClaim.h"
 #include "PortController.h"
 #include "PortDialog.h"
-#include "TableModels.h"
 #include "ViewArguments.h"
 #include <QBuffer>
 #include <QComboBox>

@@ -23,7 +23,6 @@
 #include "PortController.h"
 #include "PortDialog.h"
 #include "RecentFiles.h"
-#include "TableModels.h"
 #include "ViewArguments.h"
 #include <QBuffer>
 #include <QComboBox>

@@ -12,6 +12,7 @@
 #include "LogTab.h"
 #include "LogbookTab.h"
 #include "ShownName.h"
+#include "WriteFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -19,19 +20,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <algorithm>
-
-bool writeFile(const QString &path, const QByteArray &bytes, QString &reason)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        reason = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 namespace {
 

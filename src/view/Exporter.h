@@ -10,10 +10,6 @@
 class QTabWidget;
 class QWidget;
 
-// Writes bytes to path whole or not at all: a file that was there stays as
-// it was if the write fails. false, with the system's reason, if not.
-bool writeFile(const QString &path, const QByteArray &bytes, QString &reason);
-
 // File ▸ Export: the current tab's records, flights, picture or flight
 // cards written to a file the user names, from one table of the exports.
 class Exporter : public QObject

@@ -4,9 +4,11 @@
 
 #include "FlightChart.h"
 #include "FlightFields.h"
+#include "FlightsTableModel.h"
 #include "LiveLink.h"
 #include "LiveSource.h"
-#include "TableModels.h"
+#include "SummaryTableModel.h"
+#include "TableView.h"
 #include "TextFormat.h"
 
 #include <QDoubleSpinBox>

@@ -332,11 +332,23 @@ void MainWindow::logsChanged()
 {
     if (!m_compare)
         return;
-    std::vector<const LogTab *> logs;
-    for (int i = 0; i < m_tabs->count(); ++i)
-        if (const LogTab *log = tab(i))
-            logs.push_back(log);
-    m_compare->setLogs(logs);
+    std::vector<ComparedLog> logs;
+    std::vector<FlyOffLog> entered;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const LogTab *log = tab(i);
+        if (!log)
+            continue;
+        logs.push_back({log->name(), log->path(), &log->model(), log->fieldSettings()});
+        // The fly-off ranks a port's log as its capture holds it.
+        FlyOffLog shown {log->path(), log->isStream(), false, &log->model(), log->digest()};
+        if (const LiveLink *link = log->link()) {
+            shown.live = link->isOpen();
+            shown.path = link->captureWhole() ? link->capturePath() : link->path();
+            shown.stream = !link->captureWhole();
+        }
+        entered.push_back(std::move(shown));
+    }
+    m_compare->setLogs(std::move(logs), std::move(entered));
 }
 
 void MainWindow::loadStarted(const QString &path, qint64 size)

@@ -3,12 +3,12 @@
 #include "PortController.h"
 
 #include "CaptureJoin.h"
-#include "Exporter.h"
 #include "LinkSettings.h"
 #include "LiveLink.h"
 #include "LogTab.h"
 #include "PortClaim.h"
 #include "PortDialog.h"
+#include "WriteFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -13,15 +13,16 @@
 #include "Pty.h"
 
 #include "CompareTab.h"
+#include "CompareTableModel.h"
 #include "FlightChart.h"
 #include "FlightFields.h"
+#include "FlightsTableModel.h"
 #include "LiveLink.h"
 #include "LogLoader.h"
 #include "LogModel.h"
 #include "Logbook.h"
 #include "MainWindow.h"
 #include "PortController.h"
-#include "TableModels.h"
 
 #include <QApplication>
 #include <QBuffer>

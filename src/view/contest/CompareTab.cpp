@@ -5,10 +5,8 @@
 #include "CompareChart.h"
 #include "CsvFormat.h"
 #include "FlyOffPanel.h"
-#include "LiveLink.h"
 #include "LogModel.h"
-#include "LogTab.h"
-#include "TableModels.h"
+#include "TableView.h"
 #include "TextFormat.h"
 
 #include <QFile>
@@ -79,10 +77,14 @@ CompareTab::~CompareTab()
     m_chart->setCurves({}, false);
 }
 
+CompareTab::Key CompareTab::keyOf(const LogModel *model, std::size_t flight)
+{
+    return {model, model->validIndexOfTrack(model->flightTop(flight))};
+}
+
 CompareTab::Key CompareTab::keyOf(const CompareTableModel::Row &row) const
 {
-    const LogModel &model = row.tab->model();
-    return {row.tab, model.validIndexOfTrack(model.flightTop(row.flight))};
+    return keyOf(m_model->logOf(row).model, row.flight);
 }
 
 void CompareTab::showFlyOff()
@@ -90,51 +92,39 @@ void CompareTab::showFlyOff()
     m_lower->setCurrentWidget(m_flyOff);
 }
 
-void CompareTab::setLogs(const std::vector<const LogTab *> &logs)
+void CompareTab::setLogs(std::vector<ComparedLog> logs, std::vector<FlyOffLog> entered)
 {
     // Each checked flight found again by its top: a look-up per check, not
     // a pass over every flight's records.
-    std::map<std::pair<const LogTab *, std::size_t>, std::size_t> checkedFlights; // log, flight: colour
+    std::map<std::pair<const LogModel *, std::size_t>, std::size_t> checkedFlights; // log, flight: colour
     std::map<Key, std::size_t> kept;
     for (const auto &[key, colour] : m_checked) {
-        if (std::find(logs.begin(), logs.end(), key.first) == logs.end())
+        const LogModel *model = key.first;
+        if (std::none_of(logs.begin(), logs.end(), [model](const ComparedLog &log) { return log.model == model; }))
             continue;
-        const LogModel &model = key.first->model();
-        const long top = model.trackIndexOfValid(key.second);
-        const long flight = top < 0 ? -1 : model.flightOfTrack(std::size_t(top));
+        const long top = model->trackIndexOfValid(key.second);
+        const long flight = top < 0 ? -1 : model->flightOfTrack(std::size_t(top));
         if (flight < 0)
             continue;
         // Its new top, which a change of the spike height may have moved.
-        const CompareTableModel::Row row {key.first, std::size_t(flight), true};
-        if (checkedFlights.emplace(std::pair(key.first, std::size_t(flight)), colour).second)
-            kept.emplace(keyOf(row), colour);
+        if (checkedFlights.emplace(std::pair(model, std::size_t(flight)), colour).second)
+            kept.emplace(keyOf(model, std::size_t(flight)), colour);
     }
     m_checked = std::move(kept);
     std::vector<CompareTableModel::Row> rows;
     unsigned settings = 0;
-    for (const LogTab *tab : logs) {
-        settings |= tab->fieldSettings();
-        const auto &flights = tab->model().flights();
-        for (std::size_t i = 0; i < flights.size(); ++i)
-            rows.push_back({tab, i, checkedFlights.count({tab, i}) != 0});
+    for (std::size_t log = 0; log < logs.size(); ++log) {
+        const LogModel *model = logs[log].model;
+        settings |= logs[log].settings;
+        const std::size_t flights = model->flights().size();
+        for (std::size_t i = 0; i < flights; ++i)
+            rows.push_back({log, i, checkedFlights.count({model, i}) != 0});
     }
     // The chart first lets go of curves whose log may be gone.
     m_chart->setCurves({}, false);
-    m_model->setRows(std::move(rows), settings);
+    m_model->setRows(std::move(logs), std::move(rows), settings);
     m_table->resizeColumnsToContents();
     showChecked(false);
-    // The fly-off ranks the same logs: a port's as its capture holds it.
-    std::vector<FlyOffLog> entered;
-    entered.reserve(logs.size());
-    for (const LogTab *tab : logs) {
-        FlyOffLog log {tab->path(), tab->isStream(), false, &tab->model(), tab->digest()};
-        if (const LiveLink *link = tab->link()) {
-            log.live = link->isOpen();
-            log.path = link->captureWhole() ? link->capturePath() : link->path();
-            log.stream = !link->captureWhole();
-        }
-        entered.push_back(log);
-    }
     m_flyOff->setLogs(std::move(entered));
 }
 
@@ -147,7 +137,7 @@ bool CompareTab::showRanked(int entry)
     const std::size_t flight = round.flightOf(std::size_t(entry));
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const CompareTableModel::Row &r = m_model->row(row);
-        if (&r.tab->model() != model || r.flight != flight)
+        if (m_model->logOf(r).model != model || r.flight != flight)
             continue;
         if (!r.checked)
             setChecked(m_sorted->mapFromSource(m_model->index(row, 0)).row(), true);
@@ -182,8 +172,9 @@ void CompareTab::showChecked(bool refit)
     std::vector<CompareCurve> curves;
     for (const int row : checkedRows()) {
         const CompareTableModel::Row &r = m_model->row(row);
-        const Flight &flight = r.tab->model().flights()[r.flight];
-        curves.push_back({&r.tab->model(), r.flight, QStringLiteral("%1 #%2").arg(r.tab->name()).arg(flight.number),
+        const ComparedLog &log = m_model->logOf(r);
+        const Flight &flight = log.model->flights()[r.flight];
+        curves.push_back({log.model, r.flight, QStringLiteral("%1 #%2").arg(log.name).arg(flight.number),
             comparePen(m_checked.at(keyOf(r)))});
     }
     // The round's maximum, where every flight shown was read with one.
@@ -204,12 +195,13 @@ QByteArray CompareTab::csvChecked() const
     if (rows.empty())
         return {};
     const unsigned settings = std::accumulate(rows.begin(), rows.end(), 0U,
-        [this](unsigned all, int row) { return all | m_model->row(row).tab->fieldSettings(); });
+        [this](unsigned all, int row) { return all | m_model->logOf(m_model->row(row)).settings; });
     QByteArray text = csvFlightsHeader(settings);
     // A log without a maximum leaves its columns empty.
     for (const int row : rows) {
         const CompareTableModel::Row &r = m_model->row(row);
-        text += csvFlightRow(QFile::encodeName(r.tab->path()), r.tab->model().flights()[r.flight], settings);
+        const ComparedLog &log = m_model->logOf(r);
+        text += csvFlightRow(QFile::encodeName(log.path), log.model->flights()[r.flight], settings);
     }
     return text;
 }

@@ -3,7 +3,8 @@
 #ifndef COMPARETAB_H
 #define COMPARETAB_H
 
-#include "TableModels.h"
+#include "CompareTableModel.h"
+#include "FlyOffRound.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -15,9 +16,9 @@
 #include <vector>
 
 class CompareChart;
+class LogModel;
 class FlyOffPanel;
 class QTabWidget;
-class LogTab;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -34,8 +35,9 @@ public:
     // The open logs, in the order of their tabs: the table anew. A flight
     // stays checked while its log is open and its top record is still in
     // the air: a change of the heights may renumber the flights, or move
-    // their launch and landing, but seldom grounds a top.
-    void setLogs(const std::vector<const LogTab *> &logs);
+    // their launch and landing, but seldom grounds a top. entered are the
+    // same logs as the fly-off ranks them: a port's as its capture holds it.
+    void setLogs(std::vector<ComparedLog> logs, std::vector<FlyOffLog> entered);
 
     [[nodiscard]] CompareChart *chart() const { return m_chart; }
     [[nodiscard]] QTableView *table() const { return m_table; }
@@ -57,7 +59,8 @@ public:
 private:
     // A log, and the place of a flight's top among its valid records, which
     // no change of the heights moves.
-    using Key = std::pair<const LogTab *, std::size_t>;
+    using Key = std::pair<const LogModel *, std::size_t>;
+    [[nodiscard]] static Key keyOf(const LogModel *model, std::size_t flight);
     [[nodiscard]] Key keyOf(const CompareTableModel::Row &row) const;
     // The checked rows' curves anew.
     void showChecked(bool refit);

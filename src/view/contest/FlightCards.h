@@ -10,7 +10,6 @@
 #include <vector>
 
 class LogModel;
-struct FlightRules;
 class QPainter;
 class QPdfWriter;
 
@@ -56,32 +55,5 @@ double drawWrapped(QPainter &painter, double y, double width, const QString &tex
 // or past where the maximum ran out), the ground, the spikes, and the
 // round's maximum as a line where it has one. Plain vectors, no script.
 QString flightCurveSvg(const LogModel &model, std::size_t flight);
-
-// A log's name as a card names it: its file's name, or "standard input".
-QString cardLogName(const QString &path);
-
-// The command line of altlog -F with the model's settings, then -- and the
-// log's absolute path, "-" (standard input) for a stream: its arguments,
-// and the line a POSIX shell reads, each quoted as it needs, so that it
-// works from any folder whatever the name.
-QByteArrayList altlogArguments(const QString &path, bool stream, const LogModel &model);
-QString altlogCommand(const QString &path, bool stream, const LogModel &model);
-
-// altlog -F and the options that give rules, as altlogArguments begin.
-QByteArrayList altlogSettings(const FlightRules &rules);
-
-// The rules in words, as a card and a sheet print them: the heights, the
-// round's maximum and the launch window where they are set.
-QString rulesInWords(const FlightRules &rules);
-// The log as altlog's command line reads it again: its absolute path, or
-// "-" (standard input) for a stream; not quoted.
-QByteArray commandLog(const QString &path, bool stream);
-// A height in tenths as --above and --spike take it: "5.0".
-QString tenthsText(int tenths);
-
-// Where a log that no path reproduces came from, as a card says it:
-// "read from standard input", or from the FIFO or device at path; empty
-// for a file.
-QString streamOrigin(const QString &path, bool stream);
 
 #endif

@@ -2,8 +2,9 @@
 
 #include "FlyOffPanel.h"
 
+#include "FlyOffTableModel.h"
 #include "RoundDialog.h"
-#include "TableModels.h"
+#include "TableView.h"
 
 #include <QFileInfo>
 #include <QPushButton>

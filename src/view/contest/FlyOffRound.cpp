@@ -2,8 +2,8 @@
 
 #include "FlyOffRound.h"
 
+#include "CardText.h"
 #include "CsvFormat.h"
-#include "FlightCards.h"
 #include "FlightFields.h"
 #include "LogModel.h"
 #include "ShownName.h"

@@ -2,6 +2,7 @@
 
 #include "FlyOffSheet.h"
 
+#include "CardText.h"
 #include "FlightCards.h"
 #include "FlightFields.h"
 #include "FlyOffRound.h"

@@ -8,7 +8,7 @@
 #include "LogbookCsv.h"
 #include "LogbookDateDelegate.h"
 #include "LogbookTableModel.h"
-#include "TableModels.h"
+#include "TableView.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
