@@ -25,7 +25,11 @@ altlog_install() {
     altlog_sudo "install: ${missing[*]}" || return 1
     echo "Installing: ${missing[*]}" >&2
     altlog_apt update -qq
-    altlog_apt install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # Without apt-utils, debconf says it delays configuring: true, and no
+    # fault of ours.
+    altlog_apt install -y -qq --no-install-recommends "${missing[@]}" 2>&1 >/dev/null \
+        | { grep -v '^debconf: delaying package configuration' || true; } >&2
+    return "${PIPESTATUS[0]}"
 }
 
 # Installs a package file, such as the one cpack builds.

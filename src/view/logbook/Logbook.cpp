@@ -336,6 +336,14 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
         reason = tr("%1: its folder cannot be made").arg(path);
         return Failure::Other;
     }
+    // Debian packs Qt's SQLite driver apart from Qt SQL: without it Qt says
+    // only "Driver not loaded".
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        reason = tr("%1: Qt's SQLite driver is not installed (Debian: %2)")
+                     .arg(path, QT_VERSION_MAJOR == 5 ? QStringLiteral("libqt5sql5-sqlite")
+                                                      : QStringLiteral("libqt6sql6-sqlite"));
+        return Failure::Other;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
     // Another window writing: wait for it, up to five seconds.
