@@ -826,7 +826,8 @@ void TestLivelink::cardsOfALiveLog()
     if (captured) {
         const QFileInfo capture(tab->link()->capturePath());
         QVERIFY2(text.startsWith(capture.fileName() + QStringLiteral(" — flight 1 of 3")), qPrintable(text));
-        QVERIFY2(printedCommands(pdfText(pdf)).value(0).endsWith(QStringLiteral(" -- ") + capture.absoluteFilePath()),
+        // A long path wraps on the page wherever it must.
+        QVERIFY2(unspaced(text).contains(QStringLiteral("--\\") + unspaced(capture.absoluteFilePath())),
             qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("log modified")), qPrintable(text));
     } else {
