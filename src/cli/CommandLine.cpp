@@ -26,6 +26,7 @@ enum LongOnly {
     optRaise,
     optSignatureWindow,
     optSignature,
+    optPhases,
     optRank,
     optFrom,
     optTo,
@@ -50,6 +51,7 @@ const option longOptions[] = {
     {"raise", required_argument, nullptr, optRaise},
     {"signature-window", required_argument, nullptr, optSignatureWindow},
     {"signature", required_argument, nullptr, optSignature},
+    {"phases", optional_argument, nullptr, optPhases},
     {"rank", no_argument, nullptr, optRank},
     {"from", required_argument, nullptr, optFrom},
     {"to", required_argument, nullptr, optTo},
@@ -140,6 +142,15 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "      --launch=SECONDS a launch window, 1 to 600: each flight gains its launch\n"
                         "                       height, the highest record from its start to SECONDS\n"
                         "                       after it, over the ground, and that record's time\n"
+                        "      --raise=HEIGHT, --signature-window=SECONDS, --signature=N\n"
+                        "                       the signature before a launch: the raises of at least\n"
+                        "                       HEIGHT (default 1.5) on the ground in the SECONDS\n"
+                        "                       (default 300) before each start, and whether they are\n"
+                        "                       the N a round asks for\n"
+                        "      --phases[=table] each flight cut into climb, glide, lift and dt (implies\n"
+                        "                       -F): each gains its glide's sink, its glide and lift\n"
+                        "                       time, and its dt's start, height and sink; with table,\n"
+                        "                       a row a phase in place of the flights\n"
                         "      --rank           an altitude fly-off (implies -F, needs --max): the\n"
                         "                       flights of all LOGs in one table, ranked by the height\n"
                         "                       at the maximum rounded to the metre; then those the\n"
@@ -323,6 +334,16 @@ CommandLine parseCommandLine(int argc, char *argv[])
             }
             signature = true;
             break;
+        case optPhases:
+            if (optarg && std::strcmp(optarg, "table") != 0) {
+                line.action = CommandLine::Action::Error;
+                line.error = std::string("invalid phases '") + optarg + "' (table, or nothing)";
+                return line;
+            }
+            line.options.flightRules.phases = true;
+            line.options.phasesTable = optarg != nullptr;
+            line.options.flights = true;
+            break;
         case optRank:
             line.options.rank = true;
             line.options.flights = true;
@@ -399,7 +420,9 @@ CommandLine parseCommandLine(int argc, char *argv[])
     const bool headed = !round.contest.isEmpty() || !round.contestClass.isEmpty() || !round.round.isEmpty()
         || !round.date.isEmpty() || !round.jury.isEmpty();
     const char *refusal = nullptr;
-    if (line.options.html && !line.options.rank)
+    if (line.options.phasesTable && line.options.rank)
+        refusal = "--phases=table lists phases, not a ranking: give --phases with --rank";
+    else if (line.options.html && !line.options.rank)
         refusal = "-f html writes a fly-off's results page: it needs --rank";
     else if (line.options.roster && !line.options.rank)
         refusal = "--roster names a fly-off's competitors: it needs --rank";

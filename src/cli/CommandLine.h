@@ -24,6 +24,8 @@ struct Options
     // An altitude fly-off: the flights of every log ranked in one table;
     // implies flights, needs a maximum.
     bool rank = false;
+    // Each flight's phases as rows, in place of the flights (--phases=table).
+    bool phasesTable = false;
     StartWindow window;           // the flights kept; checked even without flights
     std::optional<BaudRate> baud; // for terminal LOGs; else their own speed
     // A fly-off's results as a web page (-f html), headed by the round.

@@ -2,6 +2,8 @@
 
 #include "LogReader.h"
 
+#include "FlightFields.h"
+
 #include "Flights.h"
 #include "Formats.h"
 #include "LogScanner.h"
@@ -150,15 +152,21 @@ ReadResult LogReader::summarize(int inFd, OutputBuffer &out, LogSummary &summary
 }
 
 ReadResult LogReader::flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log,
-    FlightFinder &finder, Interruptible *interrupt, const std::function<bool(const Flight &)> &keep)
+    FlightFinder &finder, Interruptible *interrupt, const std::function<bool(const Flight &)> &keep, bool phases)
 {
     LogScanner scanner;
     // A flight is rare beside its records: a row built as text costs nothing.
     const auto writeFlight = [&](const Flight &flight) {
         if (keep && !keep(flight))
             return;
-        const QByteArray row = format.flightRow(log, flight);
-        out.writeLines(row.constData(), std::size_t(row.size()));
+        QByteArray rows;
+        if (phases && finder.phases()) {
+            for (const PhaseRow &row : phaseRows(flight, *finder.phases()))
+                rows += format.phaseRow(log, row);
+        } else {
+            rows = format.flightRow(log, flight);
+        }
+        out.writeLines(rows.constData(), std::size_t(rows.size()));
     };
     std::uint64_t valid = 0;
     ReadResult result = read(inFd, out, scanner, interrupt, [&](const AltData &record) {

@@ -62,9 +62,11 @@ public:
 
     // Writes the flights of the log on inFd in format, each as it ends, the
     // one in the air at the end included; log is the name the rows carry.
-    // keep, if given, decides each flight's row: false leaves it out.
+    // keep, if given, decides each flight's row: false leaves it out. With
+    // phases, each flight is its phases' rows (the finder's rules must ask
+    // for phases).
     ReadResult flights(int inFd, OutputBuffer &out, const Format &format, const QByteArray &log, FlightFinder &finder,
-        Interruptible *interrupt = nullptr, const std::function<bool(const Flight &)> &keep = {});
+        Interruptible *interrupt = nullptr, const std::function<bool(const Flight &)> &keep = {}, bool phases = false);
 
     // Every byte read from here on goes into digest too; nullptr for none.
     void setDigest(QCryptographicHash *digest) { m_digest = digest; }

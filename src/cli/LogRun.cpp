@@ -61,8 +61,9 @@ void LogRun::writeHeader()
     if (m_options.rank)
         return;
     if (m_options.flights) {
-        if (format.flightsHeader)
-            header = format.flightsHeader(fieldSettings(m_options.flightRules));
+        const auto flightsHeader = m_options.phasesTable ? format.phasesHeader : format.flightsHeader;
+        if (flightsHeader)
+            header = flightsHeader(fieldSettings(m_options.flightRules));
     } else if (m_options.summary) {
         if (format.summaryHeader)
             header = format.summaryHeader();
@@ -158,7 +159,8 @@ LogOutcome LogRun::read(const char *log, const Competitor *competitor)
         m_reader.setDigest(m_options.rank ? &digest : nullptr);
         result = m_reader.flights(fd, m_out, format, log, *finder, &interrupt,
             m_options.rank || m_options.window.any() ? std::function<bool(const Flight &)>(keep)
-                                                     : std::function<bool(const Flight &)>());
+                                                     : std::function<bool(const Flight &)>(),
+            m_options.phasesTable);
         m_reader.setDigest(nullptr);
         if (m_options.rank && result.validRecords > 0)
             m_digests.emplace_back(digest.result(), log);

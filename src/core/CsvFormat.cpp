@@ -48,6 +48,15 @@ QByteArray csvSummaryRow(const QByteArray &log, const LogSummary &summary)
     return row + '\n';
 }
 
+QByteArray csvPhaseRow(const QByteArray &log, const PhaseRow &phase)
+{
+    QByteArray row;
+    appendField(row, log);
+    for (const PhaseField &field : phaseFields)
+        row += ',' + field.csv(phase);
+    return row + '\n';
+}
+
 QByteArray csvFlightRow(const QByteArray &log, const Flight &flight)
 {
     return csvFlightRow(log, flight, fieldSettings(flight));

@@ -36,6 +36,9 @@ inline constexpr char csvReportHeaderWithLog[] = "log,hours,altitude\n";
 // The log as the first field, quoted where a reader would split it.
 QByteArray csvLogField(const QByteArray &log);
 
+// One phase of a flight (--phases=table), after its log.
+QByteArray csvPhaseRow(const QByteArray &log, const PhaseRow &row);
+
 // An altitude fly-off: a header with rank first, before log, then a row per
 // flight in the ranking's order, the rank empty for none.
 QByteArray csvFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings);
@@ -44,6 +47,7 @@ inline constexpr Format csvFormat = Format::named("csv")
                                         .records(formatCsvLine, maxCsvLineSize, csvReportHeader)
                                         .summaries(csvSummaryRow, "", csvSummaryHeader)
                                         .flights(csvFlightRow, csvFlightsHeader)
+                                        .phases(csvPhaseRow, csvPhasesHeader)
                                         .withLog(csvLogField, 0, csvReportHeaderWithLog)
                                         .flyOffs(csvFlyOff);
 

@@ -60,6 +60,20 @@ struct Flight
     bool signatureCovered = false;
     std::uint32_t unbrokenSeconds = 0;
     bool unbrokenFromLogStart = false;
+    // The phases (phasesFound: they were looked for): the glide's
+    // still-air sink, m/s × 1000 downward, and the seconds of glide it
+    // rests on; the seconds in lift; and the dethermaliser's start, its
+    // stamp and altitude, and its sink, m/s × 1000 downward.
+    bool phasesFound = false;
+    bool hasGlideSink = false;
+    int glideSinkMillis = 0;
+    std::uint32_t glideSeconds = 0;
+    std::uint32_t liftSeconds = 0;
+    bool hasDt = false;
+    std::uint32_t dtSeconds = 0;
+    std::uint8_t dtDay = 0;
+    int dtTenths = 0;
+    int dtSinkMillis = 0;
 
     // On the continued clock, on which a flight never steps back.
     [[nodiscard]] std::uint32_t startClock() const { return startSeconds + startDay * daySeconds; }
@@ -67,6 +81,8 @@ struct Flight
     [[nodiscard]] std::uint32_t maxClock() const { return maxSeconds + maxDay * daySeconds; }
     [[nodiscard]] std::uint32_t launchAtClock() const { return launchAtSeconds + launchAtDay * daySeconds; }
     [[nodiscard]] std::uint32_t firstRaiseClock() const { return firstRaiseSeconds + firstRaiseDay * daySeconds; }
+    [[nodiscard]] std::uint32_t dtClock() const { return dtSeconds + dtDay * daySeconds; }
+    [[nodiscard]] int dtHeightTenths() const { return dtTenths - groundTenths; }
     [[nodiscard]] std::uint32_t lastRaiseClock() const { return lastRaiseSeconds + lastRaiseDay * daySeconds; }
     // The time it was seen in the air.
     [[nodiscard]] std::uint32_t duration() const { return endClock() - startClock(); }

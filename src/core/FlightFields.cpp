@@ -4,6 +4,7 @@
 
 #include "Digits.h"
 #include "Flights.h"
+#include "PhaseFinder.h"
 #include "Roster.h"
 #include "Summary.h"
 #include "TextFormat.h"
@@ -50,6 +51,17 @@ QByteArray altitudeText(int tenths)
     return digitsOf(Altitude(tenths));
 }
 
+// A rate in m/s × 1000 as m/s with three decimals, whatever the locale.
+QByteArray rateText(int millis)
+{
+    return QByteArray::number(millis / 1000.0, 'f', 3);
+}
+
+QJsonValue rate(int millis)
+{
+    return {millis / 1000.0};
+}
+
 bool maxed(const Flight &f)
 {
     return f.hasHeightAtMax();
@@ -58,7 +70,7 @@ bool maxed(const Flight &f)
 } // namespace
 
 // clang-format off
-const std::array<FlightField, 23> flightFields {{
+const std::array<FlightField, 29> flightFields {{
     {"flight", "flight", "flight", 0, 6, 6, 0,
         [](const Flight &f) { return number(f.number); },
         [](const Flight &f) { return number(f.number); },
@@ -227,6 +239,45 @@ const std::array<FlightField, 23> flightFields {{
             return std::int64_t(f.signedOk() == Flight::Signed::Yes ? 2 : f.signedOk() == Flight::Signed::Unknown ? 1 : 0);
         },
         nullptr},
+    // The phases: the glide's still-air sink in m/s, downward, absent with
+    // too little glide, and the seconds of glide it rests on; the seconds
+    // in lift; the dethermaliser's start and its sink, absent without one.
+    {"glide_sink", "glide sink", "glide\nsink (m/s)", 18, 10, 10, fieldWithPhases,
+        [](const Flight &f) { return f.hasGlideSink ? rateText(f.glideSinkMillis) : QByteArray("-"); },
+        [](const Flight &f) { return f.hasGlideSink ? rateText(f.glideSinkMillis) : QByteArray(); },
+        [](const Flight &f) { return f.hasGlideSink ? rate(f.glideSinkMillis) : QJsonValue(QJsonValue::Null); },
+        [](const Flight &f) { return f.hasGlideSink ? std::int64_t(f.glideSinkMillis) : absent; },
+        nullptr},
+    {"glide_seconds", "glide time", "glide\ntime", 19, 10, 10, fieldWithPhases,
+        [](const Flight &f) { return textDuration(f.glideSeconds); },
+        [](const Flight &f) { return number(f.glideSeconds); },
+        [](const Flight &f) { return count(f.glideSeconds); },
+        [](const Flight &f) { return std::int64_t(f.glideSeconds); },
+        nullptr},
+    {"lift_seconds", "lift time", "lift\ntime", 20, 9, 9, fieldWithPhases,
+        [](const Flight &f) { return textDuration(f.liftSeconds); },
+        [](const Flight &f) { return number(f.liftSeconds); },
+        [](const Flight &f) { return count(f.liftSeconds); },
+        [](const Flight &f) { return std::int64_t(f.liftSeconds); },
+        nullptr},
+    {"dt_hours", "dt at", "dt at (h)", 21, 11, 11, fieldWithPhases,
+        [](const Flight &f) { return f.hasDt ? hoursText(f.dtSeconds) : QByteArray("-"); },
+        [](const Flight &f) { return f.hasDt ? hoursText(f.dtSeconds) : QByteArray(); },
+        [](const Flight &f) { return f.hasDt ? hours(f.dtSeconds) : QJsonValue(QJsonValue::Null); },
+        [](const Flight &f) { return f.hasDt ? std::int64_t(f.dtClock()) : absent; },
+        [](const Flight &f) { return f.dtSeconds; }},
+    {"dt_height", "dt height", "dt\nheight", 22, 10, 10, fieldWithPhases,
+        [](const Flight &f) { return f.hasDt ? altitudeText(f.dtHeightTenths()) : QByteArray("-"); },
+        [](const Flight &f) { return f.hasDt ? altitudeText(f.dtHeightTenths()) : QByteArray(); },
+        [](const Flight &f) { return f.hasDt ? altitude(f.dtHeightTenths()) : QJsonValue(QJsonValue::Null); },
+        [](const Flight &f) { return f.hasDt ? std::int64_t(f.dtHeightTenths()) : absent; },
+        nullptr},
+    {"dt_sink", "dt sink", "dt sink\n(m/s)", 23, 8, 8, fieldWithPhases,
+        [](const Flight &f) { return f.hasDt ? rateText(f.dtSinkMillis) : QByteArray("-"); },
+        [](const Flight &f) { return f.hasDt ? rateText(f.dtSinkMillis) : QByteArray(); },
+        [](const Flight &f) { return f.hasDt ? rate(f.dtSinkMillis) : QJsonValue(QJsonValue::Null); },
+        [](const Flight &f) { return f.hasDt ? std::int64_t(f.dtSinkMillis) : absent; },
+        nullptr},
 }};
 // clang-format on
 
@@ -245,14 +296,14 @@ unsigned fieldSettings(const FlightRules &rules)
 {
     return (rules.roundMaxSeconds != 0 ? fieldWithMax : 0U) | (rules.launchSeconds != 0 ? fieldWithLaunch : 0U)
         | (rules.signatureSeconds != 0 ? fieldWithSignature : 0U)
-        | (rules.signatureWanted != 0 ? fieldWithSignatureWanted : 0U);
+        | (rules.signatureWanted != 0 ? fieldWithSignatureWanted : 0U) | (rules.phases ? fieldWithPhases : 0U);
 }
 
 unsigned fieldSettings(const Flight &flight)
 {
     return (flight.roundMaxSeconds != 0 ? fieldWithMax : 0U) | (flight.launchWindow != 0 ? fieldWithLaunch : 0U)
         | (flight.signatureWindow != 0 ? fieldWithSignature : 0U)
-        | (flight.signatureWanted != 0 ? fieldWithSignatureWanted : 0U);
+        | (flight.signatureWanted != 0 ? fieldWithSignatureWanted : 0U) | (flight.phasesFound ? fieldWithPhases : 0U);
 }
 
 // clang-format off
@@ -286,6 +337,61 @@ QByteArray csvFlightsHeader(unsigned settings)
         for (const CompetitorField &field : competitorFields)
             header += QByteArray(",") + field.key;
     return header + '\n';
+}
+
+std::vector<PhaseRow> phaseRows(const Flight &flight, const PhaseFinder &phases)
+{
+    std::vector<PhaseRow> rows;
+    const std::vector<RulePoint> &path = phases.path();
+    const auto stamp = [&](std::size_t record) { return path[record].seconds - phases.dayOf(record) * daySeconds; };
+    for (const Phase &phase : phases.phases())
+        rows.push_back({flight.number, phase.kind, rows.empty(), stamp(phase.first), stamp(phase.last),
+            path[phase.last].seconds - path[phase.first].seconds, path[phase.last].tenths - path[phase.first].tenths});
+    return rows;
+}
+
+// clang-format off
+const std::array<PhaseField, 7> phaseFields {{
+    {"flight", "flight", 6,
+        [](const PhaseRow &r) { return number(r.flight); },
+        [](const PhaseRow &r) { return number(r.flight); },
+        [](const PhaseRow &r) { return count(r.flight); }},
+    {"kind", "kind", 5,
+        [](const PhaseRow &r) { return QByteArray(phaseKindName(r.kind)); },
+        [](const PhaseRow &r) { return QByteArray(phaseKindName(r.kind)); },
+        [](const PhaseRow &r) { return QJsonValue(QLatin1String(phaseKindName(r.kind))); }},
+    {"start_hours", "start", 11,
+        [](const PhaseRow &r) { return hoursText(r.startSeconds); },
+        [](const PhaseRow &r) { return hoursText(r.startSeconds); },
+        [](const PhaseRow &r) { return hours(r.startSeconds); }},
+    {"end_hours", "end", 11,
+        [](const PhaseRow &r) { return hoursText(r.endSeconds); },
+        [](const PhaseRow &r) { return hoursText(r.endSeconds); },
+        [](const PhaseRow &r) { return hours(r.endSeconds); }},
+    {"duration", "duration", 8,
+        [](const PhaseRow &r) { return textDuration(r.duration); },
+        [](const PhaseRow &r) { return number(r.duration); },
+        [](const PhaseRow &r) { return count(r.duration); }},
+    {"height_change", "height change", 13,
+        [](const PhaseRow &r) { return altitudeText(r.heightChangeTenths); },
+        [](const PhaseRow &r) { return altitudeText(r.heightChangeTenths); },
+        [](const PhaseRow &r) { return altitude(r.heightChangeTenths); }},
+    // m/s, upward as the marks' readout counts it; absent for a phase of
+    // no time.
+    {"rate", "rate", 7,
+        [](const PhaseRow &r) { return r.hasRate() ? QByteArray::number(r.rate(), 'f', 3) : QByteArray("-"); },
+        [](const PhaseRow &r) { return r.hasRate() ? QByteArray::number(r.rate(), 'f', 3) : QByteArray(); },
+        [](const PhaseRow &r) {
+            return r.hasRate() ? QJsonValue(QByteArray::number(r.rate(), 'f', 3).toDouble()) : QJsonValue(QJsonValue::Null);
+        }},
+}};
+// clang-format on
+
+QByteArray csvPhasesHeader(unsigned)
+{
+    return std::accumulate(phaseFields.begin(), phaseFields.end(), QByteArray("log"),
+               [](const QByteArray &header, const PhaseField &field) { return header + ',' + field.key; })
+        + '\n';
 }
 
 namespace {

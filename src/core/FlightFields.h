@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct Flight;
 
@@ -50,7 +51,7 @@ struct FlightField
     std::uint32_t (*seconds)(const Flight &flight);
 };
 
-extern const std::array<FlightField, 23> flightFields;
+extern const std::array<FlightField, 29> flightFields;
 
 // The entry of key; nullptr for none.
 const FlightField *flightField(const char *key);
@@ -74,6 +75,8 @@ inline constexpr unsigned fieldWithRoster = 8;
 // --signature), and the number of raises a round asks (--signature=N).
 inline constexpr unsigned fieldWithSignature = 16;
 inline constexpr unsigned fieldWithSignatureWanted = 32;
+// And the phases (--phases).
+inline constexpr unsigned fieldWithPhases = 64;
 
 // The settings of a flight, or of the rule that found it.
 struct FlightRules;
@@ -106,6 +109,40 @@ extern const std::array<CompetitorField, 4> competitorFields;
 
 // The flights' csv header, "log," then the keys.
 QByteArray csvFlightsHeader(unsigned settings);
+
+// One phase of a flight as --phases=table lists it: its flight, kind,
+// start and end (stamps as printed), seconds, and height change, positive
+// upward, with its rate.
+enum class PhaseKind : std::uint8_t;
+struct PhaseRow
+{
+    std::uint64_t flight;
+    PhaseKind kind;
+    bool first; // the flight's first phase
+    std::uint32_t startSeconds;
+    std::uint32_t endSeconds;
+    std::uint32_t duration;
+    int heightChangeTenths;
+    [[nodiscard]] bool hasRate() const { return duration > 0; }
+    [[nodiscard]] double rate() const { return heightChangeTenths / 10.0 / duration; }
+};
+class PhaseFinder;
+// The rows of the phases the finder gives for flight.
+std::vector<PhaseRow> phaseRows(const Flight &flight, const PhaseFinder &phases);
+
+// A phase's numbers, named once: every format's phases table walks it,
+// after "log".
+struct PhaseField
+{
+    const char *key;   // csv's header and json's key
+    const char *label; // the text table's heading
+    int textWidth;     // right aligned
+    QByteArray (*text)(const PhaseRow &row);
+    QByteArray (*csv)(const PhaseRow &row);
+    QJsonValue (*json)(const PhaseRow &row);
+};
+extern const std::array<PhaseField, 7> phaseFields;
+QByteArray csvPhasesHeader(unsigned settings);
 
 // The summary's numbers, walked by csv and json likewise.
 struct LogSummary;

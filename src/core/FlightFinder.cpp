@@ -29,4 +29,6 @@ void FlightFinder::takeOff(const Point &point, bool seen, RaiseCounter::Gap gap)
     m_launchEnds = point.seconds + m_rules.launchSeconds;
     if (m_raises)
         m_raises->takeOff(m_flight, point, gap);
+    if (m_phases)
+        m_phases->start(point, day());
 }

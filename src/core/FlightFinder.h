@@ -7,6 +7,7 @@
 #include "FlightRules.h"
 #include "GroundWindow.h"
 #include "LogClock.h"
+#include "PhaseFinder.h"
 #include "RaiseCounter.h"
 #include "RecordRules.h"
 #include "SpikeFilter.h"
@@ -47,6 +48,8 @@ public:
     {
         if (rules.signatureSeconds != 0)
             m_raises.emplace(rules);
+        if (rules.phases)
+            m_phases.emplace();
     }
 
     // Takes every record of the log in order; calls onFlight(const Flight &)
@@ -88,6 +91,9 @@ public:
     [[nodiscard]] bool held(Point &point) const { return m_filter.held(point); }
     // The raises on the ground; nullptr when no signature is counted.
     [[nodiscard]] const RaiseCounter *raises() const { return m_raises ? &*m_raises : nullptr; }
+    // The phases of the flight onFlight is given, while it runs; nullptr
+    // when phases are not looked for.
+    [[nodiscard]] const PhaseFinder *phases() const { return m_phases ? &*m_phases : nullptr; }
 
 private:
     template <typename OnFlight>
@@ -106,6 +112,7 @@ private:
     LogClock m_clock; // over the track's stamps
     GroundWindow m_window;
     std::optional<RaiseCounter> m_raises;
+    std::optional<PhaseFinder> m_phases;
 
     bool m_anyTrack = false;
     Point m_lastTrack {}; // on the continued clock
@@ -190,6 +197,8 @@ void FlightFinder::track(const Point &point, OnFlight &onFlight)
             m_flight.spikes += m_spikesSinceAirborne;
             m_spikesSinceAirborne = 0;
             ++m_flight.records;
+            if (m_phases)
+                m_phases->add(point, day());
             m_flight.endSeconds = stampOf(point.seconds);
             m_flight.endDay = day();
             if (point.tenths > m_flight.maxTenths) {
@@ -266,6 +275,8 @@ void FlightFinder::endFlight(bool landed, const Point &after, OnFlight &onFlight
     }
     if (m_rules.roundMaxSeconds != 0 && m_flight.maxed() == Flight::Maxed::Yes)
         ++m_maxes;
+    if (m_phases)
+        m_phases->finish(m_flight, m_flight.hasLaunch ? m_flight.launchAtClock() : 0);
     onFlight(static_cast<const Flight &>(m_flight));
 }
 

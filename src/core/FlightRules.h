@@ -23,6 +23,9 @@ struct FlightRules
     int raiseTenths = 15;
     std::uint32_t signatureSeconds = 0;
     std::uint32_t signatureWanted = 0;
+    // Each flight cut into its phases (climb, glide, lift, dt), with the
+    // glide's sink and the dethermaliser's start.
+    bool phases = false;
 };
 
 // Valid launch windows: a second to ten minutes.

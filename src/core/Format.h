@@ -13,6 +13,7 @@ struct AltData;
 struct Flight;
 struct FlyOffEntry;
 struct LogSummary;
+struct PhaseRow;
 
 // For a layout with nothing to write at that point.
 inline QByteArray noFlightsBegin(const QByteArray &)
@@ -57,6 +58,10 @@ struct Format
     QByteArray (*flightsEnd)(std::uint64_t flights, std::uint64_t spikes, bool withMax, std::uint64_t maxes)
         = noFlightsEnd;
 
+    // The phases table (--phases=table), in place of the flights' rows: a
+    // row a phase; the header, begin and end are the flights'.
+    QByteArray (*phaseRow)(const QByteArray &log, const PhaseRow &row) = nullptr;
+    QByteArray (*phasesHeader)(unsigned settings) = nullptr;
     // Records with their log's name (--with-log): the header, and the field
     // that goes before each line, rendered once per log. It stands in for
     // the first logFieldReplaces bytes of the record line.
@@ -102,6 +107,14 @@ struct Format
         format.flightsHeader = header;
         format.flightsBegin = begin;
         format.flightsEnd = end;
+        return format;
+    }
+    constexpr Format phases(
+        QByteArray (*row)(const QByteArray &, const PhaseRow &), QByteArray (*header)(unsigned) = nullptr) const
+    {
+        Format format = *this;
+        format.phaseRow = row;
+        format.phasesHeader = header;
         return format;
     }
     constexpr Format flyOffs(QByteArray (*table)(const std::vector<FlyOffEntry> &, unsigned)) const

@@ -66,6 +66,15 @@ QByteArray jsonFlight(const QByteArray &log, const Flight &flight)
     return line(flightObject(log, flight, fieldSettings(flight)));
 }
 
+QByteArray jsonPhase(const QByteArray &log, const PhaseRow &row)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("log"), logName(log));
+    for (const PhaseField &field : phaseFields)
+        object.insert(QLatin1String(field.key), field.json(row));
+    return line(object);
+}
+
 QByteArray jsonFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
 {
     QByteArray lines;

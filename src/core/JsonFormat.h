@@ -32,6 +32,9 @@ QByteArray jsonFlight(const QByteArray &log, const Flight &flight);
 // {"log":"PATH", escaped by QJsonDocument, in place of the record's "{".
 QByteArray jsonLogField(const QByteArray &log);
 
+// One phase of a flight (--phases=table) as an object, its log first.
+QByteArray jsonPhase(const QByteArray &log, const PhaseRow &row);
+
 // An altitude fly-off: an object per flight in the ranking's order, with a
 // "rank" key, null for none.
 QByteArray jsonFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings);
@@ -41,6 +44,7 @@ inline constexpr Format jsonFormat = Format::named("json")
                                          .records(formatJsonLine, maxJsonLineSize)
                                          .summaries(jsonSummary, "")
                                          .flights(jsonFlight)
+                                         .phases(jsonPhase)
                                          .withLog(jsonLogField, 1)
                                          .flyOffs(jsonFlyOff);
 

@@ -188,6 +188,19 @@ QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
         + " without a max\n";
 }
 
+QByteArray textPhaseRow(const QByteArray &, const PhaseRow &row)
+{
+    QByteArray text;
+    if (row.flight == 1 && row.first) {
+        for (const PhaseField &field : phaseFields)
+            appendColumn(text, QByteArray(field.label), field.textWidth);
+        text += '\n';
+    }
+    for (const PhaseField &field : phaseFields)
+        appendColumn(text, field.text(row), field.textWidth);
+    return text + '\n';
+}
+
 QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes, bool withMax, std::uint64_t maxes)
 {
     QByteArray end = "  " + plural(flights, "flight", "flights") + ", " + plural(spikes, "spike", "spikes");

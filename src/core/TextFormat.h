@@ -45,6 +45,10 @@ QByteArray textFlightsEnd(std::uint64_t flights, std::uint64_t spikes, bool with
 // those without a max.
 QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings);
 
+// One phase of a flight (--phases=table): a row under the phases' heading,
+// which the first phase of a log's first flight brings.
+QByteArray textPhaseRow(const QByteArray &log, const PhaseRow &row);
+
 // A duration as m:ss under an hour and h:mm:ss from an hour on.
 QByteArray textDuration(std::uint32_t seconds);
 
@@ -56,6 +60,7 @@ inline constexpr Format textFormat = Format::named("text")
                                          .records(formatReportLine, maxReportLineSize)
                                          .summaries(textSummary, "\n")
                                          .flights(textFlightRow, nullptr, textFlightsBegin, textFlightsEnd)
+                                         .phases(textPhaseRow)
                                          .withLog(textLogField, 0)
                                          .flyOffs(textFlyOff);
 
