@@ -169,8 +169,7 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &p, bool startSeen,
                 }
             }
             if (best + 2 < n && p[n - 1].seconds > p[best].seconds
-                && double(p[n - 1].tenths - p[best].tenths) / double(p[n - 1].seconds - p[best].seconds)
-                    <= -1.5 * sink)
+                && double(p[n - 1].tenths - p[best].tenths) / double(p[n - 1].seconds - p[best].seconds) <= -1.5 * sink)
                 dt = best;
         }
     }
@@ -196,8 +195,6 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &p, bool startSeen,
         i = j;
     }
 
-    // The glide's sink: each glide of 10 s and 3 records or more, each
-    // record paired with the one half its records on.
     std::vector<double> slopes;
     for (const ModelPhase &phase : result.phases) {
         const long span = p[phase.last].seconds - p[phase.first].seconds;
@@ -209,15 +206,25 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &p, bool startSeen,
             result.dtSink = -int(std::lround(double(p[phase.last].tenths - p[phase.first].tenths)
                 / double(p[phase.last].seconds - p[phase.first].seconds) * 100));
         }
-        const std::size_t records = phase.last - phase.first + 1;
-        if (phase.kind != "glide" || span < 10 || records < 3)
+    }
+    // The glide's sink: each run of gliding records (lift too short to be
+    // a phase left out) of 10 s and 3 records or more, each record paired
+    // with the one half its records on.
+    for (std::size_t a = top; a < n; ++a) {
+        if (kind[a] != "glide" || (a > top && kind[a - 1] == "glide"))
+            continue;
+        std::size_t b = a;
+        while (b + 1 < n && kind[b + 1] == "glide")
+            ++b;
+        const long span = p[b].seconds - p[a].seconds;
+        const std::size_t records = b - a + 1;
+        if (span < 10 || records < 3)
             continue;
         result.glideSeconds += span;
-        for (std::size_t i = phase.first; i + records / 2 <= phase.last; ++i) {
-            const PhasePoint &a = p[i], &b = p[i + records / 2];
-            if (b.seconds > a.seconds)
-                slopes.push_back(double(b.tenths - a.tenths) / double(b.seconds - a.seconds));
-        }
+        for (std::size_t i = a; i + records / 2 <= b; ++i)
+            if (p[i + records / 2].seconds > p[i].seconds)
+                slopes.push_back(double(p[i + records / 2].tenths - p[i].tenths)
+                    / double(p[i + records / 2].seconds - p[i].seconds));
     }
     if (result.glideSeconds >= 20 && !slopes.empty()) {
         result.hasGlideSink = true;

@@ -213,34 +213,42 @@ std::size_t PhaseFinder::dtStart(std::size_t from, double sink) const
     if (best + 2 >= n)
         return n;
     // It stays steep: its mean descent, start to end.
-    const double mean = double(m_path[n - 1].tenths - m_path[best].tenths)
-        / double(m_path[n - 1].seconds - m_path[best].seconds);
+    const double mean
+        = double(m_path[n - 1].tenths - m_path[best].tenths) / double(m_path[n - 1].seconds - m_path[best].seconds);
     return m_path[n - 1].seconds > m_path[best].seconds && mean <= steep ? best : n;
 }
 
-void PhaseFinder::glideSink(Flight &flight)
+void PhaseFinder::glideSink(Flight &flight, std::size_t from)
 {
-    // Within each glide, each record paired with the one half the glide's
-    // records on: pairs that span a thermal would read its climb as glide,
-    // and pairs this far apart read the 0.1 m steps and the noise small.
-    // One pair a record: linear, where all pairs would be quadratic.
+    // Within each run of records that glide, each record paired with the one
+    // half the run's records on: pairs that span lift, even lift too short
+    // to be a phase of its own, would read its climb as glide, and pairs
+    // this far apart read the 0.1 m steps and the noise small. One pair a
+    // record: linear, where all pairs would be quadratic.
     m_slopes.clear();
     std::uint32_t seconds = 0;
-    for (const Phase &phase : m_phases) {
-        if (phase.kind != PhaseKind::Glide)
+    const std::size_t n = m_path.size();
+    for (std::size_t first = from; first < n;) {
+        if (m_kind[first] != PhaseKind::Glide) {
+            ++first;
             continue;
-        const std::uint32_t span = m_path[phase.last].seconds - m_path[phase.first].seconds;
-        const std::size_t records = phase.last - phase.first + 1;
-        if (span < glidePieceSeconds || records < 3)
-            continue;
-        seconds += span;
-        const std::size_t half = records / 2;
-        for (std::size_t i = phase.first; i + half <= phase.last; ++i) {
-            const RulePoint &a = m_path[i];
-            const RulePoint &b = m_path[i + half];
-            if (b.seconds > a.seconds)
-                m_slopes.push_back(double(b.tenths - a.tenths) / double(b.seconds - a.seconds));
         }
+        std::size_t last = first;
+        while (last + 1 < n && m_kind[last + 1] == PhaseKind::Glide)
+            ++last;
+        const std::uint32_t span = m_path[last].seconds - m_path[first].seconds;
+        const std::size_t records = last - first + 1;
+        if (span >= glidePieceSeconds && records >= 3) {
+            seconds += span;
+            const std::size_t half = records / 2;
+            for (std::size_t i = first; i + half <= last; ++i) {
+                const RulePoint &a = m_path[i];
+                const RulePoint &b = m_path[i + half];
+                if (b.seconds > a.seconds)
+                    m_slopes.push_back(double(b.tenths - a.tenths) / double(b.seconds - a.seconds));
+            }
+        }
+        first = last + 1;
     }
     flight.glideSeconds = seconds;
     flight.hasGlideSink = seconds >= glideSeconds && !m_slopes.empty();
@@ -297,7 +305,7 @@ void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
         i = j;
     }
 
-    glideSink(flight);
+    glideSink(flight, top);
     for (const Phase &phase : m_phases) {
         const std::uint32_t span = m_path[phase.last].seconds - m_path[phase.first].seconds;
         if (phase.kind == PhaseKind::Lift)

@@ -43,8 +43,8 @@ public:
     static constexpr int climbDropTenths = 20;
     // Lift lasts this long at least, seconds; shorter is noise in a glide.
     static constexpr std::uint32_t liftSeconds = 20;
-    // A glide piece this long at least, seconds, and the glide's sink read
-    // from this much glide at least.
+    // A run of gliding records this long at least, seconds, counts for the
+    // glide's sink, which is read from this much glide at least.
     static constexpr std::uint32_t glidePieceSeconds = 10;
     static constexpr std::uint32_t glideSeconds = 20;
     // The dethermaliser descends at least this many times the glide's sink.
@@ -80,7 +80,7 @@ private:
     void rates(std::size_t from);
     [[nodiscard]] double glideGuess(std::size_t from) const;
     [[nodiscard]] std::size_t dtStart(std::size_t from, double sink) const;
-    void glideSink(Flight &flight);
+    void glideSink(Flight &flight, std::size_t from);
 
     std::vector<RulePoint> m_path;
     // Where the clock passed midnight within the flight: a record's place,

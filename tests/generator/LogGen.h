@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace loggen {
 
@@ -281,6 +283,91 @@ inline std::string mixed(unsigned long count, unsigned long seed)
     }
     if (seed % 2)
         log += syncRun() + record(1, 2, 3, 128, 0).substr(0, 1 + seed % 8);
+    return log;
+}
+
+// A flight whose phases are known: on the ground at daysField, a climb at
+// 3 m/s, a glide at a still-air sink of 0.3 to 0.9 m/s with none, one or
+// two thermals (20 to 60 s, climbing 0.3 to 1.5 m/s), then the
+// dethermaliser, descending 2.5 to 6 times the glide's sink (at least
+// 1.5 m/s) to the ground, and a while on the ground. A record every
+// interval seconds, each read with noise of up to ±0.3 m and rounded to
+// the logger's 0.1 m.
+struct PhasedTruth
+{
+    double sink;                                 // m/s, downward
+    std::vector<std::pair<long, long>> thermals; // seconds of the day, from and to
+    long dtAt;                                   // seconds of the day
+    double dtSink;                               // m/s, downward
+    long start, landing;                         // the climb's first second, the ground's first again
+};
+
+inline std::string phasedFlight(Random &random, long interval, long startOfDay, PhasedTruth &truth)
+{
+    const auto uniform = [&random](double lo, double hi) { return lo + (hi - lo) * random.below(10001) / 10000.0; };
+    truth = PhasedTruth {};
+    truth.sink = uniform(0.3, 0.9);
+    const double climbTop = uniform(80, 150);
+    const long climbSeconds = long(climbTop / 3.0);
+    long glideSeconds = long(uniform(90, 240));
+    const int thermals = int(random.below(3));
+    std::vector<std::pair<long, long>> planned; // seconds into the glide
+    std::vector<double> strengths;
+    long at = 20;
+    for (int i = 0; i < thermals; ++i) {
+        const long length = long(uniform(20, 60));
+        at += long(uniform(15, 60));
+        planned.push_back({at, at + length});
+        strengths.push_back(uniform(0.3, 1.5));
+        at += length;
+    }
+    glideSeconds = std::max(glideSeconds, at + long(uniform(30, 60)));
+    truth.dtSink = std::max(1.5, truth.sink * uniform(2.5, 6.0));
+    // The height over the ground along the glide, kept above 20 m.
+    const auto heightAt = [&](double into) {
+        double h = climbTop - truth.sink * into;
+        for (std::size_t i = 0; i < planned.size(); ++i) {
+            const double from = double(planned[i].first), to = double(planned[i].second);
+            if (into > from)
+                h += (strengths[i] + truth.sink) * (std::min(into, to) - from);
+        }
+        return h;
+    };
+    for (long t = 0; t <= glideSeconds; ++t)
+        if (heightAt(double(t)) < 20) {
+            glideSeconds = t;
+            break;
+        }
+    while (!planned.empty() && planned.back().second + 10 > glideSeconds) {
+        planned.pop_back();
+        strengths.pop_back();
+    }
+    const double dtHeight = heightAt(double(glideSeconds));
+    const long dtSeconds = long(std::ceil(dtHeight / truth.dtSink));
+    const long ground = 30;
+    truth.start = startOfDay + ground;
+    const long glideStart = truth.start + climbSeconds;
+    truth.dtAt = glideStart + glideSeconds;
+    truth.landing = truth.dtAt + dtSeconds;
+    for (const auto &[from, to] : planned)
+        truth.thermals.push_back({glideStart + from, glideStart + to});
+    const auto heightOf = [&](long t) {
+        if (t < truth.start || t >= truth.landing)
+            return 0.0;
+        if (t < glideStart)
+            return climbTop * double(t - truth.start) / double(climbSeconds);
+        if (t < truth.dtAt)
+            return heightAt(double(t - glideStart));
+        return std::max(0.0, dtHeight - truth.dtSink * double(t - truth.dtAt));
+    };
+    std::string log;
+    Fields f;
+    for (long t = startOfDay; t < truth.landing + ground; t += interval) {
+        setTime(f, t);
+        const double noise = (uniform(-0.15, 0.15) + uniform(-0.15, 0.15));
+        setAltitude(f, daysField + heightOf(t) + noise);
+        log += syncRun() + record(f);
+    }
     return log;
 }
 

@@ -20,6 +20,7 @@ int usage()
 {
     std::fputs("usage: altlog-gen flight\n"
                "       altlog-gen dense COUNT\n"
+               "       altlog-gen phases COUNT SEED INTERVAL\n"
                "       altlog-gen sparse BYTES SPACING\n"
                "       altlog-gen mixed COUNT SEED\n"
                "       altlog-gen huge FILE SIZE OFFSET\n"
@@ -186,7 +187,24 @@ int main(int argc, char *argv[])
         out.put(trims(argc == 3 ? std::strtol(argv[2], nullptr, 10) % 86400 + 86400 : 0));
     else if (mode == "signed" && argc == 3)
         out.put(signedFlight(std::strtoul(argv[2], nullptr, 10)));
-    else if (mode == "days" && argc == 3)
+    else if (mode == "phases" && argc == 5) {
+        // Flights whose phases are known, back to back from 9:00; the
+        // truth on standard error, a csv line a flight.
+        loggen::Random random(std::strtoul(argv[3], nullptr, 10));
+        const long interval = std::max(1L, std::strtol(argv[4], nullptr, 10));
+        long at = 9 * 3600;
+        std::fputs("flight,start_hours,sink,thermals,dt_hours,dt_sink\n", stderr);
+        for (unsigned long i = 1; i <= std::strtoul(argv[2], nullptr, 10); ++i) {
+            loggen::PhasedTruth truth;
+            out.put(loggen::phasedFlight(random, interval, at, truth));
+            std::string thermals;
+            for (const auto &[from, to] : truth.thermals)
+                thermals += (thermals.empty() ? "" : " ") + std::to_string(from) + "-" + std::to_string(to);
+            std::fprintf(stderr, "%lu,%.8f,%.3f,%s,%.8f,%.3f\n", i, truth.start / 3600.0, truth.sink, thermals.c_str(),
+                truth.dtAt / 3600.0, truth.dtSink);
+            at = truth.landing + 30 + 60;
+        }
+    } else if (mode == "days" && argc == 3)
         out.put(days(std::strtoul(argv[2], nullptr, 10)));
     else if (mode == "day" && argc == 3)
         out.put(day(std::strtoul(argv[2], nullptr, 10)));

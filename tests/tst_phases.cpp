@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The phases rule: hand-made flights at each phase's edges, the finder held
+// to the plain model of tests/PhaseModel.h, and the generator's flights of
+// known truth read to the accuracy the README states.
+
+#include "LogGen.h"
+#include "PhaseModel.h"
+
+#include "FlightFields.h"
+#include "FlightFinder.h"
+
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A stretch of a hand-made flight: seconds at a rate, m/s upward.
+struct Stretch
+{
+    long seconds;
+    double rate;
+};
+
+struct Found
+{
+    Flight flight;
+    std::vector<Phase> phases;
+    std::vector<RulePoint> path;
+};
+
+// The flights the finder finds, with their phases, over records of
+// (seconds, tenths).
+std::vector<Found> findPhases(const std::vector<RulePoint> &records, FlightRules rules = {})
+{
+    rules.phases = true;
+    FlightFinder finder(rules);
+    std::vector<Found> found;
+    const auto onFlight = [&](const Flight &flight) {
+        found.push_back({flight, finder.phases()->phases(), finder.phases()->path()});
+    };
+    for (const RulePoint &point : records)
+        finder.addPoint(point, onFlight, [](const RulePoint &, bool, std::uint32_t) {});
+    finder.finish(onFlight);
+    return found;
+}
+
+// A flight from 10:00:00 at 38.0 m: 30 s on the ground, then the
+// stretches, a record every interval seconds, noiseless; then, when it is
+// down, 30 s on the ground again.
+std::vector<RulePoint> flightOf(const std::vector<Stretch> &stretches, long interval = 1)
+{
+    std::vector<RulePoint> records;
+    long t = 36000;
+    double height = 0;
+    const auto put = [&](long at, double metres) {
+        records.push_back({std::uint32_t(at), 380 + int(std::lround(std::max(0.0, metres) * 10))});
+    };
+    for (; t < 36030; t += interval)
+        put(t, 0);
+    long from = t;
+    for (const Stretch &stretch : stretches) {
+        for (; t < from + stretch.seconds; t += interval)
+            put(t, height + stretch.rate * double(t - from));
+        height += stretch.rate * double(stretch.seconds);
+        from += stretch.seconds;
+    }
+    if (height <= 0)
+        for (const long end = t + 30; t < end; t += interval)
+            put(t, 0);
+    return records;
+}
+
+std::string kindsOf(const std::vector<Phase> &phases)
+{
+    std::string kinds;
+    for (const Phase &phase : phases)
+        kinds += (kinds.empty() ? "" : " ") + std::string(phaseKindName(phase.kind));
+    return kinds;
+}
+
+std::string describe(const Found &found)
+{
+    ModelPhases m;
+    for (const Phase &phase : found.phases)
+        m.phases.push_back({phaseKindName(phase.kind), phase.first, phase.last});
+    m.hasGlideSink = found.flight.hasGlideSink;
+    m.glideSink = found.flight.glideSinkMillis;
+    m.glideSeconds = found.flight.glideSeconds;
+    m.liftSeconds = found.flight.liftSeconds;
+    m.hasDt = found.flight.hasDt;
+    if (m.hasDt) {
+        for (const Phase &phase : found.phases)
+            if (phase.kind == PhaseKind::Dt)
+                m.dt = phase.first;
+        m.dtSink = found.flight.dtSinkMillis;
+    }
+    return m.describe();
+}
+
+std::string modelOf(const Found &found)
+{
+    std::vector<PhasePoint> path;
+    for (const RulePoint &p : found.path)
+        path.push_back({long(p.seconds), p.tenths});
+    const Flight &f = found.flight;
+    return modelPhases(path, f.startSeen, f.landed, f.hasLaunch ? long(f.launchAtClock()) : 0).describe();
+}
+
+} // namespace
+
+class TestPhases : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void handMade_data();
+    void handMade();
+    void finderAgreesWithTheModel();
+    void generatorTruth();
+    void fieldsOnlyWithPhases();
+};
+
+void TestPhases::handMade_data()
+{
+    QTest::addColumn<std::vector<RulePoint>>("records");
+    QTest::addColumn<int>("flight");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<int>("glideSink"); // m/s × 1000; -1 for none, -2 for any
+    QTest::addColumn<int>("dtSink");    // m/s × 1000; -1 for none
+
+    const Stretch climb {40, 3.0};
+    const Stretch glide {60, -0.6};
+    QTest::newRow("a thermal of 25 s is lift between two glides")
+        << flightOf({climb, glide, {25, 0.5}, glide, {40, -3.0}}) << 0 << "climb glide lift glide dt" << 600 << 3000;
+    QTest::newRow("a thermal of 10 s, shorter than the 20 s lift asks, is glide")
+        << flightOf({climb, glide, {10, 0.5}, glide, {40, -3.0}}) << 0 << "climb glide dt" << 600 << 3000;
+    QTest::newRow("sinking at a third of the glide's sink is lift")
+        << flightOf({climb, glide, {30, -0.2}, glide, {40, -3.0}}) << 0 << "climb glide lift glide dt" << 600 << 3000;
+    QTest::newRow("sinking at two thirds of it is glide")
+        << flightOf({climb, glide, {30, -0.4}, glide, {40, -3.0}}) << 0 << "climb glide dt" << -2 << 3000;
+    QTest::newRow("a dt over the last four records")
+        << flightOf({climb, {170, -0.6}, {4, -4.5}}) << 0 << "climb glide dt" << 600 << 4500;
+    QTest::newRow("a descent 1.3 times the glide's is no dt")
+        << flightOf({climb, {60, -0.6}, {120, -0.8}}) << 0 << "climb glide" << -2 << -1;
+    QTest::newRow("a flight all climb: the log ends on the way up")
+        << flightOf({{40, 2.0}}) << 0 << "climb" << -1 << -1;
+    QTest::newRow("ending in the air: no dt however steep the end")
+        << flightOf({climb, {90, -0.6}, {10, -3.0}}) << 0 << "climb glide" << 600 << -1;
+    QTest::newRow("at two seconds a record")
+        << flightOf({climb, glide, {30, 0.5}, glide, {40, -3.0}}, 2) << 0 << "climb glide lift glide dt" << 600 << 3000;
+    // The clock breaks in the air: the second flight's start is not seen,
+    // so it has no climb.
+    std::vector<RulePoint> broken = flightOf({climb, {40, -0.6}});
+    const std::uint32_t resume = broken.back().seconds + 70;
+    const int at = broken.back().tenths;
+    for (long i = 0; i < 150; ++i)
+        broken.push_back({resume + std::uint32_t(i), at - int(i < 100 ? 6 * i : 600 + 30 * (i - 100))});
+    for (long i = 0; i < 30; ++i)
+        broken.push_back({resume + 150 + std::uint32_t(i), 380});
+    QTest::newRow("a start not seen has no climb") << broken << 1 << "glide dt" << 600 << 3000;
+}
+
+void TestPhases::handMade()
+{
+    QFETCH(std::vector<RulePoint>, records);
+    QFETCH(int, flight);
+    QFETCH(QString, kinds);
+    QFETCH(int, glideSink);
+    QFETCH(int, dtSink);
+    const std::vector<Found> found = findPhases(records);
+    QVERIFY2(std::size_t(flight) < found.size(), qPrintable(QString::number(found.size())));
+    const Found &f = found[std::size_t(flight)];
+    QCOMPARE(QString::fromStdString(kindsOf(f.phases)), kinds);
+    if (glideSink == -2)
+        QVERIFY(f.flight.hasGlideSink);
+    else
+        QCOMPARE(f.flight.hasGlideSink ? f.flight.glideSinkMillis : -1, glideSink);
+    QCOMPARE(f.flight.hasDt ? f.flight.dtSinkMillis : -1, dtSink);
+    QCOMPARE(describe(f), modelOf(f));
+    // The phases tile the flight: each starts where the one before ended.
+    QCOMPARE(f.phases.front().first, std::size_t(0));
+    QCOMPARE(f.phases.back().last, f.path.size() - 1);
+    for (std::size_t i = 1; i < f.phases.size(); ++i)
+        QCOMPARE(f.phases[i].first, f.phases[i - 1].last);
+}
+
+void TestPhases::finderAgreesWithTheModel()
+{
+    // The generator's flights, with breaks of the clock, a stretch of the
+    // same second and a spike now and then cut into some of them.
+    loggen::Random random(7);
+    int flights = 0, withDt = 0, withLift = 0;
+    for (int round = 0; round < 120; ++round) {
+        loggen::PhasedTruth truth;
+        const std::string log = loggen::phasedFlight(random, 1 + round % 3, 36000, truth);
+        std::vector<RulePoint> records;
+        for (std::size_t at = 0; at + 10 <= log.size(); at += 10) {
+            const auto *b = reinterpret_cast<const unsigned char *>(log.data() + at + 1);
+            records.push_back({std::uint32_t(b[4] * 3600 + b[5] * 60 + b[6]), b[0] * 64 + b[1] - 8192});
+        }
+        if (round % 4 == 1)
+            records.erase(records.begin() + long(records.size() / 2), records.begin() + long(records.size() / 2 + 40));
+        if (round % 4 == 2)
+            for (std::size_t i = records.size() / 3; i < records.size() / 3 + 5; ++i)
+                records[i].seconds = records[records.size() / 3].seconds;
+        if (round % 4 == 3)
+            records.resize(records.size() * 3 / 4);
+        FlightRules rules;
+        rules.launchSeconds = round % 5 == 0 ? 20 : 0;
+        for (const Found &f : findPhases(records, rules)) {
+            ++flights;
+            withDt += f.flight.hasDt;
+            withLift += f.flight.liftSeconds > 0;
+            QCOMPARE(describe(f), modelOf(f));
+        }
+    }
+    // The comparison covered every kind of phase.
+    QVERIFY2(withDt > 40 && withLift > 40,
+        qPrintable(QStringLiteral("%1 flights, %2 with a dt, %3 with lift").arg(flights).arg(withDt).arg(withLift)));
+}
+
+void TestPhases::generatorTruth()
+{
+    loggen::Random random(2026);
+    std::vector<double> sinkErrors, dtErrors, calmLift;
+    int thermals = 0, missed = 0;
+    for (int i = 0; i < 200; ++i) {
+        loggen::PhasedTruth truth;
+        const long interval = i < 100 ? 1 : 2;
+        const std::string log = loggen::phasedFlight(random, interval, 36000, truth);
+        std::vector<RulePoint> records;
+        for (std::size_t at = 0; at + 10 <= log.size(); at += 10) {
+            const auto *b = reinterpret_cast<const unsigned char *>(log.data() + at + 1);
+            records.push_back({std::uint32_t(b[4] * 3600 + b[5] * 60 + b[6]), b[0] * 64 + b[1] - 8192});
+        }
+        const std::vector<Found> found = findPhases(records);
+        QCOMPARE(found.size(), std::size_t(1));
+        const Found &f = found.front();
+        sinkErrors.push_back(f.flight.hasGlideSink ? std::abs(f.flight.glideSinkMillis / 1000.0 - truth.sink) : 99);
+        dtErrors.push_back(f.flight.hasDt ? std::abs(double(f.flight.dtClock()) - double(truth.dtAt)) : 99);
+        if (truth.thermals.empty())
+            calmLift.push_back(f.flight.liftSeconds);
+        for (const auto &[from, to] : truth.thermals) {
+            ++thermals;
+            const bool overlapped = std::any_of(f.phases.begin(), f.phases.end(), [&](const Phase &phase) {
+                return phase.kind == PhaseKind::Lift
+                    && long(f.path[phase.first].seconds)<to &&long(f.path[phase.last].seconds)> from;
+            });
+            missed += !overlapped;
+        }
+    }
+    const auto quantile = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
+    };
+    const auto share = [](const std::vector<double> &v, double within) {
+        return double(std::count_if(v.begin(), v.end(), [within](double e) { return e <= within; })) / double(v.size());
+    };
+    // The distribution the README reports.
+    qInfo("glide sink error, m/s: median %.3f, 95th %.3f, largest %.3f; within 0.05: %.1f %%",
+        quantile(sinkErrors, 0.5), quantile(sinkErrors, 0.95), quantile(sinkErrors, 1), 100 * share(sinkErrors, 0.05));
+    qInfo("dt start error, s: median %.0f, 95th %.0f, largest %.0f; within 3 s: %.1f %%", quantile(dtErrors, 0.5),
+        quantile(dtErrors, 0.95), quantile(dtErrors, 1), 100 * share(dtErrors, 3));
+    qInfo("lift on %d flights without thermals, s: median %.0f, 95th %.0f, largest %.0f", int(calmLift.size()),
+        quantile(calmLift, 0.5), quantile(calmLift, 0.95), quantile(calmLift, 1));
+    QVERIFY2(share(sinkErrors, 0.05) >= 0.95, qPrintable(QString::number(share(sinkErrors, 0.05))));
+    QVERIFY2(share(dtErrors, 3) >= 0.95, qPrintable(QString::number(share(dtErrors, 3))));
+    QVERIFY2(thermals > 100 && missed == 0, qPrintable(QStringLiteral("%1 of %2 missed").arg(missed).arg(thermals)));
+    QVERIFY2(calmLift.size() > 40 && share(calmLift, 10) >= 0.95, qPrintable(QString::number(share(calmLift, 10))));
+}
+
+void TestPhases::fieldsOnlyWithPhases()
+{
+    // Without phases a flight has none of their fields, so that every
+    // output stays as it was.
+    const std::vector<RulePoint> records = flightOf({{30, 3.0}, {60, -0.6}, {40, -3.0}});
+    FlightFinder plain;
+    std::vector<Flight> flights;
+    for (const RulePoint &point : records)
+        plain.addPoint(
+            point, [&](const Flight &f) { flights.push_back(f); }, [](const RulePoint &, bool, std::uint32_t) {});
+    plain.finish([&](const Flight &f) { flights.push_back(f); });
+    QCOMPARE(flights.size(), std::size_t(1));
+    QCOMPARE(fieldSettings(flights.front()) & fieldWithPhases, 0U);
+    const Found found = findPhases(records).front();
+    QCOMPARE(fieldSettings(found.flight) & fieldWithPhases, fieldWithPhases);
+    // The dt's start as a time and a height over the ground.
+    QCOMPARE(QByteArray(flightField("dt_hours")->text(found.flight)), QByteArray("10.03333333"));
+    QCOMPARE(QByteArray(flightField("dt_height")->text(found.flight)), QByteArray("54.000"));
+    QCOMPARE(QByteArray(flightField("glide_sink")->csv(found.flight)), QByteArray("0.600"));
+}
+
+QTEST_APPLESS_MAIN(TestPhases)
+#include "tst_phases.moc"
