@@ -155,6 +155,47 @@ void TestFlightsrun::flights_data()
             + "\n  flight        start          end  duration   at most  max height           at    ground  landed  "
               "signature  first raise   last raise\n       1   0.11111111   0.12750000      0:59      1:01     "
               "100.000   0.11111111     0.000     yes          1   0.02805556   0.02805556\n  1 flight, 0 spikes\n";
+    // The phases: 30 s on the ground at 0 m, a climb at 3 m/s to 120 m at
+    // 0:01:10, a glide at 0.6 m/s for 100 s, the dethermaliser at 3 m/s
+    // from 60 m, landing at 0:03:09.
+    std::string phased;
+    for (long t = 0; t < 220; ++t) {
+        loggen::setTime(f, t);
+        const double h = t < 30 ? 0
+            : t <= 70           ? 3.0 * double(t - 30)
+            : t <= 170          ? 120 - 0.6 * double(t - 70)
+                                : std::max(0.0, 60 - 3.0 * double(t - 170));
+        loggen::setAltitude(f, h);
+        phased += loggen::syncRun() + loggen::record(f);
+    }
+    const QByteArray phases = path("phases.log");
+    QVERIFY(writeFile(phases, phased));
+    QTest::newRow("--phases, csv: the glide's sink, its 99 s, no lift, the dt from 60 m at 3 m/s")
+        << QByteArrayList {"-f", "csv", "--phases", phases}
+        << "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,max_altitude_hours,"
+           "max_height,records,spikes,glide_sink,glide_seconds,lift_seconds,dt_hours,dt_height,dt_sink\n"
+            + phases
+            + ",1,0.00888889,0.05222222,156,158,1,0.000,120.000,0.01944444,120.000,157,0,0.600,99,0,"
+              "0.04722222,60.000,3.000\n";
+    QTest::newRow("--phases=table: a row a phase, each from where the last ended")
+        << QByteArrayList {"--phases=table", phases}
+        << phases
+            + "\n  flight   kind        start          end  duration  height change     rate\n"
+              "       1  climb   0.00888889   0.01944444      0:38        114.000    3.000\n"
+              "       1  glide   0.01944444   0.04722222      1:40        -60.000   -0.600\n"
+              "       1     dt   0.04722222   0.05222222      0:18        -54.000   -3.000\n"
+              "  1 flight, 0 spikes\n";
+    QTest::newRow("--phases=table, json: the keys of a phase")
+        << QByteArrayList {"-f", "json", "--phases=table", "--from=0:00:30", phases}
+        << "{\"duration\":38,\"end_hours\":0.01944444,\"flight\":1,\"height_change\":114,\"kind\":\"climb\",\"log\":\""
+            + phases
+            + "\",\"rate\":3,\"start_hours\":0.00888889}\n"
+              "{\"duration\":100,\"end_hours\":0.04722222,\"flight\":1,\"height_change\":-60,\"kind\":\"glide\","
+              "\"log\":\""
+            + phases
+            + "\",\"rate\":-0.6,\"start_hours\":0.01944444}\n"
+              "{\"duration\":18,\"end_hours\":0.05222222,\"flight\":1,\"height_change\":-54,\"kind\":\"dt\",\"log\":\""
+            + phases + "\",\"rate\":-3,\"start_hours\":0.04722222}\n";
     QTest::newRow("--raise above the raises: none, their times absent")
         << QByteArrayList {"-F", "-f", "json", "--raise=2.1", raises}
         << "{\"duration\":59,\"duration_max\":61,\"end_hours\":0.1275,\"flight\":1,\"ground\":0,\"landed\":1,"

@@ -239,6 +239,13 @@ void TestOptions::statusAndMessages_data()
         << QByteArrayList {"--above=2.0", "--raise=1.9", m_log} << 0 << m_report << QByteArray();
     QTest::newRow("without a signature option --above may be as low as the raise's default")
         << QByteArrayList {"--above=1.5", m_log} << 0 << m_report << QByteArray();
+    for (const char *bad : {"tables", "", "TABLE", "rows"})
+        QTest::addRow("invalid phases '%s': usage error naming what it takes", bad)
+            << QByteArrayList {QByteArray("--phases=") + bad, m_log} << 2 << QByteArray()
+            << QByteArray("altlog: invalid phases '") + bad + "' (table, or nothing)\n" + tryHelp;
+    QTest::newRow("a table of phases is no ranking: refused with --rank")
+        << QByteArrayList {"--phases=table", "--rank", "--max=120", m_log} << 2 << QByteArray()
+        << "altlog: --phases=table lists phases, not a ranking: give --phases with --rank\n" + tryHelp;
     for (const char *bad : {"10:00", "0:60:00", "0:00:60", "256:00:00", "1:2:03", "1:02:3", "-1:00:00", "1000:00:00"})
         QTest::addRow("invalid clock time '%s': usage error naming the option", bad)
             << QByteArrayList {QByteArray("--to=") + bad, m_log} << 2 << QByteArray()
