@@ -5,7 +5,7 @@
 
 // The phases rule read plainly, apart from PhaseFinder: every rate a fresh
 // least-squares fit over its window, every median a full sort, the turn
-// into the dethermaliser searched without bounds. The finder must agree
+// into the dethermaliser a fresh pair of fits for every record it may be. The finder must agree
 // with it on every flight.
 
 #include <algorithm>
@@ -154,13 +154,15 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &p, bool startSeen,
         if (run < n) {
             double bestError = INFINITY;
             std::size_t best = n;
+            // At most 200 records each way, as the finder bounds it for
+            // logs that stamp many records a second.
             for (std::size_t k = top + 1; k + 2 < n; ++k) {
-                if (std::labs(p[k].seconds - p[run].seconds) > 10)
+                if (std::labs(p[k].seconds - p[run].seconds) > 10 || k + 200 < run || k >= run + 200)
                     continue;
                 std::size_t a = k, b = k;
-                while (a > top && p[a - 1].seconds >= p[k].seconds - 20)
+                while (a > top && p[a - 1].seconds >= p[k].seconds - 20 && k - a < 200)
                     --a;
-                while (b + 1 < n && p[b + 1].seconds <= p[k].seconds + 20)
+                while (b + 1 < n && p[b + 1].seconds <= p[k].seconds + 20 && b - k < 200)
                     ++b;
                 const double error = fit(p, a, k).error + fit(p, k, b).error;
                 if (error < bestError) {

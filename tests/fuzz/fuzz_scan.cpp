@@ -15,6 +15,7 @@
 #include "LogReader.h"
 #include "LogScanner.h"
 #include "OutputBuffer.h"
+#include "PhaseModel.h"
 #include "Reference.h"
 #include "Summary.h"
 
@@ -62,10 +63,52 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
             rules.signatureSeconds = std::uint32_t(1 + blockSize % 97);
             rules.signatureWanted = std::uint32_t(blockSize % 4);
         }
+        // And the phases for sizes not divisible by 7.
+        rules.phases = blockSize % 7 != 0;
     }
     std::string got;
+    std::string phasesGot, phasesWant;
     FlightFinder finder(rules);
-    const auto onFlight = [&got](const Flight &flight) { got += describe(flight) + '\n'; };
+    const auto onFlight = [&](const Flight &flight) {
+        got += describe(flight) + '\n';
+        const PhaseFinder *phases = finder.phases();
+        if (!phases)
+            return;
+        // The path the phases are read from is the flight's track, which
+        // the model of the flights checks; the phases tile it in order.
+        const std::vector<RulePoint> &path = phases->path();
+        const std::vector<Phase> &cut = phases->phases();
+        bool tiled = path.size() == flight.records && path.front().seconds == flight.startClock()
+            && path.back().seconds == flight.endClock() && !cut.empty() && cut.front().first == 0
+            && cut.back().last == path.size() - 1;
+        for (std::size_t i = 1; i < cut.size(); ++i)
+            tiled = tiled && cut[i].first == cut[i - 1].last && cut[i].first <= cut[i].last;
+        if (!tiled) {
+            std::fprintf(
+                stderr, "the phases do not tile flight %llu\n", static_cast<unsigned long long>(flight.number));
+            std::abort();
+        }
+        ModelPhases m;
+        for (const Phase &phase : cut)
+            m.phases.push_back({phaseKindName(phase.kind), phase.first, phase.last});
+        m.hasGlideSink = flight.hasGlideSink;
+        m.glideSink = flight.glideSinkMillis;
+        m.glideSeconds = flight.glideSeconds;
+        m.liftSeconds = flight.liftSeconds;
+        m.hasDt = flight.hasDt;
+        for (const Phase &phase : cut)
+            if (phase.kind == PhaseKind::Dt)
+                m.dt = phase.first;
+        m.dtSink = flight.hasDt ? flight.dtSinkMillis : 0;
+        phasesGot += m.describe() + '\n';
+        std::vector<PhasePoint> points;
+        for (const RulePoint &p : path)
+            points.push_back({long(p.seconds), p.tenths});
+        phasesWant
+            += modelPhases(points, flight.startSeen, flight.landed, flight.hasLaunch ? long(flight.launchAtClock()) : 0)
+                   .describe()
+            + '\n';
+    };
     LogScanner scanner;
     const std::size_t step = blockSize == 0 ? size : blockSize;
     for (std::size_t at = 0; at < size; at += step)
@@ -85,6 +128,11 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
     for (const ModelFlight &flight : model.flights) {
         want += flight.describe() + '\n';
         maxes += flight.maxed == "yes";
+    }
+    if (phasesGot != phasesWant) {
+        std::fprintf(
+            stderr, "phases differ from the model\n--- got\n%s--- want\n%s", phasesGot.c_str(), phasesWant.c_str());
+        std::abort();
     }
     if (got != want || finder.spikes() != std::uint64_t(model.spikes) || finder.maxes() != maxes) {
         std::fprintf(stderr,
