@@ -8,6 +8,7 @@
 #include "CompareChart.h"
 #include "CompareTab.h"
 #include "CompareTableModel.h"
+
 #include "Decimation.h"
 #include "Exporter.h"
 #include "FlightCards.h"
@@ -22,6 +23,7 @@
 #include "PortController.h"
 #include "PortDialog.h"
 #include "ViewArguments.h"
+#include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
@@ -74,6 +76,7 @@ private slots:
     void compareChecksAndExports();
     void compareSortsByMaxed_data();
     void compareSortsByMaxed();
+    void compareTableModel();
 };
 
 void TestCompare::initTestCase()
@@ -391,6 +394,39 @@ void TestCompare::compareSortsByMaxed()
     for (int r = 0; r < table->model()->rowCount(); ++r)
         shown << cell(table, r, "maxed");
     QCOMPARE(shown, maxed);
+}
+
+void TestCompare::compareTableModel()
+{
+    // Two logs handed by name and model, as the window hands them: the
+    // table knows no tab.
+    const std::unique_ptr<LogModel> a = modelOf(loggen::trims());
+    const std::unique_ptr<LogModel> b = modelOf(loggen::days(2));
+    CompareTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    std::vector<CompareTableModel::Row> rows;
+    for (std::size_t i = 0; i < a->flights().size(); ++i)
+        rows.push_back({0, i, i == 1});
+    for (std::size_t i = 0; i < b->flights().size(); ++i)
+        rows.push_back({1, i, false});
+    model.setRows({{QStringLiteral("trims.log"), QStringLiteral("/logs/trims.log"), a.get(), 0},
+                      {QStringLiteral("days.log"), QStringLiteral("/logs/days.log"), b.get(), 0}},
+        std::move(rows), 0);
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(
+        model.headerData(CompareTableModel::Log, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("log"));
+    QCOMPARE(model.headerData(CompareTableModel::Checked, Qt::Horizontal, Qt::DisplayRole).toString(), QString());
+    QCOMPARE(model.index(3, CompareTableModel::Log).data().toString(), QStringLiteral("days.log"));
+    QCOMPARE(model.index(3, CompareTableModel::Log).data(Qt::TextAlignmentRole).toInt(),
+        int(Qt::AlignLeft | Qt::AlignVCenter));
+    QCOMPARE(model.index(3, model.columnOf("flight")).data(Qt::TextAlignmentRole).toInt(),
+        int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(model.index(1, CompareTableModel::Checked).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(model.logOf(model.row(4)).path, QStringLiteral("/logs/days.log"));
+    // No row past the last, and no header past the last column.
+    QVERIFY(!model.setData(model.index(5, 0), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(model.headerData(model.columnCount(), Qt::Horizontal, Qt::DisplayRole).toString(),
+        QString::number(model.columnCount() + 1));
 }
 
 QTEST_MAIN(TestCompare)
