@@ -72,6 +72,7 @@ private slots:
     void summaryOfACommaPath();
     void columnsFitAt1024();
     void launchColumns();
+    void phasesColumns();
     void modelsKeepQtsRules();
 };
 
@@ -240,6 +241,52 @@ void TestTables::launchColumns()
     compare->setChecked(0, true);
     QCOMPARE(compare->csvChecked(), csvLine(csv, 0) + csvLine(csv, 1));
     QVERIFY(altlogCommand(tab->path(), false, tab->model()).contains(QStringLiteral(" --launch=20 -- ")));
+}
+
+// Phases ticked in a tab: the glide's sink in the flights table and
+// Compare, and the csv export, as altlog --phases gives them; lift and the
+// dethermaliser shaded apart on the chart; the card's command line asks
+// for them.
+void TestTables::phasesColumns()
+{
+    loggen::Random random(3);
+    std::string log;
+    long at = 9 * 3600;
+    int dts = 0;
+    for (int i = 0; i < 3; ++i) {
+        loggen::PhasedTruth truth;
+        log += loggen::phasedFlight(random, 1, at, truth);
+        at = truth.landing + 90;
+    }
+    const QString phased = writeFile(m_dir.filePath(QStringLiteral("phased.log")), log);
+    MainWindow window;
+    QVERIFY(openAndWait(window, {phased}));
+    LogTab *tab = window.currentTab();
+    QCOMPARE(tab->flightsTable()->model()->rowCount(), 3);
+    QVERIFY(tab->model().phaseSpans().empty());
+    tab->phasesBox()->setChecked(true);
+    const QByteArray csv
+        = altlogOutput({QStringLiteral("-f"), QStringLiteral("csv"), QStringLiteral("--phases"), phased});
+    QCOMPARE(tab->csvFlights(), csv);
+    const QList<QByteArray> lines = csv.trimmed().split('\n');
+    const QList<QByteArray> keys = lines.at(0).split(',');
+    CompareTab *compare = window.showCompare();
+    for (int r = 0; r < 3; ++r) {
+        const QList<QByteArray> values = lines.at(r + 1).split(',');
+        const QString sink = QString::fromUtf8(values.at(int(keys.indexOf("glide_sink"))));
+        QVERIFY(!sink.isEmpty());
+        QCOMPARE(cell(tab->flightsTable(), r, "glide_sink"), sink);
+        QCOMPARE(cell(compare->table(), r, "glide_sink"), sink);
+        dts += !values.at(int(keys.indexOf("dt_sink"))).isEmpty();
+    }
+    QVERIFY(dts > 0);
+    QCOMPARE(int(std::count_if(tab->model().phaseSpans().begin(), tab->model().phaseSpans().end(),
+                 [](const LogModel::PhaseSpan &span) { return span.kind == PhaseKind::Dt; })),
+        dts);
+    QVERIFY(altlogCommand(tab->path(), false, tab->model()).contains(QStringLiteral(" --phases -- ")));
+    tab->phasesBox()->setChecked(false);
+    QVERIFY(tab->model().phaseSpans().empty());
+    QCOMPARE(qobject_cast<const FlightsTableModel *>(tab->flightsTable()->model())->columnOf("glide_sink"), -1);
 }
 
 // The three table models, as Qt's model tester checks them, through what

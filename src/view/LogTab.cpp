@@ -11,6 +11,7 @@
 #include "TableView.h"
 #include "TextFormat.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,6 +60,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     , m_max(new QSpinBox(this))
     , m_launch(new QSpinBox(this))
     , m_signature(new QSpinBox(this))
+    , m_phases(new QCheckBox(tr("climb, glide, lift, dt"), this))
     , m_note(new QLabel(this))
     , m_counts(new QLabel(this))
     , m_flightsModel(new FlightsTableModel(this))
@@ -99,6 +101,12 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     m_signature->setToolTip(tr("The raises the round asks for before each launch: the model lifted on the ground "
                                "and lowered again, each a tick on the chart, counted for the jury."));
     heights->addRow(tr("Signature (raises)"), m_signature);
+    // A trimmer compares flights by their glide's sink; lift and the
+    // dethermaliser are shaded apart on the chart.
+    m_phases->setChecked(m_model->rules().phases);
+    m_phases->setToolTip(tr("Each flight cut into its climb, glide, lift and dethermaliser: the glide's sink in m/s, "
+                            "the time in lift, and where the dethermaliser came down, as altlog --phases gives them."));
+    heights->addRow(tr("Phases"), m_phases);
     auto *side = new QVBoxLayout(panel);
     side->addLayout(heights);
     side->addWidget(m_note);
@@ -130,6 +138,7 @@ LogTab::LogTab(QString path, std::unique_ptr<LogModel> model, QWidget *parent)
     connect(m_max, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_launch, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
     connect(m_signature, QOverload<int>::of(&QSpinBox::valueChanged), this, &LogTab::rulesEdited);
+    connect(m_phases, &QCheckBox::toggled, this, &LogTab::rulesEdited);
     // A flight chosen, like a zoom or a pan, stops a live tab following the
     // newest record until View ▸ Follow.
     connect(m_flights->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -170,6 +179,7 @@ void LogTab::rulesEdited()
     rules.roundMaxSeconds = std::uint32_t(m_max->value());
     rules.launchSeconds = std::uint32_t(m_launch->value());
     rules.signatureWanted = std::uint32_t(m_signature->value());
+    rules.phases = m_phases->isChecked();
     if (rules.signatureWanted == 0)
         rules.signatureSeconds = 0;
     else if (rules.signatureSeconds == 0)
@@ -188,12 +198,13 @@ void LogTab::setRules(FlightRules rules)
 {
     m_model->setRules(rules);
     const QSignalBlocker blockAbove(m_above), blockSpike(m_spike), blockMax(m_max), blockLaunch(m_launch),
-        blockSignature(m_signature);
+        blockSignature(m_signature), blockPhases(m_phases);
     m_above->setValue(rules.aboveTenths / 10.0);
     m_spike->setValue(rules.spikeTenths / 10.0);
     m_max->setValue(int(rules.roundMaxSeconds));
     m_launch->setValue(int(rules.launchSeconds));
     m_signature->setValue(int(rules.signatureWanted));
+    m_phases->setChecked(rules.phases);
     m_chart->modelChanged();
     fillFlights();
     emit flightsChanged();

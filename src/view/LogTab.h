@@ -14,6 +14,7 @@ class LiveLink;
 class QTimer;
 class QDoubleSpinBox;
 class QLabel;
+class QCheckBox;
 class QSpinBox;
 class QSplitter;
 class QTableView;
@@ -64,6 +65,7 @@ public:
     [[nodiscard]] QSpinBox *maxBox() const { return m_max; }
     [[nodiscard]] QSpinBox *launchBox() const { return m_launch; }
     [[nodiscard]] QSpinBox *signatureBox() const { return m_signature; }
+    [[nodiscard]] QCheckBox *phasesBox() const { return m_phases; }
 
     // The heights of the rule, in tenths, and the round's maximum: the
     // flights and spikes anew.
@@ -133,6 +135,7 @@ private:
     QSpinBox *m_max;
     QSpinBox *m_launch;
     QSpinBox *m_signature;
+    QCheckBox *m_phases;
     QLabel *m_note; // a live tab's end and its capture
     QLabel *m_counts;
     FlightsTableModel *m_flightsModel;

@@ -25,6 +25,7 @@
 #include "PortController.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QElapsedTimer>

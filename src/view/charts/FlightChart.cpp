@@ -260,6 +260,10 @@ void FlightChart::drawBackground(QPainter *painter, const QRectF &rect)
     std::transform(shown.begin(), shown.end(), std::back_inserter(flights),
         [](const Flight *flight) { return std::pair<double, double>(flight->startClock(), flight->endClock()); });
     FlightShading::paint(*painter, frame(), flights, m_printStyle);
+    FlightShading::Spans lift, dt;
+    for (const LogModel::PhaseSpan &span : m_model->phaseSpans())
+        (span.kind == PhaseKind::Lift ? lift : dt).emplace_back(span.from, span.to);
+    FlightShading::paintPhases(*painter, frame(), lift, dt, m_printStyle);
 }
 
 ChartFrame FlightChart::frame() const

@@ -17,18 +17,27 @@ constexpr int onWhite(int component, int alpha)
     return (component * alpha + 255 * (255 - alpha)) / 255;
 }
 const QColor shadeOnWhite(onWhite(0xf2, 0x60), onWhite(0xc1, 0x60), onWhite(0x4e, 0x60));
+// Lift a bluish green and the dethermaliser a vermilion, from the palette
+// Compare draws with, which the common colour-vision deficiencies tell
+// apart, laid over the flight's amber.
+const QColor liftOnWhite(onWhite(0x00, 0x70), onWhite(0x9e, 0x70), onWhite(0x73, 0x70));
+const QColor dtOnWhite(onWhite(0xd5, 0x70), onWhite(0x5e, 0x70), onWhite(0x00, 0x70));
 
-} // namespace
+struct Look
+{
+    QColor screen;
+    Qt::BrushStyle paper;
+};
 
-void FlightShading::paint(QPainter &painter, const ChartFrame &frame, const Spans &flights, bool print)
+// Spans merged into at most a rectangle a pixel column, filled at once:
+// one blend, however many.
+void paintSpans(QPainter &painter, const ChartFrame &frame, const FlightShading::Spans &found, bool print, Look look)
 {
     const QRectF &area = frame.area;
     const QRectF &range = frame.range;
-    // Thousands of flights merge into at most a rectangle a pixel column,
-    // filled at once: one blend, however many flights.
-    Spans spans;
+    FlightShading::Spans spans;
     const double scale = area.width() / range.width();
-    for (const auto &[start, end] : flights) {
+    for (const auto &[start, end] : found) {
         if (end < range.left() || start > range.right())
             continue;
         const double from = area.left() + (start - range.left()) * scale;
@@ -52,7 +61,7 @@ void FlightShading::paint(QPainter &painter, const ChartFrame &frame, const Span
         QPainterPath shading;
         for (const QRectF &span : merged)
             shading.addRect(span);
-        painter.fillPath(shading, QBrush(QColor(0x90, 0x90, 0x90), Qt::BDiagPattern));
+        painter.fillPath(shading, QBrush(QColor(0x90, 0x90, 0x90), look.paper));
         painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 0.8));
         painter.drawPath(shading);
     } else {
@@ -62,7 +71,21 @@ void FlightShading::paint(QPainter &painter, const ChartFrame &frame, const Span
         // days 200 about 400 ms; rectangles filled so, a few.
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (const QRectF &span : merged)
-            painter.fillRect(span, shadeOnWhite);
+            painter.fillRect(span, look.screen);
     }
     painter.restore();
+}
+
+} // namespace
+
+void FlightShading::paint(QPainter &painter, const ChartFrame &frame, const Spans &flights, bool print)
+{
+    paintSpans(painter, frame, flights, print, {shadeOnWhite, Qt::BDiagPattern});
+}
+
+void FlightShading::paintPhases(
+    QPainter &painter, const ChartFrame &frame, const Spans &lift, const Spans &dt, bool print)
+{
+    paintSpans(painter, frame, lift, print, {liftOnWhite, Qt::FDiagPattern});
+    paintSpans(painter, frame, dt, print, {dtOnWhite, Qt::CrossPattern});
 }

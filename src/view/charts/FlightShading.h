@@ -21,6 +21,9 @@ public:
     using Spans = std::vector<std::pair<double, double>>;
 
     static void paint(QPainter &painter, const ChartFrame &frame, const Spans &flights, bool print);
+    // The phases that are not glide, over the flights' shading: lift and
+    // the dethermaliser each a tint of its own, on paper a hatch of its own.
+    static void paintPhases(QPainter &painter, const ChartFrame &frame, const Spans &lift, const Spans &dt, bool print);
 };
 
 #endif

@@ -38,6 +38,8 @@ QByteArrayList altlogSettings(const FlightRules &rules)
         if (rules.signatureWanted != 0)
             arguments << "--signature=" + QByteArray::number(rules.signatureWanted);
     }
+    if (rules.phases)
+        arguments << "--phases";
     return arguments;
 }
 
@@ -59,6 +61,8 @@ QString rulesInWords(const FlightRules &rules)
                   .arg(tenthsText(rules.raiseTenths))
                   .arg(rules.signatureSeconds);
     }
+    if (rules.phases)
+        words += QStringLiteral("; each flight cut into its climb, glide, lift and dethermaliser");
     return words;
 }
 

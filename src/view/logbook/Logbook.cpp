@@ -340,8 +340,9 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
     // only "Driver not loaded".
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         reason = tr("%1: Qt's SQLite driver is not installed (Debian: %2)")
-                     .arg(path, QT_VERSION_MAJOR == 5 ? QStringLiteral("libqt5sql5-sqlite")
-                                                      : QStringLiteral("libqt6sql6-sqlite"));
+                     .arg(path,
+                         QT_VERSION_MAJOR == 5 ? QStringLiteral("libqt5sql5-sqlite")
+                                               : QStringLiteral("libqt6sql6-sqlite"));
         return Failure::Other;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);

@@ -33,11 +33,17 @@ bool isDuration(const char *key)
     return std::strcmp(key, "duration") == 0;
 }
 
+bool isRate(const char *key)
+{
+    return std::strcmp(key, "glide_sink") == 0;
+}
+
 } // namespace
 
 const std::vector<const char *> &LogbookChart::numberKeys()
 {
-    static const std::vector<const char *> keys = {"duration", "max_height", "launch_height", "height_at_max"};
+    static const std::vector<const char *> keys
+        = {"duration", "max_height", "launch_height", "height_at_max", "glide_sink"};
     return keys;
 }
 
@@ -45,7 +51,9 @@ QString LogbookChart::numberName(const char *key)
 {
     const FlightField *field = flightField(key);
     const QString label = field ? QString::fromLatin1(field->label) : QString::fromLatin1(key);
-    return isDuration(key) ? tr("%1 (minutes)").arg(label) : tr("%1 (m)").arg(label);
+    return isDuration(key) ? tr("%1 (minutes)").arg(label)
+        : isRate(key)      ? tr("%1 (m/s)").arg(label)
+                           : tr("%1 (m)").arg(label);
 }
 
 LogbookChart::LogbookChart(QWidget *parent)
@@ -192,6 +200,7 @@ QString LogbookChart::describe(qint64 flight) const
         return {};
     const double number = query.value(5).toDouble();
     const QString value = isDuration(m_key) ? QString::fromLatin1(textDuration(std::uint32_t(number)))
+        : isRate(m_key)                     ? tr("%1 m/s").arg(number, 0, 'f', 3)
                                             : tr("%1 m").arg(number, 0, 'f', 1);
     const QString model = query.value(4).toString();
     return tr("%1, flight %2 at %3 on %4%5: %6")

@@ -210,6 +210,12 @@ void LogModel::addFlight(const Flight &flight)
     const std::size_t after = flight.landed || last.seconds != flight.endClock() ? 1 : 0;
     m_flightTracks.push_back(m_track.size() - after - std::size_t(flight.records));
     m_flights.push_back(flight);
+    // Glide and climb are the flight's own shade; the rest is drawn apart.
+    if (const PhaseFinder *phases = m_finder.phases())
+        for (const Phase &phase : phases->phases())
+            if (phase.kind == PhaseKind::Lift || phase.kind == PhaseKind::Dt)
+                m_phaseSpans.push_back({phase.kind, double(phases->path()[phase.first].seconds),
+                    double(phases->path()[phase.last].seconds)});
 }
 
 std::pair<std::size_t, std::size_t> LogModel::flightTrack(std::size_t flight) const
@@ -339,6 +345,7 @@ void LogModel::setRules(FlightRules rules)
     m_flights.clear();
     m_flightTracks.clear();
     m_raises.clear();
+    m_phaseSpans.clear();
     for (const ViewRecord &kept : all) {
         m_finder.addPoint(
             FlightFinder::Point {kept.stamp(), kept.tenths}, [this](const Flight &flight) { addFlight(flight); },

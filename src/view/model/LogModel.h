@@ -199,6 +199,14 @@ public:
     // Every raise on the ground the signature counts, in log order; none
     // when no signature is counted.
     [[nodiscard]] const std::vector<RaiseCounter::Raise> &raises() const { return m_raises; }
+    // The flights' lift and dethermaliser phases, on the continued clock,
+    // first to last second; empty unless the rules ask for phases.
+    struct PhaseSpan
+    {
+        PhaseKind kind;
+        double from, to;
+    };
+    [[nodiscard]] const std::vector<PhaseSpan> &phaseSpans() const { return m_phaseSpans; }
     // Where flight i's airborne records lie in the track: [first, end), all
     // in one piece, since a flight never spans a step back of the
     // continued clock.
@@ -252,6 +260,7 @@ private:
     std::vector<Flight> m_flights;
     std::vector<std::size_t> m_flightTracks; // each flight's first airborne record
     std::vector<RaiseCounter::Raise> m_raises;
+    std::vector<PhaseSpan> m_phaseSpans;
     LogSummary m_summary;
     bool m_finished = false;
     Provisional m_provisional;
