@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PhasePoint
@@ -136,8 +137,11 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &p, bool startSeen,
         if (f.ok)
             rate[i] = f.slope;
     }
+    // From the records at every k-th place after the climb's end, at most
+    // 256 of them.
     std::vector<double> sinking;
-    for (std::size_t i = top; i < n; ++i)
+    const std::size_t k = (n - top + 255) / 256;
+    for (std::size_t i = top; i < n; i += k)
         if (rate[i] < 0)
             sinking.push_back(-rate[i]);
     const double sink = sinking.empty() ? 0 : median(sinking);
@@ -211,22 +215,30 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &p, bool startSeen,
     }
     // The glide's sink: each run of gliding records (lift too short to be
     // a phase left out) of 10 s and 3 records or more, each record paired
-    // with the one half its records on.
+    // with the one half its records on; of all pairs in turn every k-th, at
+    // most 4096.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t a = top; a < n; ++a) {
         if (kind[a] != "glide" || (a > top && kind[a - 1] == "glide"))
             continue;
         std::size_t b = a;
         while (b + 1 < n && kind[b + 1] == "glide")
             ++b;
-        const long span = p[b].seconds - p[a].seconds;
-        const std::size_t records = b - a + 1;
-        if (span < 10 || records < 3)
-            continue;
-        result.glideSeconds += span;
-        for (std::size_t i = a; i + records / 2 <= b; ++i)
-            if (p[i + records / 2].seconds > p[i].seconds)
-                slopes.push_back(double(p[i + records / 2].tenths - p[i].tenths)
-                    / double(p[i + records / 2].seconds - p[i].seconds));
+        if (p[b].seconds - p[a].seconds >= 10 && b - a + 1 >= 3)
+            runs.push_back({a, b});
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (const auto &[a, b] : runs) {
+        result.glideSeconds += p[b].seconds - p[a].seconds;
+        const std::size_t half = (b - a + 1) / 2;
+        for (std::size_t i = a; i + half <= b; ++i)
+            pairs.push_back({i, i + half});
+    }
+    const std::size_t every = std::max<std::size_t>(1, (pairs.size() + 4095) / 4096);
+    for (std::size_t j = 0; j < pairs.size(); j += every) {
+        const PhasePoint &a = p[pairs[j].first], &b = p[pairs[j].second];
+        if (b.seconds > a.seconds)
+            slopes.push_back(double(b.tenths - a.tenths) / double(b.seconds - a.seconds));
     }
     if (result.glideSeconds >= 20 && !slopes.empty()) {
         result.hasGlideSink = true;

@@ -40,8 +40,17 @@ struct WindowSums
     // The least-squares slope, tenths a second; NaN without two times.
     [[nodiscard]] double slope() const
     {
+        if (n < 2)
+            return std::numeric_limits<double>::quiet_NaN();
+        // Times within a window of the base and tenths within the valid
+        // range keep these exact in integers below a million records a
+        // window; past that, as doubles.
+        if (n < (std::int64_t(1) << 20)) {
+            const std::int64_t across = n * uu - u * u;
+            return across > 0 ? double(n * uy - u * y) / double(across) : std::numeric_limits<double>::quiet_NaN();
+        }
         const double across = double(n) * double(uu) - double(u) * double(u);
-        if (n < 2 || across <= 0)
+        if (across <= 0)
             return std::numeric_limits<double>::quiet_NaN();
         return (double(n) * double(uy) - double(u) * double(y)) / across;
     }
@@ -168,13 +177,16 @@ void PhaseFinder::rates(std::size_t from)
     }
 }
 
-double PhaseFinder::glideGuess(std::size_t from) const
+double PhaseFinder::glideGuess(std::size_t from)
 {
-    std::vector<double> sinking;
-    for (std::size_t i = from; i < m_path.size(); ++i)
+    // A guess needs no more than a sample: the records at every step-th
+    // place, at most guessSize of them.
+    const std::size_t step = (m_path.size() - from + guessSize - 1) / guessSize;
+    m_sinking.clear();
+    for (std::size_t i = from; i < m_path.size(); i += step)
         if (m_rate[i] < 0)
-            sinking.push_back(-m_rate[i]);
-    return sinking.empty() ? 0 : medianOf(sinking);
+            m_sinking.push_back(-m_rate[i]);
+    return m_sinking.empty() ? 0 : medianOf(m_sinking);
 }
 
 std::size_t PhaseFinder::dtStart(std::size_t from, double sink) const
@@ -223,33 +235,42 @@ void PhaseFinder::glideSink(Flight &flight, std::size_t from)
     // Within each run of records that glide, each record paired with the one
     // half the run's records on: pairs that span lift, even lift too short
     // to be a phase of its own, would read its climb as glide, and pairs
-    // this far apart read the 0.1 m steps and the noise small. One pair a
-    // record: linear, where all pairs would be quadratic.
+    // this far apart read the 0.1 m steps and the noise small. Of all the
+    // pairs in turn, every step-th, at most sampleSize: a long flight's
+    // median costs no more than a short one's.
     m_slopes.clear();
     std::uint32_t seconds = 0;
-    const std::size_t n = m_path.size();
-    for (std::size_t first = from; first < n;) {
-        if (m_kind[first] != PhaseKind::Glide) {
-            ++first;
-            continue;
-        }
-        std::size_t last = first;
-        while (last + 1 < n && m_kind[last + 1] == PhaseKind::Glide)
-            ++last;
-        const std::uint32_t span = m_path[last].seconds - m_path[first].seconds;
-        const std::size_t records = last - first + 1;
-        if (span >= glidePieceSeconds && records >= 3) {
-            seconds += span;
-            const std::size_t half = records / 2;
-            for (std::size_t i = first; i + half <= last; ++i) {
-                const RulePoint &a = m_path[i];
-                const RulePoint &b = m_path[i + half];
-                if (b.seconds > a.seconds)
-                    m_slopes.push_back(double(b.tenths - a.tenths) / double(b.seconds - a.seconds));
+    std::size_t pairs = 0;
+    const auto eachRun = [this, from](auto &&onRun) {
+        const std::size_t n = m_path.size();
+        for (std::size_t first = from; first < n;) {
+            if (m_kind[first] != PhaseKind::Glide) {
+                ++first;
+                continue;
             }
+            std::size_t last = first;
+            while (last + 1 < n && m_kind[last + 1] == PhaseKind::Glide)
+                ++last;
+            if (m_path[last].seconds - m_path[first].seconds >= glidePieceSeconds && last - first + 1 >= 3)
+                onRun(first, last);
+            first = last + 1;
         }
-        first = last + 1;
-    }
+    };
+    eachRun([&](std::size_t first, std::size_t last) {
+        seconds += m_path[last].seconds - m_path[first].seconds;
+        pairs += last - first + 1 - (last - first + 1) / 2;
+    });
+    const std::size_t step = std::max<std::size_t>(1, (pairs + sampleSize - 1) / sampleSize);
+    std::size_t pair = 0;
+    eachRun([&](std::size_t first, std::size_t last) {
+        const std::size_t half = (last - first + 1) / 2;
+        for (std::size_t i = first; i + half <= last; ++i, ++pair) {
+            const RulePoint &a = m_path[i];
+            const RulePoint &b = m_path[i + half];
+            if (pair % step == 0 && b.seconds > a.seconds)
+                m_slopes.push_back(double(b.tenths - a.tenths) / double(b.seconds - a.seconds));
+        }
+    });
     flight.glideSeconds = seconds;
     flight.hasGlideSink = seconds >= glideSeconds && !m_slopes.empty();
     if (flight.hasGlideSink)

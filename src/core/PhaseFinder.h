@@ -47,6 +47,10 @@ public:
     // glide's sink, which is read from this much glide at least.
     static constexpr std::uint32_t glidePieceSeconds = 10;
     static constexpr std::uint32_t glideSeconds = 20;
+    // The glide's sink is read from at most this many pairs, and its guess
+    // from at most this many records, evenly taken.
+    static constexpr std::size_t sampleSize = 4096;
+    static constexpr std::size_t guessSize = 256;
     // The dethermaliser descends at least this many times the glide's sink.
     static constexpr double dtFactor = 1.5;
 
@@ -78,7 +82,7 @@ public:
 private:
     [[nodiscard]] std::size_t climbEnd(const Flight &flight, std::uint32_t launchPeak) const;
     void rates(std::size_t from);
-    [[nodiscard]] double glideGuess(std::size_t from) const;
+    [[nodiscard]] double glideGuess(std::size_t from);
     [[nodiscard]] std::size_t dtStart(std::size_t from, double sink) const;
     void glideSink(Flight &flight, std::size_t from);
 
@@ -90,6 +94,9 @@ private:
     std::vector<double> m_rate; // tenths a second at each record, from the climb's end
     std::vector<PhaseKind> m_kind;
     std::vector<Phase> m_phases;
+    // Reused from flight to flight: a log of many short flights allocates
+    // nothing for each.
+    std::vector<double> m_sinking;
     std::vector<double> m_slopes;
 };
 
