@@ -827,8 +827,8 @@ void TestLivelink::cardsOfALiveLog()
         const QFileInfo capture(tab->link()->capturePath());
         QVERIFY2(text.startsWith(capture.fileName() + QStringLiteral(" — flight 1 of 3")), qPrintable(text));
         // A long path wraps on the page wherever it must.
-        QVERIFY2(unspaced(text).contains(QStringLiteral("--\\") + unspaced(capture.absoluteFilePath())),
-            qPrintable(text));
+        QVERIFY2(
+            unspaced(text).contains(QStringLiteral("--\\") + unspaced(capture.absoluteFilePath())), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("log modified")), qPrintable(text));
     } else {
         QVERIFY2(text.startsWith(pty.path().mid(5) + QStringLiteral(" — flight 1 of 3")), qPrintable(text));

@@ -9,6 +9,7 @@
 #include "Summary.h"
 #include "TextFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -341,12 +342,14 @@ QByteArray csvFlightsHeader(unsigned settings)
 
 std::vector<PhaseRow> phaseRows(const Flight &flight, const PhaseFinder &phases)
 {
-    std::vector<PhaseRow> rows;
     const std::vector<RulePoint> &path = phases.path();
+    const std::vector<Phase> &cut = phases.phases();
     const auto stamp = [&](std::size_t record) { return path[record].seconds - phases.dayOf(record) * daySeconds; };
-    for (const Phase &phase : phases.phases())
-        rows.push_back({flight.number, phase.kind, rows.empty(), stamp(phase.first), stamp(phase.last),
-            path[phase.last].seconds - path[phase.first].seconds, path[phase.last].tenths - path[phase.first].tenths});
+    std::vector<PhaseRow> rows(cut.size());
+    std::transform(cut.begin(), cut.end(), rows.begin(), [&](const Phase &phase) {
+        return PhaseRow {flight.number, phase.kind, &phase == &cut.front(), stamp(phase.first), stamp(phase.last),
+            path[phase.last].seconds - path[phase.first].seconds, path[phase.last].tenths - path[phase.first].tenths};
+    });
     return rows;
 }
 

@@ -25,8 +25,8 @@
 #include "PortController.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcess>
