@@ -119,6 +119,8 @@ class TestPhases : public QObject
 private slots:
     void handMade_data();
     void handMade();
+    void climbEnds_data();
+    void climbEnds();
     void finderAgreesWithTheModel();
     void generatorTruth();
     void fieldsOnlyWithPhases();
@@ -186,6 +188,30 @@ void TestPhases::handMade()
     QCOMPARE(f.phases.back().last, f.path.size() - 1);
     for (std::size_t i = 1; i < f.phases.size(); ++i)
         QCOMPARE(f.phases[i].first, f.phases[i - 1].last);
+}
+
+void TestPhases::climbEnds_data()
+{
+    QTest::addColumn<double>("fall"); // metres below the first top
+    QTest::addColumn<int>("top");     // the climb's last record, tenths over the ground
+
+    // A climb to 120 m, a dip, a climb on to 130 m, a glide and the dt.
+    QTest::newRow("a fall of 2.0 m ends the climb at the first top") << 2.0 << 1200;
+    QTest::newRow("a fall of 1.9 m does not: the climb goes on to the second") << 1.9 << 1300;
+}
+
+void TestPhases::climbEnds()
+{
+    QFETCH(double, fall);
+    QFETCH(int, top);
+    const std::vector<RulePoint> records
+        = flightOf({{40, 3.0}, {1, -fall}, {4, (10 + fall) / 4}, {60, -0.6}, {40, -3.0}});
+    const std::vector<Found> found = findPhases(records);
+    QCOMPARE(found.size(), std::size_t(1));
+    const Found &f = found.front();
+    QCOMPARE(f.phases.front().kind, PhaseKind::Climb);
+    QCOMPARE(f.path[f.phases.front().last].tenths - f.flight.groundTenths, top);
+    QCOMPARE(describe(f), modelOf(f));
 }
 
 void TestPhases::finderAgreesWithTheModel()
