@@ -156,7 +156,8 @@ std::size_t PhaseFinder::climbEnd(const Flight &flight, std::uint32_t launchPeak
 void PhaseFinder::rates(std::size_t from)
 {
     const std::size_t n = m_path.size();
-    m_rate.assign(n, std::numeric_limits<double>::quiet_NaN());
+    // Only the records from the climb's end on are read.
+    m_rate.resize(n);
     WindowSums sums;
     std::size_t lo = from;
     std::size_t hi = from; // one past the window
@@ -261,15 +262,18 @@ void PhaseFinder::glideSink(Flight &flight, std::size_t from)
         pairs += last - first + 1 - (last - first + 1) / 2;
     });
     const std::size_t step = std::max<std::size_t>(1, (pairs + sampleSize - 1) / sampleSize);
-    std::size_t pair = 0;
+    std::size_t skip = 0; // pairs of the next run before the next one taken
     eachRun([&](std::size_t first, std::size_t last) {
         const std::size_t half = (last - first + 1) / 2;
-        for (std::size_t i = first; i + half <= last; ++i, ++pair) {
+        const std::size_t lastPair = last - half;
+        std::size_t i = first + skip;
+        for (; i <= lastPair; i += step) {
             const RulePoint &a = m_path[i];
             const RulePoint &b = m_path[i + half];
-            if (pair % step == 0 && b.seconds > a.seconds)
+            if (b.seconds > a.seconds)
                 m_slopes.push_back(double(b.tenths - a.tenths) / double(b.seconds - a.seconds));
         }
+        skip = i - (lastPair + 1);
     });
     flight.glideSeconds = seconds;
     flight.hasGlideSink = seconds >= glideSeconds && !m_slopes.empty();
@@ -298,7 +302,7 @@ void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
     const std::size_t dt = flight.landed && sink > 0 ? dtStart(top, sink) : n;
     // Lift: rising, or sinking at less than half the glide's sink.
     const double slow = -sink / 2;
-    m_kind.assign(n, PhaseKind::Glide);
+    m_kind.resize(n);
     PhaseKind previous = PhaseKind::Glide;
     for (std::size_t i = top; i < n; ++i) {
         if (i >= dt)
