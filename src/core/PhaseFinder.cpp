@@ -119,7 +119,7 @@ void PhaseFinder::start(const RulePoint &point, std::uint8_t day)
     m_phases.clear();
     m_dayChanges.clear();
     m_day = day;
-    m_dayChanges.push_back({0, day});
+    m_dayChanges.emplace_back(0, day);
     m_path.push_back(point);
 }
 

@@ -62,7 +62,7 @@ public:
     {
         if (day != m_day) {
             m_day = day;
-            m_dayChanges.push_back({m_path.size(), day});
+            m_dayChanges.emplace_back(m_path.size(), day);
         }
         m_path.push_back(point);
     }
