@@ -112,6 +112,8 @@ std::string modelOf(const Found &found)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::vector<RulePoint>)
+
 class TestPhases : public QObject
 {
     Q_OBJECT
@@ -285,11 +287,11 @@ void TestPhases::generatorTruth()
         dtErrors.push_back(f.flight.hasDt ? std::abs(double(f.flight.dtClock()) - double(truth.dtAt)) : 99);
         if (truth.thermals.empty())
             calmLift.push_back(f.flight.liftSeconds);
-        for (const auto &[from, to] : truth.thermals) {
+        for (const std::pair<long, long> &thermal : truth.thermals) {
             ++thermals;
             const bool overlapped = std::any_of(f.phases.begin(), f.phases.end(), [&](const Phase &phase) {
-                return phase.kind == PhaseKind::Lift
-                    && long(f.path[phase.first].seconds)<to &&long(f.path[phase.last].seconds)> from;
+                const long from = long(f.path[phase.first].seconds), to = long(f.path[phase.last].seconds);
+                return phase.kind == PhaseKind::Lift && from < thermal.second && to > thermal.first;
             });
             missed += !overlapped;
         }
