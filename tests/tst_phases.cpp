@@ -246,21 +246,32 @@ void TestPhases::finderAgreesWithTheModel()
             QCOMPARE(describe(f), modelOf(f));
         }
     }
-    // A flight of five and a half hours, thermal after glide: the medians
-    // read from samples, as the rule bounds them.
-    std::vector<Stretch> day {{40, 3.0}};
-    for (int i = 0; i < 200; ++i) {
-        day.push_back({60, -0.6});
-        day.push_back({40, 0.9});
+    // Long flights, thermal after glide: the medians read from samples, as
+    // the rule bounds them; the rates read from running sums kept for every
+    // record (five and a half hours at a second a record), and from a
+    // sliding window where that would cost too much memory (a record every
+    // five seconds; twenty hours at a second a record).
+    struct Long
+    {
+        const char *name;
+        std::uint32_t cycles;
+        long interval;
+    };
+    for (const Long &l : {Long {"5.5 h at 1 s", 200, 1}, Long {"5.5 h at 5 s", 200, 5}, Long {"20 h at 1 s", 720, 1}}) {
+        std::vector<Stretch> day {{40, 3.0}};
+        for (std::uint32_t i = 0; i < l.cycles; ++i) {
+            day.push_back({60, -0.6});
+            day.push_back({40, 0.9});
+        }
+        day.push_back({60, -3.0});
+        std::vector<RulePoint> noisy = flightOf(day, l.interval);
+        for (std::size_t i = 0; i < noisy.size(); ++i)
+            noisy[i].tenths += int(i * 7 % 5) - 2; // up to 0.2 m, so that each pair's slope differs
+        const std::vector<Found> longFlight = findPhases(noisy);
+        QVERIFY2(longFlight.size() == 1, l.name);
+        QVERIFY2(longFlight.front().flight.hasDt && longFlight.front().flight.liftSeconds > 35 * l.cycles, l.name);
+        QCOMPARE(describe(longFlight.front()), modelOf(longFlight.front()));
     }
-    day.push_back({60, -3.0});
-    std::vector<RulePoint> noisy = flightOf(day);
-    for (std::size_t i = 0; i < noisy.size(); ++i)
-        noisy[i].tenths += int(i * 7 % 5) - 2; // up to 0.2 m, so that each pair's slope differs
-    const std::vector<Found> longFlight = findPhases(noisy);
-    QCOMPARE(longFlight.size(), std::size_t(1));
-    QVERIFY(longFlight.front().flight.hasDt && longFlight.front().flight.liftSeconds > 7000);
-    QCOMPARE(describe(longFlight.front()), modelOf(longFlight.front()));
     // The comparison covered every kind of phase.
     QVERIFY2(withDt > 40 && withLift > 40,
         qPrintable(QStringLiteral("%1 flights, %2 with a dt, %3 with lift").arg(flights).arg(withDt).arg(withLift)));

@@ -3,6 +3,7 @@
 #include "PhaseFinder.h"
 
 #include "Flight.h"
+#include "WindowSums.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,51 +11,6 @@
 #include <limits>
 
 namespace {
-
-// Sums over a window of records, their times counted from a base near its
-// middle, in integers: exact whatever the log's length, where a running sum
-// of doubles would drift over millions of records.
-struct WindowSums
-{
-    std::int64_t n = 0;
-    std::int64_t u = 0;  // times from the base
-    std::int64_t uu = 0; // their squares
-    std::int64_t y = 0;  // tenths
-    std::int64_t uy = 0;
-
-    void add(std::int64_t time, std::int64_t tenths, int sign)
-    {
-        n += sign;
-        u += sign * time;
-        uu += sign * time * time;
-        y += sign * tenths;
-        uy += sign * time * tenths;
-    }
-    // The base moved delta seconds later.
-    void rebase(std::int64_t delta)
-    {
-        uu += -2 * delta * u + n * delta * delta;
-        uy -= delta * y;
-        u -= n * delta;
-    }
-    // The least-squares slope, tenths a second; NaN without two times.
-    [[nodiscard]] double slope() const
-    {
-        if (n < 2)
-            return std::numeric_limits<double>::quiet_NaN();
-        // Times within a window of the base and tenths within the valid
-        // range keep these exact in integers below a million records a
-        // window; past that, as doubles.
-        if (n < (std::int64_t(1) << 20)) {
-            const std::int64_t across = n * uu - u * u;
-            return across > 0 ? double(n * uy - u * y) / double(across) : std::numeric_limits<double>::quiet_NaN();
-        }
-        const double across = double(n) * double(uu) - double(u) * double(u);
-        if (across <= 0)
-            return std::numeric_limits<double>::quiet_NaN();
-        return (double(n) * double(uy) - double(u) * double(y)) / across;
-    }
-};
 
 // The squared distance of points from their least-squares line.
 double lineError(const std::vector<RulePoint> &path, std::size_t first, std::size_t last)
@@ -158,23 +114,60 @@ void PhaseFinder::rates(std::size_t from)
     const std::size_t n = m_path.size();
     // Only the records from the climb's end on are read.
     m_rate.resize(n);
+    const std::size_t records = n - from;
+    const std::uint32_t span = m_path[n - 1].seconds - m_path[from].seconds;
+    if (records <= prefixRecords && span <= 4 * records + 64)
+        prefixRates(from);
+    else
+        slidingRates(from);
+}
+
+void PhaseFinder::slidingRates(std::size_t from)
+{
+    const std::size_t n = m_path.size();
     WindowSums sums;
     std::size_t lo = from;
     std::size_t hi = from; // one past the window
-    std::int64_t base = m_path[from].seconds;
     for (std::size_t i = from; i < n; ++i) {
-        const std::int64_t centre = m_path[i].seconds;
-        sums.rebase(centre - base);
-        base = centre;
-        while (hi < n && std::int64_t(m_path[hi].seconds) <= centre + std::int64_t(rateSeconds)) {
-            sums.add(std::int64_t(m_path[hi].seconds) - base, m_path[hi].tenths, 1);
-            ++hi;
-        }
-        while (std::int64_t(m_path[lo].seconds) < centre - std::int64_t(rateSeconds)) {
-            sums.add(std::int64_t(m_path[lo].seconds) - base, m_path[lo].tenths, -1);
-            ++lo;
-        }
-        m_rate[i] = sums.slope();
+        const std::uint32_t centre = m_path[i].seconds;
+        while (hi < n && m_path[hi].seconds <= centre + rateSeconds)
+            sums.add(m_path[hi++]);
+        while (m_path[lo].seconds + rateSeconds < centre)
+            sums.remove(m_path[lo++]);
+        m_rate[i] = sums.slope(centre);
+    }
+}
+
+void PhaseFinder::prefixRates(std::size_t from)
+{
+    // The sums of every window as the difference of two running sums, and
+    // where each window starts and ends looked up by the second: the same
+    // sums as sliding a window along, without the branches that a log's
+    // uneven gaps make the processor guess wrong at every record.
+    const std::size_t n = m_path.size();
+    const std::uint32_t base = m_path[from].seconds - rateSeconds - 1;
+    const std::size_t seconds = m_path[n - 1].seconds - base + rateSeconds + 1;
+    m_upTo.assign(seconds, 0);
+    for (std::size_t i = from; i < n; ++i)
+        ++m_upTo[m_path[i].seconds - base];
+    // Records at or before each second.
+    for (std::size_t s = 1; s < seconds; ++s)
+        m_upTo[s] += m_upTo[s - 1];
+    // Grown, never shrunk: a short flight after a long one rewrites only
+    // its own records.
+    if (m_prefix.size() < n - from + 1)
+        m_prefix.resize(n - from + 1);
+    WindowSums running;
+    m_prefix[0] = running;
+    for (std::size_t i = from; i < n; ++i) {
+        running.add(m_path[i]);
+        m_prefix[i - from + 1] = running;
+    }
+    for (std::size_t i = from; i < n; ++i) {
+        const std::uint32_t centre = m_path[i].seconds;
+        const WindowSums &hi = m_prefix[m_upTo[centre + rateSeconds - base]];
+        const WindowSums &lo = m_prefix[m_upTo[centre - rateSeconds - 1 - base]];
+        m_rate[i] = (hi - lo).slope(centre);
     }
 }
 
@@ -231,7 +224,7 @@ std::size_t PhaseFinder::dtStart(std::size_t from, double sink) const
     return m_path[n - 1].seconds > m_path[best].seconds && mean <= steep ? best : n;
 }
 
-void PhaseFinder::glideSink(Flight &flight, std::size_t from)
+void PhaseFinder::glideSink(Flight &flight)
 {
     // Within each run of records that glide, each record paired with the one
     // half the run's records on: pairs that span lift, even lift too short
@@ -242,28 +235,13 @@ void PhaseFinder::glideSink(Flight &flight, std::size_t from)
     m_slopes.clear();
     std::uint32_t seconds = 0;
     std::size_t pairs = 0;
-    const auto eachRun = [this, from](auto &&onRun) {
-        const std::size_t n = m_path.size();
-        for (std::size_t first = from; first < n;) {
-            if (m_kind[first] != PhaseKind::Glide) {
-                ++first;
-                continue;
-            }
-            std::size_t last = first;
-            while (last + 1 < n && m_kind[last + 1] == PhaseKind::Glide)
-                ++last;
-            if (m_path[last].seconds - m_path[first].seconds >= glidePieceSeconds && last - first + 1 >= 3)
-                onRun(first, last);
-            first = last + 1;
-        }
-    };
-    eachRun([&](std::size_t first, std::size_t last) {
+    for (const auto &[first, last] : m_glideRuns) {
         seconds += m_path[last].seconds - m_path[first].seconds;
         pairs += last - first + 1 - (last - first + 1) / 2;
-    });
+    }
     const std::size_t step = std::max<std::size_t>(1, (pairs + sampleSize - 1) / sampleSize);
     std::size_t skip = 0; // pairs of the next run before the next one taken
-    eachRun([&](std::size_t first, std::size_t last) {
+    for (const auto &[first, last] : m_glideRuns) {
         const std::size_t half = (last - first + 1) / 2;
         const std::size_t lastPair = last - half;
         std::size_t i = first + skip;
@@ -274,11 +252,28 @@ void PhaseFinder::glideSink(Flight &flight, std::size_t from)
                 m_slopes.push_back(double(b.tenths - a.tenths) / double(b.seconds - a.seconds));
         }
         skip = i - (lastPair + 1);
-    });
+    }
     flight.glideSeconds = seconds;
     flight.hasGlideSink = seconds >= glideSeconds && !m_slopes.empty();
     if (flight.hasGlideSink)
         flight.glideSinkMillis = -millisOf(medianOf(m_slopes));
+}
+
+void PhaseFinder::endRun(PhaseKind kind, std::size_t first, std::size_t last, std::size_t end, std::size_t firstPhase)
+{
+    if (kind == PhaseKind::Glide && m_path[last].seconds - m_path[first].seconds >= glidePieceSeconds
+        && last - first + 1 >= 3)
+        m_glideRuns.emplace_back(first, last);
+    // A last record of its own kind ends the phase before it.
+    if (first + 1 >= m_path.size() && m_phases.size() > firstPhase)
+        return;
+    // Lift too short to be air is glide.
+    if (kind == PhaseKind::Lift && m_path[end].seconds - m_path[first].seconds < liftSeconds)
+        kind = PhaseKind::Glide;
+    if (m_phases.size() > firstPhase && m_phases.back().kind == kind)
+        m_phases.back().last = end;
+    else
+        m_phases.push_back({kind, first, end});
 }
 
 void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
@@ -300,37 +295,32 @@ void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
     rates(top);
     const double sink = glideGuess(top);
     const std::size_t dt = flight.landed && sink > 0 ? dtStart(top, sink) : n;
-    // Lift: rising, or sinking at less than half the glide's sink.
+    // Lift: rising, or sinking at less than half the glide's sink. Each
+    // run of one kind is a phase to the record where the next begins, read
+    // in the same pass that tells the kinds.
     const double slow = -sink / 2;
-    m_kind.resize(n);
-    PhaseKind previous = PhaseKind::Glide;
-    for (std::size_t i = top; i < n; ++i) {
+    const auto kindAt = [&](std::size_t i, PhaseKind previous) {
         if (i >= dt)
-            m_kind[i] = PhaseKind::Dt;
-        else if (std::isnan(m_rate[i]))
-            m_kind[i] = previous; // too few records about it to read a rate
-        else
-            m_kind[i] = m_rate[i] > slow ? PhaseKind::Lift : PhaseKind::Glide;
-        previous = m_kind[i];
-    }
-    // Runs of one kind, each to the record where the next begins; lift
-    // too short to be air is glide.
+            return PhaseKind::Dt;
+        if (std::isnan(m_rate[i]))
+            return previous; // too few records about it to read a rate
+        return m_rate[i] > slow ? PhaseKind::Lift : PhaseKind::Glide;
+    };
     const std::size_t firstPhase = m_phases.size();
-    for (std::size_t i = top; i + 1 < n;) {
-        std::size_t j = i + 1;
-        while (j + 1 < n && m_kind[j] == m_kind[i])
-            ++j;
-        PhaseKind kind = m_kind[i];
-        if (kind == PhaseKind::Lift && m_path[j].seconds - m_path[i].seconds < liftSeconds)
-            kind = PhaseKind::Glide;
-        if (m_phases.size() > firstPhase && m_phases.back().kind == kind)
-            m_phases.back().last = j;
-        else
-            m_phases.push_back({kind, i, j});
-        i = j;
+    m_glideRuns.clear();
+    std::size_t runFirst = top;
+    PhaseKind runKind = kindAt(top, PhaseKind::Glide);
+    for (std::size_t i = top + 1; i < n; ++i) {
+        const PhaseKind kind = kindAt(i, runKind);
+        if (kind != runKind) {
+            endRun(runKind, runFirst, i - 1, i, firstPhase);
+            runFirst = i;
+            runKind = kind;
+        }
     }
+    endRun(runKind, runFirst, n - 1, n - 1, firstPhase);
 
-    glideSink(flight, top);
+    glideSink(flight);
     for (const Phase &phase : m_phases) {
         const std::uint32_t span = m_path[phase.last].seconds - m_path[phase.first].seconds;
         if (phase.kind == PhaseKind::Lift)

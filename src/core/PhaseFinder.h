@@ -4,6 +4,7 @@
 #define PHASEFINDER_H
 
 #include "FlightRules.h"
+#include "WindowSums.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,10 @@ public:
     static constexpr std::size_t guessSize = 256;
     // The dethermaliser descends at least this many times the glide's sink.
     static constexpr double dtFactor = 1.5;
+    // Flights up to this many records after the climb, and not sparser than
+    // four seconds a record, read their rates from running sums kept for
+    // every record: faster, at 40 bytes a record more.
+    static constexpr std::size_t prefixRecords = 65536;
 
     // A flight's first airborne track record, on the continued clock, with
     // the midnights the clock had passed there.
@@ -82,17 +87,25 @@ public:
 private:
     [[nodiscard]] std::size_t climbEnd(const Flight &flight, std::uint32_t launchPeak) const;
     void rates(std::size_t from);
+    void slidingRates(std::size_t from);
+    void prefixRates(std::size_t from);
     [[nodiscard]] double glideGuess(std::size_t from);
     [[nodiscard]] std::size_t dtStart(std::size_t from, double sink) const;
-    void glideSink(Flight &flight, std::size_t from);
+    // A run of records of one kind, first to last, whose phase ends at end.
+    void endRun(PhaseKind kind, std::size_t first, std::size_t last, std::size_t end, std::size_t firstPhase);
+    void glideSink(Flight &flight);
 
     std::vector<RulePoint> m_path;
     // Where the clock passed midnight within the flight: a record's place,
     // and the day from there on.
     std::uint8_t m_day = 0;
     std::vector<std::pair<std::size_t, std::uint8_t>> m_dayChanges;
-    std::vector<double> m_rate; // tenths a second at each record, from the climb's end
-    std::vector<PhaseKind> m_kind;
+    std::vector<WindowSums> m_prefix;  // the sums of the records before each
+    std::vector<std::uint32_t> m_upTo; // records at or before each second
+    std::vector<double> m_rate;        // tenths a second at each record, from the climb's end
+    // The runs of gliding records long enough to read the glide's sink
+    // from, first to last.
+    std::vector<std::pair<std::size_t, std::size_t>> m_glideRuns;
     std::vector<Phase> m_phases;
     // Reused from flight to flight: a log of many short flights allocates
     // nothing for each.
