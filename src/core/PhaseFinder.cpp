@@ -113,7 +113,7 @@ void PhaseFinder::rates(std::size_t from)
 {
     const std::size_t n = m_path.size();
     // Only the records from the climb's end on are read.
-    m_rate.resize(n);
+    m_rates.resize(n);
     const std::size_t records = n - from;
     const std::uint32_t span = m_path[n - 1].seconds - m_path[from].seconds;
     if (records <= prefixRecords && span <= 4 * records + 64)
@@ -134,7 +134,7 @@ void PhaseFinder::slidingRates(std::size_t from)
             sums.add(m_path[hi++]);
         while (m_path[lo].seconds + rateSeconds < centre)
             sums.remove(m_path[lo++]);
-        m_rate[i] = sums.slope(centre);
+        m_rates[i] = sums.slope(centre);
     }
 }
 
@@ -167,7 +167,7 @@ void PhaseFinder::prefixRates(std::size_t from)
         const std::uint32_t centre = m_path[i].seconds;
         const WindowSums &hi = m_prefix[m_upTo[centre + rateSeconds - base]];
         const WindowSums &lo = m_prefix[m_upTo[centre - rateSeconds - 1 - base]];
-        m_rate[i] = (hi - lo).slope(centre);
+        m_rates[i] = (hi - lo).slope(centre);
     }
 }
 
@@ -176,10 +176,16 @@ double PhaseFinder::glideGuess(std::size_t from)
     // A guess needs no more than a sample: the records at every step-th
     // place, at most guessSize of them.
     const std::size_t step = (m_path.size() - from + guessSize - 1) / guessSize;
-    m_sinking.clear();
-    for (std::size_t i = from; i < m_path.size(); i += step)
-        if (m_rate[i] < 0)
-            m_sinking.push_back(-m_rate[i]);
+    // Each rate written, the count moved on only for a sinking one: a noisy
+    // flight's signs are a guess the processor loses half the time.
+    m_sinking.resize(guessSize + 1);
+    std::size_t count = 0;
+    for (std::size_t i = from; i < m_path.size(); i += step) {
+        const double rate = m_rates[i].rate();
+        m_sinking[count] = -rate;
+        count += rate < 0 ? 1 : 0;
+    }
+    m_sinking.resize(count);
     return m_sinking.empty() ? 0 : medianOf(m_sinking);
 }
 
@@ -189,7 +195,7 @@ std::size_t PhaseFinder::dtStart(std::size_t from, double sink) const
     const double steep = -dtFactor * sink;
     // The last run of records that descend steeply, to the end.
     std::size_t run = n;
-    while (run > from + 1 && m_rate[run - 1] <= steep)
+    while (run > from + 1 && m_rates[run - 1].rate() <= steep)
         --run;
     if (run == n)
         return n;
@@ -302,23 +308,34 @@ void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
     const auto kindAt = [&](std::size_t i, PhaseKind previous) {
         if (i >= dt)
             return PhaseKind::Dt;
-        if (std::isnan(m_rate[i]))
+        if (!m_rates[i].known())
             return previous; // too few records about it to read a rate
-        return m_rate[i] > slow ? PhaseKind::Lift : PhaseKind::Glide;
+        // Told by arithmetic, not a branch the processor would guess wrong
+        // at every other record of a noisy flight.
+        static_assert(int(PhaseKind::Lift) == int(PhaseKind::Glide) + 1);
+        return PhaseKind(int(PhaseKind::Glide) + int(m_rates[i].above(slow)));
     };
+    // Where each run of one kind starts, written for every record and kept
+    // only where the kind changes: a noisy flight changes too often for
+    // the processor to guess.
+    m_runStart.resize(n - top);
+    m_runKind.resize(n - top);
+    PhaseKind kind = kindAt(top, PhaseKind::Glide);
+    m_runStart[0] = top;
+    m_runKind[0] = kind;
+    std::size_t runs = 1;
+    for (std::size_t i = top + 1; i < n; ++i) {
+        const PhaseKind next = kindAt(i, kind);
+        m_runStart[runs] = i;
+        m_runKind[runs] = next;
+        runs += next != kind ? 1 : 0;
+        kind = next;
+    }
     const std::size_t firstPhase = m_phases.size();
     m_glideRuns.clear();
-    std::size_t runFirst = top;
-    PhaseKind runKind = kindAt(top, PhaseKind::Glide);
-    for (std::size_t i = top + 1; i < n; ++i) {
-        const PhaseKind kind = kindAt(i, runKind);
-        if (kind != runKind) {
-            endRun(runKind, runFirst, i - 1, i, firstPhase);
-            runFirst = i;
-            runKind = kind;
-        }
-    }
-    endRun(runKind, runFirst, n - 1, n - 1, firstPhase);
+    for (std::size_t r = 0; r + 1 < runs; ++r)
+        endRun(m_runKind[r], m_runStart[r], m_runStart[r + 1] - 1, m_runStart[r + 1], firstPhase);
+    endRun(m_runKind[runs - 1], m_runStart[runs - 1], n - 1, n - 1, firstPhase);
 
     glideSink(flight);
     for (const Phase &phase : m_phases) {

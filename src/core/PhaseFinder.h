@@ -102,7 +102,10 @@ private:
     std::vector<std::pair<std::size_t, std::uint8_t>> m_dayChanges;
     std::vector<WindowSums> m_prefix;  // the sums of the records before each
     std::vector<std::uint32_t> m_upTo; // records at or before each second
-    std::vector<double> m_rate;        // tenths a second at each record, from the climb's end
+    std::vector<Slope> m_rates;        // each record's rate, from the climb's end
+    // Where each run of records of one kind starts, and its kind.
+    std::vector<std::size_t> m_runStart;
+    std::vector<PhaseKind> m_runKind;
     // The runs of gliding records long enough to read the glide's sink
     // from, first to last.
     std::vector<std::pair<std::size_t, std::size_t>> m_glideRuns;

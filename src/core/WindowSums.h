@@ -8,6 +8,20 @@
 #include <cstdint>
 #include <limits>
 
+// A least-squares slope as its two terms, kept apart so that a rate can be
+// held against a bound without a division.
+struct Slope
+{
+    double rise = 0;
+    double across = 0; // 0 without two times
+
+    [[nodiscard]] bool known() const { return across > 0; }
+    // Tenths a second; NaN without two times.
+    [[nodiscard]] double rate() const { return known() ? rise / across : std::numeric_limits<double>::quiet_NaN(); }
+    // Faster than the bound, which the rate is not known to be.
+    [[nodiscard]] bool above(double bound) const { return rise > bound * across; }
+};
+
 // Sums over a window of records, in integers modulo 2^64: a slope's terms
 // do not change when every time moves by the same amount, so they come out
 // exact from sums of the records' own times, however far those sums wrap,
@@ -44,19 +58,17 @@ struct WindowSums
         y -= tenths;
         ty -= time * tenths;
     }
-    // The least-squares slope, tenths a second, of a window about centre;
-    // NaN without two times.
-    [[nodiscard]] double slope(std::uint32_t centre) const
+    // The least-squares slope of a window about centre, as its two terms.
+    [[nodiscard]] Slope slope(std::uint32_t centre) const
     {
         if (n < 2)
-            return std::numeric_limits<double>::quiet_NaN();
+            return {};
         // Times within a window of each other and tenths within the valid
         // range keep the terms below 2^63 up to a million records a window;
         // past that, as doubles of the sums about the centre.
         if (n < (std::uint64_t(1) << 20)) {
             const auto across = std::int64_t(n * tt - t * t);
-            return across > 0 ? double(std::int64_t(n * ty - t * y)) / double(across)
-                              : std::numeric_limits<double>::quiet_NaN();
+            return across > 0 ? Slope {double(std::int64_t(n * ty - t * y)), double(across)} : Slope {};
         }
         const std::uint64_t c = centre;
         const auto u = double(std::int64_t(t - n * c));
@@ -65,8 +77,8 @@ struct WindowSums
         const auto count = double(n);
         const double across = count * uu - u * u;
         if (across <= 0)
-            return std::numeric_limits<double>::quiet_NaN();
-        return (count * uy - u * double(std::int64_t(y))) / across;
+            return {};
+        return {count * uy - u * double(std::int64_t(y)), across};
     }
 };
 
