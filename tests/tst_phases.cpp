@@ -123,6 +123,7 @@ private slots:
     void handMade();
     void climbEnds_data();
     void climbEnds();
+    void dtAfterMidnight();
     void finderAgreesWithTheModel();
     void generatorTruth();
     void fieldsOnlyWithPhases();
@@ -214,6 +215,25 @@ void TestPhases::climbEnds()
     QCOMPARE(f.phases.front().kind, PhaseKind::Climb);
     QCOMPARE(f.path[f.phases.front().last].tenths - f.flight.groundTenths, top);
     QCOMPARE(describe(f), modelOf(f));
+}
+
+void TestPhases::dtAfterMidnight()
+{
+    // Launched at 23:58:30, the dt at 00:02:00: the dt's time is the next
+    // day's, not a second count past 24 hours nor a time of the day before.
+    std::vector<RulePoint> records = flightOf({{40, 3.0}, {170, -0.6}, {40, -3.0}});
+    const std::uint32_t shift = 86400 - 120 - records.front().seconds;
+    for (RulePoint &p : records)
+        p.seconds = (p.seconds + shift) % 86400;
+    const std::vector<Found> found = findPhases(records);
+    QCOMPARE(found.size(), std::size_t(1));
+    const Flight &f = found.front().flight;
+    QVERIFY(f.hasDt);
+    QCOMPARE(int(f.startDay), 0);
+    QCOMPARE(int(f.dtDay), 1);
+    QCOMPARE(f.dtSeconds, std::uint32_t(120));
+    QCOMPARE(f.dtSinkMillis, 3000);
+    QCOMPARE(describe(found.front()), modelOf(found.front()));
 }
 
 void TestPhases::finderAgreesWithTheModel()
