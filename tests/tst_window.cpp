@@ -148,6 +148,17 @@ void TestWindow::commandLine_data()
     QTest::newRow("a name beginning with - is an option")
         << QStringList {QStringLiteral("-trim.log")} << true << 2
         << "altlog-view: unknown option '-trim.log'\n" + tryHelp << QString();
+    QTest::newRow("a password in the logbook's URL: refused, without a display, and not echoed")
+        << QStringList {QStringLiteral("--logbook=postgresql://club:secret@db.example.org/season")} << false << 2
+        << QByteArray("altlog-view: postgresql://club:***@db.example.org/season: a password does not go in the URL, "
+                      "where the shell's history and the settings would keep it: put it in ~/.pgpass, or name a "
+                      "service= from ~/.pg_service.conf\n")
+        << QString();
+    QTest::newRow("a URL of another kind is no path whose folders are made")
+        << QStringList {QStringLiteral("--logbook=https://example.org/logbook.sqlite")} << true << 2
+        << QByteArray("altlog-view: https://example.org/logbook.sqlite: a URL that names no logbook: give a file, "
+                      "or postgresql://host/database\n")
+        << QString();
     QTest::newRow("after --, a name beginning with - is a log: no usage error")
         << QStringList {QStringLiteral("--"), QStringLiteral("-trim.log")} << false << 1
         << QByteArray("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n") << QString();
@@ -174,6 +185,7 @@ void TestWindow::commandLine()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.readAllStandardError(), err);
     QCOMPARE(process.exitCode(), status);
+    QVERIFY2(!QFileInfo::exists(QStringLiteral("https:")), "a URL was taken for a path and its folder made");
 }
 
 // A good log opens as a plain tab with no warning; a read that fails gets

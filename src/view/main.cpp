@@ -3,6 +3,7 @@
 // altlog-view: shows the flights of binary altitude logs.
 
 #include "LineSpeeds.h"
+#include "LogbookLocation.h"
 #include "MainWindow.h"
 #include "PortController.h"
 #include "QuitSignals.h"
@@ -170,6 +171,16 @@ int main(int argc, char *argv[])
         if (isOneOf(arg, qtOptions, std::size(qtOptions)))
             continue;
         return usageError(std::string("unknown option '") + arg + "'");
+    }
+    // A logbook named wrongly is said before any window opens.
+    if (logbook && !noLogbook) {
+        LogbookLocation location;
+        QString reason;
+        if (!LogbookLocation::parse(QFile::decodeName(logbook), location, reason)) {
+            std::fprintf(stderr, "altlog-view: %s: %s\n",
+                qPrintable(LogbookLocation::shown(QFile::decodeName(logbook))), qPrintable(reason));
+            return 2;
+        }
     }
     // Without a display Qt would abort with advice to reinstall. A platform
     // named by the user (offscreen, a Xvfb display) is Qt's to choose.

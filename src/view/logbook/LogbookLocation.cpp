@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "LogbookLocation.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// The user and password before the host, as typed: a password given empty
+// ("user:@host") is still one typed where it must not be.
+QString userInfoOf(const QString &text, qsizetype afterScheme)
+{
+    qsizetype end = afterScheme;
+    while (end < text.size() && !QStringLiteral("/?#").contains(text[end]))
+        ++end;
+    const QString authority = text.mid(afterScheme, end - afterScheme);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    return at < 0 ? QString() : authority.left(at);
+}
+
+} // namespace
+
+QString LogbookLocation::passwordAdvice()
+{
+    return tr("a password does not go in the URL, where the shell's history and the settings would keep it: put "
+              "it in ~/.pgpass, or name a service= from ~/.pg_service.conf");
+}
+
+QString LogbookLocation::shown(const QString &text)
+{
+    const qsizetype scheme = text.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return text;
+    const QString userInfo = userInfoOf(text, scheme + 3);
+    const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return text;
+    return text.left(scheme + 3 + colon + 1) + QStringLiteral("***") + text.mid(scheme + 3 + userInfo.size());
+}
+
+bool LogbookLocation::parse(const QString &text, LogbookLocation &location, QString &reason)
+{
+    location = LogbookLocation();
+    location.m_text = text;
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+    const QRegularExpressionMatch match = scheme.match(text);
+    if (!match.hasMatch()) {
+        location.m_path = text;
+        return true;
+    }
+    if (match.captured(1) != QLatin1String("postgresql") && match.captured(1) != QLatin1String("postgres")) {
+        reason = tr("a URL that names no logbook: give a file, or postgresql://host/database");
+        return false;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) {
+        reason = tr("not a valid URL (%1)").arg(url.errorString());
+        return false;
+    }
+    if (userInfoOf(text, match.capturedEnd()).contains(QLatin1Char(':'))) {
+        reason = passwordAdvice();
+        return false;
+    }
+    location.m_engine = Engine::Postgres;
+    location.m_host = url.host(QUrl::FullyDecoded);
+    location.m_port = url.port(-1);
+    location.m_user = url.userName(QUrl::FullyDecoded);
+    location.m_database = url.path(QUrl::FullyDecoded).mid(1);
+    QStringList options;
+    const QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("password")) {
+            reason = passwordAdvice();
+            return false;
+        }
+        // Qt's driver joins its options with semicolons.
+        if (value.contains(QLatin1Char(';')) || key.contains(QLatin1Char(';'))) {
+            reason = tr("the option %1 holds a semicolon, which cannot be passed on").arg(key);
+            return false;
+        }
+        if (key == QLatin1String("host"))
+            location.m_host = value;
+        else if (key == QLatin1String("port")) {
+            bool ok = false;
+            location.m_port = value.toInt(&ok);
+            if (!ok || location.m_port <= 0 || location.m_port > 65535) {
+                reason = tr("invalid port '%1'").arg(value);
+                return false;
+            }
+        } else if (key == QLatin1String("dbname"))
+            location.m_database = value;
+        else if (key == QLatin1String("user"))
+            location.m_user = value;
+        else
+            options << key + QLatin1Char('=') + value;
+    }
+    location.m_options = options.join(QLatin1Char(';'));
+    if (location.m_database.isEmpty() && !location.m_options.contains(QLatin1String("service="))) {
+        reason = tr("name the database: postgresql://host/database");
+        return false;
+    }
+    return true;
+}

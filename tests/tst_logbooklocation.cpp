@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where a logbook lives: a path stays a file, a libpq URI is taken apart
+// into what Qt's driver takes, and what must not be taken is refused.
+#include "LogbookLocation.h"
+
+#include <QtTest>
+
+class TestLogbookLocation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void refused_data();
+    void refused();
+    void shown_data();
+    void shown();
+};
+
+void TestLogbookLocation::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("options");
+
+    QTest::newRow("a path is a file, not a URL")
+        << QStringLiteral("/home/flier/logbook.sqlite") << false << QStringLiteral("/home/flier/logbook.sqlite")
+        << QString() << -1 << QString() << QString() << QString();
+    QTest::newRow("a colon in a file's name makes no URL")
+        << QStringLiteral("club:2026.sqlite") << false << QStringLiteral("club:2026.sqlite") << QString() << -1
+        << QString() << QString() << QString();
+    QTest::newRow("user, host, port, database and an option")
+        << QStringLiteral("postgresql://club@db.example.org:5433/season?sslmode=require") << true << QString()
+        << QStringLiteral("db.example.org") << 5433 << QStringLiteral("season") << QStringLiteral("club")
+        << QStringLiteral("sslmode=require");
+    QTest::newRow("postgres:// as libpq takes it too")
+        << QStringLiteral("postgres://db/season") << true << QString() << QStringLiteral("db") << -1
+        << QStringLiteral("season") << QString() << QString();
+    QTest::newRow("no host: libpq's local socket")
+        << QStringLiteral("postgresql:///season") << true << QString() << QString() << -1 << QStringLiteral("season")
+        << QString() << QString();
+    QTest::newRow("a socket's folder as host=, options kept in order")
+        << QStringLiteral("postgresql:///season?host=/run/pg&connect_timeout=5&application_name=altlog") << true
+        << QString() << QStringLiteral("/run/pg") << -1 << QStringLiteral("season") << QString()
+        << QStringLiteral("connect_timeout=5;application_name=altlog");
+    QTest::newRow("port=, dbname= and user= as options, as libpq reads them")
+        << QStringLiteral("postgresql://db?port=6543&dbname=jury&user=judge") << true << QString()
+        << QStringLiteral("db") << 6543 << QStringLiteral("jury") << QStringLiteral("judge") << QString();
+    QTest::newRow("a service names the rest")
+        << QStringLiteral("postgresql://?service=club") << true << QString() << QString() << -1 << QString()
+        << QString() << QStringLiteral("service=club");
+    QTest::newRow("an IPv6 host in brackets")
+        << QStringLiteral("postgresql://[2001:db8::7]:5432/season") << true << QString()
+        << QStringLiteral("2001:db8::7") << 5432 << QStringLiteral("season") << QString() << QString();
+    QTest::newRow("percent-encoded names decoded")
+        << QStringLiteral("postgresql://j%C3%BCrg@db/club%20season") << true << QString() << QStringLiteral("db") << -1
+        << QStringLiteral("club season") << QStringLiteral("jürg") << QString();
+}
+
+void TestLogbookLocation::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, server);
+    QFETCH(QString, path);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, options);
+    LogbookLocation location;
+    QString reason;
+    QVERIFY2(LogbookLocation::parse(text, location, reason), qPrintable(reason));
+    QCOMPARE(location.isServer(), server);
+    QCOMPARE(location.engine(), server ? LogbookLocation::Engine::Postgres : LogbookLocation::Engine::Sqlite);
+    QCOMPARE(location.path(), path);
+    QCOMPARE(location.host(), host);
+    QCOMPARE(location.port(), port);
+    QCOMPARE(location.database(), database);
+    QCOMPARE(location.user(), user);
+    QCOMPARE(location.options(), options);
+    QCOMPARE(location.text(), text);
+}
+
+void TestLogbookLocation::refused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason"); // a part of it
+
+    QTest::newRow("a password after the user")
+        << QStringLiteral("postgresql://club:secret@db/season") << QStringLiteral("~/.pgpass");
+    QTest::newRow("a password typed empty is still one typed")
+        << QStringLiteral("postgresql://club:@db/season") << QStringLiteral("~/.pgpass");
+    QTest::newRow("a password as an option")
+        << QStringLiteral("postgresql://db/season?sslmode=require&password=x") << QStringLiteral("~/.pgpass");
+    QTest::newRow("another scheme is no file whose folders are made")
+        << QStringLiteral("https://example.org/logbook.sqlite") << QStringLiteral("names no logbook");
+    QTest::newRow("a file URL is no path either")
+        << QStringLiteral("file:///home/flier/logbook.sqlite") << QStringLiteral("names no logbook");
+    QTest::newRow("no database: nothing made in the user's own")
+        << QStringLiteral("postgresql://db") << QStringLiteral("name the database");
+    QTest::newRow("a port past 65535") << QStringLiteral("postgresql://db:65536/season")
+                                       << QStringLiteral("not a valid URL");
+    QTest::newRow("port= that is no port")
+        << QStringLiteral("postgresql://db/season?port=0") << QStringLiteral("invalid port '0'");
+    QTest::newRow("a semicolon Qt's driver would split on")
+        << QStringLiteral("postgresql://db/season?application_name=a%3Bb") << QStringLiteral("semicolon");
+}
+
+void TestLogbookLocation::refused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    LogbookLocation location;
+    QString said;
+    QVERIFY2(!LogbookLocation::parse(text, location, said), qPrintable(text));
+    QVERIFY2(said.contains(reason), qPrintable(said));
+}
+
+void TestLogbookLocation::shown_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("a password hidden") << QStringLiteral("postgresql://club:secret@db/season")
+                                       << QStringLiteral("postgresql://club:***@db/season");
+    QTest::newRow("an @ in the password hides all of it")
+        << QStringLiteral("postgresql://club:se@cret@db/season") << QStringLiteral("postgresql://club:***@db/season");
+    QTest::newRow("no password: as typed")
+        << QStringLiteral("postgresql://club@db:5433/season") << QStringLiteral("postgresql://club@db:5433/season");
+    QTest::newRow("a port's colon is no password")
+        << QStringLiteral("postgresql://db:5433/season") << QStringLiteral("postgresql://db:5433/season");
+    QTest::newRow("a path as typed") << QStringLiteral("/tmp/a:b@c") << QStringLiteral("/tmp/a:b@c");
+}
+
+void TestLogbookLocation::shown()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(LogbookLocation::shown(text), shown);
+}
+
+QTEST_GUILESS_MAIN(TestLogbookLocation)
+#include "tst_logbooklocation.moc"
