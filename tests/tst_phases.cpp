@@ -9,6 +9,7 @@
 
 #include "FlightFields.h"
 #include "FlightFinder.h"
+#include "WindowSums.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -124,6 +125,8 @@ private slots:
     void climbEnds_data();
     void climbEnds();
     void dtAfterMidnight();
+    void crowdedWindows_data();
+    void crowdedWindows();
     void finderAgreesWithTheModel();
     void generatorTruth();
     void fieldsOnlyWithPhases();
@@ -234,6 +237,31 @@ void TestPhases::dtAfterMidnight()
     QCOMPARE(f.dtSeconds, std::uint32_t(120));
     QCOMPARE(f.dtSinkMillis, 3000);
     QCOMPARE(describe(found.front()), modelOf(found.front()));
+}
+
+void TestPhases::crowdedWindows_data()
+{
+    QTest::addColumn<std::uint64_t>("records");
+    QTest::newRow("just under a million records a window: the sums in integers") << (std::uint64_t(1) << 20) - 1;
+    QTest::newRow("past it: the sums about the centre as doubles") << (std::uint64_t(1) << 20) + 7;
+}
+
+void TestPhases::crowdedWindows()
+{
+    // A logger that stamps tens of thousands of records a second, 200 days
+    // into a continued clock so that the sums of the times wrap many times
+    // over: the window's slope is still the line's, 0.3 m/s.
+    QFETCH(std::uint64_t, records);
+    const std::uint32_t centre = 200 * 86400 + 12345;
+    WindowSums sums;
+    for (std::uint64_t i = 0; i < records; ++i) {
+        const auto offset = std::int64_t(i % 21) - 10;
+        sums.add({std::uint32_t(std::int64_t(centre) + offset), 500 + 3 * int(offset)});
+    }
+    const Slope slope = sums.slope(centre);
+    QVERIFY(slope.known());
+    QVERIFY2(std::abs(slope.rate() - 3.0) < 1e-9, qPrintable(QString::number(slope.rate(), 'g', 17)));
+    QVERIFY(slope.above(2.999) && !slope.above(3.001));
 }
 
 void TestPhases::finderAgreesWithTheModel()
