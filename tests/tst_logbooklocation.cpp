@@ -2,20 +2,39 @@
 // Where a logbook lives: a path stays a file, a libpq URI is taken apart
 // into what Qt's driver takes, and what must not be taken is refused.
 #include "LogbookLocation.h"
+#include "PostgresServer.h"
 
 #include <QtTest>
+#include <memory>
 
 class TestLogbookLocation : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { m_server.reset(); }
     void parse_data();
     void parse();
     void refused_data();
     void refused();
     void shown_data();
     void shown();
+    void onARealServer_data();
+    void onARealServer();
+
+private:
+    // One server for the suite: made once, when a test first needs it.
+    PostgresServer &server()
+    {
+        if (!m_server) {
+            m_server = std::make_unique<PostgresServer>();
+            if (m_server->ok())
+                m_server->createDatabase(QStringLiteral("club"));
+        }
+        return *m_server;
+    }
+
+    std::unique_ptr<PostgresServer> m_server;
 };
 
 void TestLogbookLocation::parse_data()
@@ -143,6 +162,51 @@ void TestLogbookLocation::shown()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(LogbookLocation::shown(text), shown);
+}
+
+void TestLogbookLocation::onARealServer_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("error"); // a part of the server's words; empty: it connects
+
+    QTest::newRow("the URL's parts are what the driver connects with")
+        << QStringLiteral("club") << QString() << QString();
+    QTest::newRow("libpq's options reach the server")
+        << QStringLiteral("club") << QStringLiteral("&application_name=altlog-test") << QString();
+    QTest::newRow("a database the server does not hold: the server's own words")
+        << QStringLiteral("nope") << QString() << QStringLiteral("\"nope\" does not exist");
+}
+
+void TestLogbookLocation::onARealServer()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, options);
+    QFETCH(QString, error);
+    if (!server().ok())
+        QSKIP(qPrintable(server().why()));
+    LogbookLocation location;
+    QString reason;
+    QVERIFY2(LogbookLocation::parse(server().url(database) + options, location, reason), qPrintable(reason));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("location"));
+        location.applyTo(db);
+        const bool opened = db.open();
+        if (!error.isEmpty()) {
+            QVERIFY(!opened);
+            QVERIFY2(db.lastError().text().contains(error), qPrintable(db.lastError().text()));
+        } else {
+            QVERIFY2(opened, qPrintable(db.lastError().text()));
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT current_database(), current_user, "
+                                              "current_setting('application_name')")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), database);
+            QCOMPARE(query.value(1).toString(), PostgresServer::user());
+            QCOMPARE(query.value(2).toString(), options.isEmpty() ? QString() : QStringLiteral("altlog-test"));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("location"));
 }
 
 QTEST_GUILESS_MAIN(TestLogbookLocation)

@@ -3,6 +3,7 @@
 #include "LogbookLocation.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
@@ -103,4 +104,13 @@ bool LogbookLocation::parse(const QString &text, LogbookLocation &location, QStr
         return false;
     }
     return true;
+}
+
+void LogbookLocation::applyTo(QSqlDatabase &db) const
+{
+    db.setHostName(m_host);
+    db.setPort(m_port);
+    db.setDatabaseName(m_database);
+    db.setUserName(m_user);
+    db.setConnectOptions(m_options);
 }

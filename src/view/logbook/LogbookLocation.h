@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+class QSqlDatabase;
+
 // Where a logbook lives, as a flier names it: an SQLite file by its path,
 // or a PostgreSQL database by a libpq URI,
 //   postgresql://[user@]host[:port]/dbname[?sslmode=…&…]
@@ -40,6 +42,8 @@ public:
     [[nodiscard]] const QString &user() const { return m_user; }
     // libpq's other options as Qt's driver takes them: key=value;key=value.
     [[nodiscard]] const QString &options() const { return m_options; }
+    // A server's location set on a connection of Qt's PostgreSQL driver.
+    void applyTo(QSqlDatabase &db) const;
     // As the flier would type it again: the path, or the URL.
     [[nodiscard]] const QString &text() const { return m_text; }
 
