@@ -272,7 +272,10 @@ void TestPhases::finderAgreesWithTheModel()
     int flights = 0, withDt = 0, withLift = 0;
     for (int round = 0; round < 120; ++round) {
         loggen::PhasedTruth truth;
-        const std::string log = loggen::phasedFlight(random, 1 + round % 3, 36000, truth);
+        // Records 1, 2, 3 and 5 s apart: at 5 s a glide of three records is
+        // the shortest that counts for the sink.
+        const long interval = round % 8 == 7 ? 5 : 1 + round % 3;
+        const std::string log = loggen::phasedFlight(random, interval, 36000, truth);
         std::vector<RulePoint> records;
         for (std::size_t at = 0; at + 10 <= log.size(); at += 10) {
             const auto *b = reinterpret_cast<const unsigned char *>(log.data() + at + 1);
