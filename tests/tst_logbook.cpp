@@ -10,6 +10,7 @@
 #include "LogTab.h"
 #include "Logbook.h"
 #include "LogbookKeeper.h"
+#include "LogbookQuery.h"
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
 #include "TimeText.h"
@@ -79,6 +80,9 @@ private slots:
     void oneSharedRecordIsEnough();
     void newFlightBeforeAKeptOne();
     void numbersKeepTheirType();
+    void findFoldsLetters_data();
+    void findFoldsLetters();
+    void migrationFoldsWhatWasKept();
 
 private:
     QString m_trims;
@@ -924,6 +928,126 @@ void TestLogbook::numbersKeepTheirType()
     QCOMPARE(scalar(db, QStringLiteral("SELECT start_hours FROM flights")).toDouble(),
         csv.at(1).split(',').at(column).toDouble());
     QCOMPARE(scalar(db, QStringLiteral("SELECT typeof(duration) FROM flights")).toString(), QStringLiteral("integer"));
+}
+
+namespace {
+
+// The flights Find shows for text typed.
+int foundFor(const QSqlDatabase &db, const QString &text)
+{
+    LogbookQuery find;
+    find.text = text;
+    QVariantList values;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*)") + find.fromWhere(values));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+// The trims log's three flights: models, a trim and notes with letters of
+// other alphabets, and the log's site and notes.
+void annotate(Logbook &logbook)
+{
+    QString reason;
+    const QSqlDatabase db = logbook.database();
+    const QString digest = scalar(db, QStringLiteral("SELECT digest FROM logs")).toString();
+    QSqlQuery ids(db);
+    QVERIFY(ids.exec(QStringLiteral("SELECT id FROM flights ORDER BY first_record")));
+    const QStringList models {QStringLiteral("Jürg's Ahi"), QStringLiteral("Ahi"), QStringLiteral("Søren")};
+    for (int i = 0; ids.next(); ++i) {
+        const LogbookFlightKey key = logbook.flightKey(ids.value(0).toLongLong());
+        QCOMPARE(logbook.setFlightColumn(key, QStringLiteral("model"), models[i], reason), Logbook::Write::Stored);
+        if (i == 1) {
+            QCOMPARE(logbook.setFlightColumn(key, QStringLiteral("notes"), QStringLiteral("ÉTÉ calme"), reason),
+                Logbook::Write::Stored);
+            QCOMPARE(logbook.setFlightColumn(key, QStringLiteral("trim"), QStringLiteral("ﬁne, wing ²"), reason),
+                Logbook::Write::Stored);
+        }
+    }
+    QCOMPARE(
+        logbook.setLogColumn(digest, QStringLiteral("site"), QStringLiteral("Łódź"), reason), Logbook::Write::Stored);
+    QCOMPARE(logbook.setLogColumn(digest, QStringLiteral("notes"), QStringLiteral("Straße"), reason),
+        Logbook::Write::Stored);
+}
+
+} // namespace
+
+void TestLogbook::findFoldsLetters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("flights");
+
+    QTest::newRow("an accent not typed: jurg finds Jürg") << QStringLiteral("jurg") << 1;
+    QTest::newRow("an accent typed in capitals finds the lower case") << QStringLiteral("JÜRG") << 1;
+    QTest::newRow("an accent typed where the note has none on its capitals") << QStringLiteral("eté") << 1;
+    QTest::newRow("a ligature read as its letters") << QStringLiteral("fine") << 1;
+    QTest::newRow("a superscript two is a two") << QStringLiteral("wing 2") << 1;
+    QTest::newRow("ø stays ø: so finds no Søren") << QStringLiteral("soren") << 0;
+    QTest::newRow("ø typed finds it") << QStringLiteral("SØREN") << 1;
+    QTest::newRow("the log's site, its marks gone but ł kept: lodz finds nothing") << QStringLiteral("lodz") << 0;
+    QTest::newRow("łodz finds all the log's flights") << QStringLiteral("łodz") << 3;
+    QTest::newRow("ß stays ß in the log's notes") << QStringLiteral("strasse") << 0;
+    QTest::newRow("STRAßE finds it") << QStringLiteral("STRAßE") << 3;
+    QTest::newRow("the log's name") << QStringLiteral("TRIMS.LOG") << 3;
+}
+
+// What is typed finds a flier's text with its letters folded alike: lower
+// case, marks gone, compatibility forms made plain.
+void TestLogbook::findFoldsLetters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, flights);
+    const QString file = m_dir.filePath(QStringLiteral("letters.sqlite"));
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+    if (scalar(logbook.database(), QStringLiteral("SELECT COUNT(*) FROM flights")).toInt() == 0) {
+        QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+        annotate(logbook);
+    }
+    QCOMPARE(foundFor(logbook.database(), text), flights);
+}
+
+// A logbook written before Find folded letters: opened, its text is
+// folded, and Find finds it as it finds text entered since.
+void TestLogbook::migrationFoldsWhatWasKept()
+{
+    const QString file = m_dir.filePath(QStringLiteral("schema2.sqlite"));
+    {
+        Logbook logbook;
+        QString reason;
+        QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+        QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+        annotate(logbook);
+        QSqlQuery old(logbook.database());
+        // As schema 2 left it: no folded columns.
+        for (const char *column : {"model_folded", "trim_folded", "notes_folded"})
+            QVERIFY2(old.exec(QStringLiteral("ALTER TABLE flights DROP COLUMN %1").arg(QLatin1String(column))),
+                qPrintable(old.lastError().text()));
+        for (const char *column : {"site_folded", "name_folded", "notes_folded"})
+            QVERIFY2(old.exec(QStringLiteral("ALTER TABLE logs DROP COLUMN %1").arg(QLatin1String(column))),
+                qPrintable(old.lastError().text()));
+        QVERIFY(old.exec(QStringLiteral("PRAGMA user_version = 2")));
+    }
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), Logbook::schemaVersion);
+    QCOMPARE(foundFor(db, QStringLiteral("jurg")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("ete")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("łodz")), 3);
+    QCOMPARE(foundFor(db, QStringLiteral("trims")), 3);
+    // The flier's own text as it was.
+    QCOMPARE(scalar(db, QStringLiteral("SELECT site FROM logs")).toString(), QStringLiteral("Łódź"));
+    // Entered anew with other settings, each flight's text goes with it,
+    // folded too.
+    FlightRules maxed;
+    maxed.roundMaxSeconds = 120;
+    QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims(), maxed), reason), Logbook::Write::Stored);
+    QCOMPARE(foundFor(db, QStringLiteral("jurg")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("fine")), 1);
 }
 
 QTEST_MAIN(TestLogbook)

@@ -4,6 +4,7 @@
 
 #include "FlightFields.h"
 #include "LogModel.h"
+#include "LogbookSearch.h"
 #include "SqliteStatement.h"
 #include "TimeText.h"
 
@@ -43,6 +44,20 @@ QString connectionName()
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// The columns Find searches, by table, each kept folded beside it under
+// its name and this suffix.
+std::vector<std::pair<QString, QString>> foldedColumns()
+{
+    return {{QStringLiteral("logs"), QStringLiteral("site")}, {QStringLiteral("logs"), QStringLiteral("name")},
+        {QStringLiteral("logs"), QStringLiteral("notes")}, {QStringLiteral("flights"), QStringLiteral("model")},
+        {QStringLiteral("flights"), QStringLiteral("trim")}, {QStringLiteral("flights"), QStringLiteral("notes")}};
+}
+
+QString foldedSuffix()
+{
+    return QStringLiteral("_folded");
 }
 
 // A field's value as the logbook keeps it, bound to the insert at column:
@@ -434,8 +449,9 @@ bool Logbook::create(QString &reason)
     return false;
 }
 
-bool Logbook::stepsMissing(QStringList &missing, QString &reason)
+bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
 {
+    fill = false;
     // Each schema's step after the first. A field added to the core's
     // table adds its column, and an index the tab sorts or filters by is
     // made, whatever the version.
@@ -457,6 +473,17 @@ bool Logbook::stepsMissing(QStringList &missing, QString &reason)
                                   "ON DELETE CASCADE, entered TEXT NOT NULL, above NUMERIC, spike NUMERIC, "
                                   "\"max\" INTEGER, launch INTEGER)")
                 << QStringLiteral("PRAGMA user_version = 2");
+    }
+    if (version < 3) {
+        // Find's columns: each searched one folded beside the flier's own,
+        // filled in by migrate().
+        const QSqlRecord logColumns = db.record(QStringLiteral("logs"));
+        for (const auto &[table, column] : foldedColumns())
+            if ((table == QLatin1String("logs") ? logColumns : columns).indexOf(column + foldedSuffix()) < 0)
+                missing << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT NOT NULL DEFAULT ''")
+                               .arg(table, column + foldedSuffix());
+        missing << QStringLiteral("PRAGMA user_version = 3");
+        fill = true;
     }
     for (const FlightField &field : flightFields)
         if (columns.indexOf(QLatin1String(field.key)) < 0)
@@ -483,7 +510,8 @@ bool Logbook::stepsMissing(QStringList &missing, QString &reason)
 bool Logbook::migrate(QString &reason)
 {
     QStringList missing;
-    if (!stepsMissing(missing, reason))
+    bool fill = false;
+    if (!stepsMissing(missing, fill, reason))
         return false;
     if (missing.isEmpty())
         return true;
@@ -493,10 +521,49 @@ bool Logbook::migrate(QString &reason)
     if (!begin(db, reason))
         return false;
     QSqlQuery query(db);
-    const bool done = stepsMissing(missing, reason)
-        && std::all_of(missing.begin(), missing.end(),
-            [&](const QString &statement) { return run(query, statement, {}, reason); });
+    const bool done = stepsMissing(missing, fill, reason)
+        && std::all_of(
+            missing.begin(), missing.end(), [&](const QString &statement) { return run(query, statement, {}, reason); })
+        && (!fill || fillFolded(reason));
     return conclude(db, done, reason);
+}
+
+bool Logbook::fillFolded(QString &reason)
+{
+    // Only the rows with text: most flights carry none.
+    QSqlDatabase db = database();
+    for (const QString &table : {QStringLiteral("logs"), QStringLiteral("flights")}) {
+        QStringList columns;
+        for (const auto &[of, column] : foldedColumns())
+            if (of == table)
+                columns << quoted(column);
+        QSqlQuery rows(db);
+        if (!run(rows,
+                QStringLiteral("SELECT id, %1 FROM %2 WHERE %3")
+                    .arg(columns.join(QStringLiteral(", ")), table,
+                        columns.join(QStringLiteral(" <> '' OR ")) + QStringLiteral(" <> ''")),
+                {}, reason))
+            return false;
+        QStringList sets;
+        for (const QString &column : std::as_const(columns))
+            sets << QStringLiteral("%1 = ?").arg(quoted(column.mid(1, column.size() - 2) + foldedSuffix()));
+        QSqlQuery update(db);
+        if (!update.prepare(
+                QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, sets.join(QStringLiteral(", "))))) {
+            reason = sqliteWords(update.lastError());
+            return false;
+        }
+        while (rows.next()) {
+            for (int i = 0; i < columns.size(); ++i)
+                update.bindValue(i, searchFolded(rows.value(i + 1).toString()));
+            update.bindValue(int(columns.size()), rows.value(0));
+            if (!update.exec()) {
+                reason = sqliteWords(update.lastError());
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool Logbook::moveAside(const QString &path, QString &reason)
@@ -624,9 +691,9 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     }
     if (log < 0) {
         if (!run(query,
-                QStringLiteral("INSERT INTO logs (digest, name, size, logged_on, source, cut_short, above, spike, "
-                               "\"max\", launch, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {digestText(entry.digest), entry.name, entry.size,
+                QStringLiteral("INSERT INTO logs (digest, name, name_folded, size, logged_on, source, cut_short, "
+                               "above, spike, \"max\", launch, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {digestText(entry.digest), entry.name, searchFolded(entry.name), entry.size,
                     entry.date.isValid() ? QVariant(entry.date.toString(Qt::ISODate)) : QVariant(), entry.source,
                     entry.cutShort ? 1 : 0, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, now},
                 reason))
@@ -679,7 +746,8 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
 
     QStringList columns {QStringLiteral("id"), QStringLiteral("log_id"), QStringLiteral("start_seconds"),
         QStringLiteral("first_record"), QStringLiteral("last_record"), QStringLiteral("model"),
-        quoted(QStringLiteral("trim")), QStringLiteral("notes")};
+        quoted(QStringLiteral("trim")), QStringLiteral("notes"), QStringLiteral("model_folded"),
+        QStringLiteral("trim_folded"), QStringLiteral("notes_folded")};
     const int fieldsFrom = int(columns.size()) + 1;
     for (const FlightField &field : flightFields)
         columns << quoted(QLatin1String(field.key));
@@ -707,7 +775,11 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
             && rows.bindInteger(5, qint64(entry.spans[i].second))
             && rows.bindText(6, was ? was->model.toUtf8() : QByteArray())
             && rows.bindText(7, was ? was->trim.toUtf8() : QByteArray())
-            && rows.bindText(8, was ? was->notes.toUtf8() : QByteArray()) && bindFields(rows, fieldsFrom, flight);
+            && rows.bindText(8, was ? was->notes.toUtf8() : QByteArray())
+            && rows.bindText(9, was ? searchFolded(was->model).toUtf8() : QByteArray())
+            && rows.bindText(10, was ? searchFolded(was->trim).toUtf8() : QByteArray())
+            && rows.bindText(11, was ? searchFolded(was->notes).toUtf8() : QByteArray())
+            && bindFields(rows, fieldsFrom, flight);
         if (!bound || !rows.run()) {
             reason = rows.error();
             return false;
@@ -717,8 +789,10 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         return true;
     const QString text = lost.join(QLatin1Char('\n'));
     return run(query,
-        QStringLiteral("UPDATE logs SET notes = CASE WHEN notes = '' THEN ? ELSE notes || ? END WHERE id = ?"),
-        {text, QString(QLatin1Char('\n') + text), log}, reason);
+        QStringLiteral("UPDATE logs SET notes = CASE WHEN notes = '' THEN ? ELSE notes || ? END, "
+                       "notes_folded = CASE WHEN notes_folded = '' THEN ? ELSE notes_folded || ? END WHERE id = ?"),
+        {text, QString(QLatin1Char('\n') + text), searchFolded(text), searchFolded(QLatin1Char('\n') + text), log},
+        reason);
 }
 
 bool Logbook::keptRules(const QByteArray &digest, FlightRules &rules) const
@@ -770,8 +844,9 @@ Logbook::Write Logbook::setLogColumn(
             QStringLiteral("UPDATE logs SET logged_on = ? || substr(logged_on, 11), date_set = 1 WHERE digest = ?"),
             {date.toString(Qt::ISODate), digest}, reason, waitMilliseconds);
     }
-    return setOne(QStringLiteral("UPDATE logs SET %1 = ? WHERE digest = ?").arg(quoted(column)),
-        {notNull(value.toString()), digest}, reason, waitMilliseconds);
+    return setOne(QStringLiteral("UPDATE logs SET %1 = ?, %2 = ? WHERE digest = ?")
+                      .arg(quoted(column), quoted(column + foldedSuffix())),
+        {notNull(value.toString()), searchFolded(value.toString()), digest}, reason, waitMilliseconds);
 }
 
 Logbook::Write Logbook::setFlightColumn(
@@ -785,10 +860,12 @@ Logbook::Write Logbook::setFlightColumn(
     // By what the flight is, not by its row: a row another window entered
     // anew may now be another flight, or another log's.
     const QVariant first = flight.firstRecord.isNull() ? QVariant() : QVariant(flight.firstRecord.toLongLong());
-    return setOne(QStringLiteral("UPDATE flights SET %1 = ? WHERE log_id = (SELECT id FROM logs WHERE digest = ?) "
-                                 "AND (first_record = ? OR (first_record IS NULL AND ? IS NULL AND id = ?))")
-                      .arg(quoted(column)),
-        {notNull(value.toString()), flight.digest, first, first, flight.id}, reason, waitMilliseconds);
+    return setOne(
+        QStringLiteral("UPDATE flights SET %1 = ?, %2 = ? WHERE log_id = (SELECT id FROM logs WHERE digest = ?) "
+                       "AND (first_record = ? OR (first_record IS NULL AND ? IS NULL AND id = ?))")
+            .arg(quoted(column), quoted(column + foldedSuffix())),
+        {notNull(value.toString()), searchFolded(value.toString()), flight.digest, first, first, flight.id}, reason,
+        waitMilliseconds);
 }
 
 LogbookFlightKey Logbook::flightKey(qint64 id) const

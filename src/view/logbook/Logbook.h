@@ -91,7 +91,7 @@ public:
     static constexpr int retryWaitMilliseconds = 100;
 
     // The schema this version writes.
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     Logbook();
     ~Logbook();
@@ -159,7 +159,9 @@ private:
     bool write(const LogbookEntry &entry, QString &reason);
     bool migrate(QString &reason);
     // The statements that bring the logbook to this version's schema.
-    bool stepsMissing(QStringList &missing, QString &reason);
+    // fill: Find's folded columns are new, and to be filled in.
+    bool stepsMissing(QStringList &missing, bool &fill, QString &reason);
+    bool fillFolded(QString &reason);
     // sql run on query, waiting waitMilliseconds for another program's
     // lock (-1: the timeout): Stored once it ran, Busy or Failed.
     Write tryRun(

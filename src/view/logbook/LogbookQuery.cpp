@@ -3,6 +3,7 @@
 #include "LogbookQuery.h"
 
 #include "LogbookColumns.h"
+#include "LogbookSearch.h"
 
 #include <QStringList>
 
@@ -26,11 +27,13 @@ QString LogbookQuery::fromWhere(QVariantList &values) const
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty()) {
         // The log's columns matched once a log, not once a flight.
-        const QString pattern = likePattern(trimmed);
-        conditions << QStringLiteral("(f.model LIKE ? ESCAPE '\\' OR f.\"trim\" LIKE ? ESCAPE '\\' "
-                                     "OR f.notes LIKE ? ESCAPE '\\' OR f.log_id IN (SELECT id FROM logs "
-                                     "WHERE site LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\' "
-                                     "OR notes LIKE ? ESCAPE '\\'))");
+        // Folded, as the logbook keeps each searched column folded beside
+        // it: the same rows found whatever the engine's own LIKE folds.
+        const QString pattern = likePattern(searchFolded(trimmed));
+        conditions << QStringLiteral("(f.model_folded LIKE ? ESCAPE '\\' OR f.trim_folded LIKE ? ESCAPE '\\' "
+                                     "OR f.notes_folded LIKE ? ESCAPE '\\' OR f.log_id IN (SELECT id FROM logs "
+                                     "WHERE site_folded LIKE ? ESCAPE '\\' OR name_folded LIKE ? ESCAPE '\\' "
+                                     "OR notes_folded LIKE ? ESCAPE '\\'))");
         values << pattern << pattern << pattern << pattern << pattern << pattern;
     }
     // The date is ISO text: a day's flights are those from its first
