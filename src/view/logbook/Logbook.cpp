@@ -692,13 +692,17 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     if (log < 0) {
         if (!run(query,
                 QStringLiteral("INSERT INTO logs (digest, name, name_folded, size, logged_on, source, cut_short, "
-                               "above, spike, \"max\", launch, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "above, spike, \"max\", launch, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                               "RETURNING id"),
                 {digestText(entry.digest), entry.name, searchFolded(entry.name), entry.size,
                     entry.date.isValid() ? QVariant(entry.date.toString(Qt::ISODate)) : QVariant(), entry.source,
                     entry.cutShort ? 1 : 0, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, now},
-                reason))
+                reason)
+            || !query.next())
             return false;
-        log = query.lastInsertId().toLongLong();
+        // Standard SQL's own answer, where a driver's last id is SQLite's.
+        log = query.value(0).toLongLong();
+        query.finish();
     } else if (!sameFlights
         && !run(query,
             QStringLiteral("UPDATE logs SET above = ?, spike = ?, \"max\" = ?, launch = ?, entered = ? WHERE id = ?"),

@@ -89,13 +89,13 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
     // date parsed once a flight cost a third of the chart.
     std::unordered_map<qint64, double> midnights;
     {
-        SqliteStatement logs(db,
-            QStringLiteral("SELECT id, CAST(julianday(substr(logged_on, 1, 10)) - 2440587.5 AS INTEGER) FROM logs"));
-        while (logs.ok() && logs.next())
-            midnights.emplace(logs.integer(0),
-                logs.isNull(1)
-                    ? 0.0
-                    : double(QDate::fromJulianDay(logs.integer(1) + 2440588).startOfDay().toMSecsSinceEpoch()));
+        // The date's text, read by Qt: SQL engines count days each their
+        // own way.
+        SqliteStatement logs(db, QStringLiteral("SELECT id, substr(logged_on, 1, 10) FROM logs"));
+        while (logs.ok() && logs.next()) {
+            const QDate date = QDate::fromString(QString::fromLatin1(logs.rawBytes(1)), Qt::ISODate);
+            midnights.emplace(logs.integer(0), date.isValid() ? double(date.startOfDay().toMSecsSinceEpoch()) : 0.0);
+        }
         if (!logs.error().isEmpty()) {
             reason = logs.error();
             return false;

@@ -49,8 +49,10 @@ QString LogbookQuery::fromWhere(QVariantList &values) const
     // A text is looked for in every flight: read in the table's order, and
     // the few found sorted, rather than each flight looked up in the
     // date's order. Without one, the date's index gives the order itself.
+    // The unary plus keeps SQLite's planner from the index of a log's
+    // flights, as its own CROSS JOIN would, in SQL every engine reads.
     QString sql = trimmed.isEmpty() ? QStringLiteral(" FROM flights f JOIN logs l ON l.id = f.log_id")
-                                    : QStringLiteral(" FROM flights f CROSS JOIN logs l ON l.id = f.log_id");
+                                    : QStringLiteral(" FROM flights f JOIN logs l ON l.id = +f.log_id");
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return sql;
