@@ -70,7 +70,7 @@ bool LogbookLocation::parse(const QString &text, LogbookLocation &location, QStr
     location.m_port = url.port(-1);
     location.m_user = url.userName(QUrl::FullyDecoded);
     location.m_database = url.path(QUrl::FullyDecoded).mid(1);
-    QStringList options;
+    QStringList passed; // to libpq as they are
     const QUrlQuery query(url);
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
         if (key == QLatin1String("password")) {
@@ -96,9 +96,9 @@ bool LogbookLocation::parse(const QString &text, LogbookLocation &location, QStr
         else if (key == QLatin1String("user"))
             location.m_user = value;
         else
-            options << key + QLatin1Char('=') + value;
+            passed << key + QLatin1Char('=') + value;
     }
-    location.m_options = options.join(QLatin1Char(';'));
+    location.m_options = passed.join(QLatin1Char(';'));
     if (location.m_database.isEmpty() && !location.m_options.contains(QLatin1String("service="))) {
         reason = tr("name the database: postgresql://host/database");
         return false;
