@@ -12,13 +12,11 @@ namespace {
 
 // The user and password before the host, as typed: a password given empty
 // ("user:@host") is still one typed where it must not be.
-QString userInfoOf(const QString &text, qsizetype afterScheme)
+QString userInfoOf(const QString &afterScheme)
 {
-    qsizetype end = afterScheme;
-    while (end < text.size() && !QStringLiteral("/?#").contains(text[end]))
-        ++end;
-    const QString authority = text.mid(afterScheme, end - afterScheme);
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    static const QRegularExpression end(QStringLiteral("[/?#]"));
+    const QString authority = afterScheme.section(end, 0, 0);
+    const auto at = authority.lastIndexOf(QLatin1Char('@'));
     return at < 0 ? QString() : authority.left(at);
 }
 
@@ -32,11 +30,11 @@ QString LogbookLocation::passwordAdvice()
 
 QString LogbookLocation::shown(const QString &text)
 {
-    const qsizetype scheme = text.indexOf(QLatin1String("://"));
+    const auto scheme = text.indexOf(QLatin1String("://"));
     if (scheme < 0)
         return text;
-    const QString userInfo = userInfoOf(text, scheme + 3);
-    const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+    const QString userInfo = userInfoOf(text.mid(scheme + 3));
+    const auto colon = userInfo.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return text;
     return text.left(scheme + 3 + colon + 1) + QStringLiteral("***") + text.mid(scheme + 3 + userInfo.size());
@@ -61,7 +59,7 @@ bool LogbookLocation::parse(const QString &text, LogbookLocation &location, QStr
         reason = tr("not a valid URL (%1)").arg(url.errorString());
         return false;
     }
-    if (userInfoOf(text, match.capturedEnd()).contains(QLatin1Char(':'))) {
+    if (userInfoOf(text.mid(match.capturedEnd())).contains(QLatin1Char(':'))) {
         reason = passwordAdvice();
         return false;
     }
