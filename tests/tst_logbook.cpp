@@ -61,6 +61,8 @@ private slots:
     void twoWritersAtOnce();
     void filesThatAreNoLogbook_data();
     void filesThatAreNoLogbook();
+    void locationsThatAreNoFile_data();
+    void locationsThatAreNoFile();
     void migrationAddsAFieldsColumn();
     void listEditsAreStored();
     void sharedStartSecondsKeepTheirFlights();
@@ -322,6 +324,37 @@ void TestLogbook::filesThatAreNoLogbook()
     QCOMPARE(aside.size(), 1);
     QCOMPARE(fileBytes(m_dir.filePath(aside.first())), before);
     QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+}
+
+void TestLogbook::locationsThatAreNoFile_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("reason"); // a part of it
+    QTest::newRow("a server's URL: said not kept here, no folder made for it")
+        << QStringLiteral("postgresql://club@db.example.org/season") << QStringLiteral("SQLite file only");
+    QTest::newRow("a URL of another kind: refused, no folder made for it")
+        << QStringLiteral("https://example.org/club/logbook.sqlite") << QStringLiteral("names no logbook");
+    QTest::newRow("a password never shown back")
+        << QStringLiteral("postgresql://club:secret@db/season") << QStringLiteral("postgresql://club:***@db/season");
+}
+
+// What names no file is never taken for one: no folder is made after its
+// scheme, and the flier reads why.
+void TestLogbook::locationsThatAreNoFile()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, reason);
+    const QString was = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    const auto back = qScopeGuard([&was] { QDir::setCurrent(was); });
+    Logbook logbook;
+    QString said;
+    QCOMPARE(logbook.open(location, said), Logbook::Failure::Other);
+    QVERIFY2(said.contains(reason), qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("secret")), qPrintable(said));
+    QVERIFY(!logbook.isOpen());
+    const QString scheme = location.section(QLatin1Char('/'), 0, 0);
+    QVERIFY2(!QFileInfo::exists(m_dir.filePath(scheme)), qPrintable(scheme));
 }
 
 // A logbook of the first schema made before a field existed: opened, it

@@ -4,7 +4,6 @@
 
 #include "LiveLink.h"
 #include "LogTab.h"
-#include "LogbookLocation.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -21,17 +20,6 @@ LogbookKeeper::LogbookKeeper(const QString &path, QWidget *window)
     if (path.isEmpty())
         return;
     QString reason;
-    LogbookLocation location;
-    if (!LogbookLocation::parse(path, location, reason) || location.isServer()) {
-        const QString message = location.isServer()
-            ? tr("%1: this version keeps its logbook in an SQLite file only.\nThis window keeps no logbook until it "
-                 "is restarted.")
-                  .arg(LogbookLocation::shown(path))
-            : tr("%1: %2\nThis window keeps no logbook until it is restarted.")
-                  .arg(LogbookLocation::shown(path), reason);
-        QTimer::singleShot(0, this, [this, message] { emit failed(message); });
-        return;
-    }
     Logbook::Failure failure = m_logbook.open(path, reason);
     if (failure == Logbook::Failure::Broken) {
         // Never deleted: moved aside, and a new one only when the flier

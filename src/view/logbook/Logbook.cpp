@@ -4,7 +4,9 @@
 
 #include "FlightFields.h"
 #include "LogModel.h"
+#include "LogbookLocation.h"
 #include "LogbookSearch.h"
+#include "SqliteEngine.h"
 #include "SqliteStatement.h"
 #include "TimeText.h"
 
@@ -25,7 +27,6 @@
 #include <cmath>
 #include <map>
 #include <numeric>
-#include <sqlite3.h>
 #include <utility>
 #include <vector>
 
@@ -90,30 +91,9 @@ QString notNull(const QString &value)
     return value.isNull() ? QStringLiteral("") : value;
 }
 
-// What SQLite's code says of a logbook that cannot be read. Only a file
-// that is no database, or a corrupt one, is broken, and may be moved
-// aside; a lock is waited out; a full disk, an I/O error, a read-only file
-// or folder leave a good logbook as it is.
-Logbook::Failure failureOf(const QSqlError &error)
-{
-    bool number = false;
-    const int code = error.nativeErrorCode().toInt(&number) & 0xff;
-    if (!number)
-        return Logbook::Failure::Other;
-    switch (code) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-        return Logbook::Failure::Broken;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return Logbook::Failure::Locked;
-    default:
-        return Logbook::Failure::Other;
-    }
-}
-
-// SQLite's own words for error, without Qt's ("Unable to fetch row").
-QString sqliteWords(const QSqlError &error)
+// The database's own words for error, without Qt's ("Unable to fetch
+// row").
+QString engineWords(const QSqlError &error)
 {
     const QString words = error.databaseText().trimmed();
     return words.isEmpty() ? error.text().trimmed() : words;
@@ -128,47 +108,50 @@ bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QStri
         query.addBindValue(value);
     done = done && query.exec();
     if (!done) {
-        reason = sqliteWords(query.lastError());
+        reason = engineWords(query.lastError());
         if (error)
             *error = query.lastError();
     }
     return done;
 }
 
-// How long SQLite waits for another program's lock, for one write: a
-// flier's edit tried again in the background need not freeze the window
+// How long the database waits for another program's lock, for one write:
+// a flier's edit tried again in the background need not freeze the window
 // for the whole timeout. The connection's own timeout is back afterwards.
 class Waiting
 {
 public:
-    Waiting(const QSqlDatabase &db, int milliseconds, int usual)
-        : m_handle(milliseconds >= 0 && milliseconds != usual ? SqliteStatement::handleOf(db) : nullptr)
+    Waiting(const LogbookEngine &engine, const QSqlDatabase &db, int milliseconds, int usual)
+        : m_engine(engine)
+        , m_db(db)
+        , m_set(milliseconds >= 0 && milliseconds != usual)
         , m_usual(usual)
     {
-        // SQLite's own call: it cannot fail on an open connection.
-        if (m_handle)
-            sqlite3_busy_timeout(m_handle, milliseconds);
+        if (m_set)
+            m_engine.waitFor(m_db, milliseconds);
     }
     ~Waiting()
     {
-        if (m_handle)
-            sqlite3_busy_timeout(m_handle, m_usual);
+        if (m_set)
+            m_engine.waitFor(m_db, m_usual);
     }
     Waiting(const Waiting &) = delete;
     Waiting &operator=(const Waiting &) = delete;
 
 private:
-    sqlite3 *m_handle;
+    const LogbookEngine &m_engine;
+    const QSqlDatabase &m_db;
+    bool m_set;
     int m_usual;
 };
 
 // A write's transaction, begun with the write lock taken, so that another
 // window's write waits in the busy timeout rather than failing when this
 // one would write after reading.
-bool begin(const QSqlDatabase &db, QString &reason)
+bool begin(const LogbookEngine &engine, const QSqlDatabase &db, QString &reason)
 {
     QSqlQuery query(db);
-    return run(query, QStringLiteral("BEGIN IMMEDIATE"), {}, reason);
+    return run(query, engine.beginWrite(), {}, reason);
 }
 
 // A transaction's end: committed when all went well, else rolled back, so
@@ -347,36 +330,40 @@ Logbook::Failure Logbook::open(const QString &path, QString &reason)
 
 Logbook::Failure Logbook::connect(const QString &path, QString &reason)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        reason = tr("%1: its folder cannot be made").arg(path);
+    LogbookLocation location;
+    if (!LogbookLocation::parse(path, location, reason)) {
+        reason = tr("%1: %2").arg(LogbookLocation::shown(path), reason);
         return Failure::Other;
     }
-    // Debian packs Qt's SQLite driver apart from Qt SQL: without it Qt says
+    if (location.isServer()) {
+        reason = tr("%1: this version keeps its logbook in an SQLite file only").arg(LogbookLocation::shown(path));
+        return Failure::Other;
+    }
+    m_engine = std::make_unique<SqliteEngine>(location.path());
+    // Debian packs Qt's SQL drivers apart from Qt SQL: without one Qt says
     // only "Driver not loaded".
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        reason = tr("%1: Qt's SQLite driver is not installed (Debian: %2)")
-                     .arg(path,
-                         QT_VERSION_MAJOR == 5 ? QStringLiteral("libqt5sql5-sqlite")
-                                               : QStringLiteral("libqt6sql6-sqlite"));
+    if (!QSqlDatabase::isDriverAvailable(m_engine->driver())) {
+        reason = tr("%1: Qt's %2 driver is not installed (Debian: %3)")
+                     .arg(path, m_engine->name(), m_engine->driverPackage());
         return Failure::Other;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(path);
-    // Another window writing: wait for it, up to five seconds.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyMilliseconds));
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_engine->driver(), m_connection);
+    if (!m_engine->configure(db, m_busyMilliseconds, reason)) {
+        reason = tr("%1: %2").arg(path, reason);
+        return Failure::Other;
+    }
     if (!db.open()) {
-        reason = tr("%1: %2").arg(path, sqliteWords(db.lastError()));
+        reason = tr("%1: %2").arg(path, engineWords(db.lastError()));
         return Failure::Other;
     }
     // The first read tells a logbook from a file that is none, or that
     // another program holds.
-    QSqlQuery version(db);
-    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
-        reason = tr("%1: %2").arg(path, sqliteWords(version.lastError()));
-        return failureOf(version.lastError());
+    int found = 0;
+    QSqlError error;
+    if (!m_engine->version(db, found, error)) {
+        reason = tr("%1: %2").arg(path, engineWords(error));
+        return m_engine->failureOf(error);
     }
-    const int found = version.value(0).toInt();
-    version.finish();
     if (found > schemaVersion) {
         reason = tr("%1: made by a newer altlog-view (schema %2; this one knows %3)")
                      .arg(path)
@@ -389,17 +376,9 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
         reason = tr("%1: not a logbook: it holds other tables").arg(path);
         return Failure::Other;
     }
-    QSqlQuery pragma(db);
-    // Readers and a writer at once, from two windows; the log's rows
-    // removed with it. A season's logbook is read whole by each search:
-    // mapped, and cached beyond SQLite's default of 2 MiB, it is not copied
-    // in again each time.
-    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"))
-        || !pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"))
-        || !pragma.exec(QStringLiteral("PRAGMA mmap_size=1073741824"))
-        || !pragma.exec(QStringLiteral("PRAGMA cache_size=-65536"))) {
-        reason = tr("%1: %2").arg(path, sqliteWords(pragma.lastError()));
-        return failureOf(pragma.lastError());
+    if (!m_engine->setUp(db, error)) {
+        reason = tr("%1: %2").arg(path, engineWords(error));
+        return m_engine->failureOf(error);
     }
     if ((found == 0 && !create(reason)) || !migrate(reason)) {
         // Only the words are left here: a lock, or else the logbook is
@@ -416,26 +395,31 @@ bool Logbook::create(QString &reason)
     QSqlQuery query(db);
     // Two windows started at once: the first to write makes the schema, and
     // the other finds it made.
-    if (!run(query, QStringLiteral("BEGIN IMMEDIATE"), {}, reason))
+    if (!run(query, m_engine->beginWrite(), {}, reason))
         return false;
-    bool done = run(query, QStringLiteral("PRAGMA user_version"), {}, reason) && query.next();
-    if (done && query.value(0).toInt() == 0) {
-        query.finish();
+    int found = 0;
+    QSqlError error;
+    bool done = m_engine->version(db, found, error);
+    if (!done)
+        reason = engineWords(error);
+    if (done && found == 0) {
         const QStringList schema = {
-            QStringLiteral("CREATE TABLE logs (id INTEGER PRIMARY KEY, digest TEXT NOT NULL UNIQUE, "
+            QStringLiteral("CREATE TABLE logs (id %1, digest TEXT NOT NULL UNIQUE, "
                            "name TEXT NOT NULL, size INTEGER NOT NULL, logged_on TEXT, "
                            "date_set INTEGER NOT NULL DEFAULT 0, source TEXT NOT NULL, "
                            "cut_short INTEGER NOT NULL DEFAULT 0, above NUMERIC, spike NUMERIC, \"max\" INTEGER, "
                            "launch INTEGER, site TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '', "
-                           "entered TEXT NOT NULL)"),
+                           "entered TEXT NOT NULL)")
+                .arg(m_engine->keyColumn()),
             QStringLiteral("CREATE TABLE paths (log_id INTEGER NOT NULL REFERENCES logs(id) ON DELETE CASCADE, "
                            "path TEXT NOT NULL, last_seen TEXT NOT NULL, PRIMARY KEY (log_id, path))"),
-            QStringLiteral("CREATE TABLE flights (id INTEGER PRIMARY KEY, "
+            QStringLiteral("CREATE TABLE flights (id %1, "
                            "log_id INTEGER NOT NULL REFERENCES logs(id) ON DELETE CASCADE, "
                            "start_seconds INTEGER NOT NULL, model TEXT NOT NULL DEFAULT '', "
-                           "\"trim\" TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '')"),
+                           "\"trim\" TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '')")
+                .arg(m_engine->keyColumn()),
             QStringLiteral("CREATE INDEX logs_date ON logs (logged_on)"),
-            QStringLiteral("PRAGMA user_version = 1"),
+            m_engine->versionStatement(1),
         };
         done = std::all_of(
             schema.begin(), schema.end(), [&](const QString &statement) { return run(query, statement, {}, reason); });
@@ -456,11 +440,12 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
     // table adds its column, and an index the tab sorts or filters by is
     // made, whatever the version.
     QSqlDatabase db = database();
-    QSqlQuery query(db);
-    if (!run(query, QStringLiteral("PRAGMA user_version"), {}, reason) || !query.next())
+    int version = 0;
+    QSqlError error;
+    if (!m_engine->version(db, version, error)) {
+        reason = engineWords(error);
         return false;
-    const int version = query.value(0).toInt();
-    query.finish();
+    }
     missing.clear();
     const QSqlRecord columns = db.record(QStringLiteral("flights"));
     if (version < 2) {
@@ -472,7 +457,7 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
         missing << QStringLiteral("CREATE TABLE IF NOT EXISTS entries (log_id INTEGER NOT NULL REFERENCES logs(id) "
                                   "ON DELETE CASCADE, entered TEXT NOT NULL, above NUMERIC, spike NUMERIC, "
                                   "\"max\" INTEGER, launch INTEGER)")
-                << QStringLiteral("PRAGMA user_version = 2");
+                << m_engine->versionStatement(2);
     }
     if (version < 3) {
         // Find's columns: each searched one folded beside the flier's own,
@@ -482,7 +467,7 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
             if ((table == QLatin1String("logs") ? logColumns : columns).indexOf(column + foldedSuffix()) < 0)
                 missing << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT NOT NULL DEFAULT ''")
                                .arg(table, column + foldedSuffix());
-        missing << QStringLiteral("PRAGMA user_version = 3");
+        missing << m_engine->versionStatement(3);
         fill = true;
     }
     for (const FlightField &field : flightFields)
@@ -490,11 +475,10 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
             missing
                 << QStringLiteral("ALTER TABLE flights ADD COLUMN %1 NUMERIC").arg(quoted(QLatin1String(field.key)));
     QStringList indexes;
-    if (!run(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), {}, reason))
+    if (!m_engine->indexes(db, indexes, error)) {
+        reason = engineWords(error);
         return false;
-    while (query.next())
-        indexes << query.value(0).toString();
-    query.finish();
+    }
     // The first logbooks' index of a log's flights is the new one's first
     // column: two would cost every insert twice.
     // Nor one by start seconds, the order of schema 1.
@@ -518,7 +502,7 @@ bool Logbook::migrate(QString &reason)
     // Two windows opening an old logbook at once: the steps are read again
     // under the write lock, so that the second finds them taken.
     QSqlDatabase db = database();
-    if (!begin(db, reason))
+    if (!begin(*m_engine, db, reason))
         return false;
     QSqlQuery query(db);
     const bool done = stepsMissing(missing, fill, reason)
@@ -550,7 +534,7 @@ bool Logbook::fillFolded(QString &reason)
         QSqlQuery update(db);
         if (!update.prepare(
                 QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, sets.join(QStringLiteral(", "))))) {
-            reason = sqliteWords(update.lastError());
+            reason = engineWords(update.lastError());
             return false;
         }
         while (rows.next()) {
@@ -558,7 +542,7 @@ bool Logbook::fillFolded(QString &reason)
                 update.bindValue(i, searchFolded(rows.value(i + 1).toString()));
             update.bindValue(int(columns.size()), rows.value(0));
             if (!update.exec()) {
-                reason = sqliteWords(update.lastError());
+                reason = engineWords(update.lastError());
                 return false;
             }
         }
@@ -626,10 +610,10 @@ Logbook::Write Logbook::tryRun(
         reason = tr("the logbook is not open");
         return Write::Failed;
     }
-    const Waiting waiting(db, waitMilliseconds, m_busyMilliseconds);
+    const Waiting waiting(*m_engine, db, waitMilliseconds, m_busyMilliseconds);
     QSqlError error;
     if (!run(query, sql, values, reason, &error))
-        return failureOf(error) == Failure::Locked ? Write::Busy : Write::Failed;
+        return m_engine->failureOf(error) == Failure::Locked ? Write::Busy : Write::Failed;
     return Write::Stored;
 }
 
@@ -637,7 +621,7 @@ Logbook::Write Logbook::enter(const LogbookEntry &entry, QString &reason, int wa
 {
     // Only taking the write lock waits: once it is held, nothing else does.
     QSqlQuery query(database());
-    const Write begun = tryRun(query, QStringLiteral("BEGIN IMMEDIATE"), {}, reason, waitMilliseconds);
+    const Write begun = tryRun(query, m_engine->beginWrite(), {}, reason, waitMilliseconds);
     if (begun != Write::Stored)
         return begun;
     query.finish();
@@ -887,8 +871,7 @@ LogbookFlightKey Logbook::flightKey(qint64 id) const
 
 qint64 Logbook::dataVersion() const
 {
-    QSqlQuery query(database());
-    return query.exec(QStringLiteral("PRAGMA data_version")) && query.next() ? query.value(0).toLongLong() : -1;
+    return m_engine ? m_engine->dataVersion(database()) : -1;
 }
 
 bool Logbook::backUp(const QString &path, QString &reason) const
@@ -918,7 +901,7 @@ bool Logbook::backUp(const QString &path, QString &reason) const
 bool Logbook::removeLog(qint64 log, QString &reason)
 {
     QSqlDatabase db = database();
-    if (!begin(db, reason))
+    if (!begin(*m_engine, db, reason))
         return false;
     QSqlQuery query(db);
     const bool done = run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, reason)

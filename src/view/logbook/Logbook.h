@@ -4,6 +4,7 @@
 #define LOGBOOK_H
 
 #include "Flights.h"
+#include "LogbookEngine.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -77,8 +79,7 @@ class Logbook
     Q_DECLARE_TR_FUNCTIONS(Logbook)
 
 public:
-    // What kept a logbook from opening.
-    enum class Failure { None, Locked, Broken, Other };
+    using Failure = LogbookFailure;
     // What came of a write: stored; not stored because what it named is
     // gone (another window entered the log anew, or removed it); held up
     // by another program's lock, to try again; failed otherwise.
@@ -171,6 +172,8 @@ private:
 
     QString m_connection;
     QString m_path;
+    // What its engine does its own way; set by open().
+    std::unique_ptr<LogbookEngine> m_engine;
     int m_busyMilliseconds = 5000;
 };
 
