@@ -125,6 +125,7 @@ private slots:
     void climbEnds_data();
     void climbEnds();
     void dtAfterMidnight();
+    void flightFromTheClocksFirstSeconds();
     void crowdedWindows_data();
     void crowdedWindows();
     void finderAgreesWithTheModel();
@@ -237,6 +238,29 @@ void TestPhases::dtAfterMidnight()
     QCOMPARE(f.dtSeconds, std::uint32_t(120));
     QCOMPARE(f.dtSinkMillis, 3000);
     QCOMPARE(describe(found.front()), modelOf(found.front()));
+}
+
+void TestPhases::flightFromTheClocksFirstSeconds()
+{
+    // A flight in the air from 00:00:00 whose start was not seen (a log
+    // begun in the air): its first seconds lie within the rate's window of
+    // the clock's zero, where the window's reach before them must not wrap.
+    PhaseFinder finder;
+    std::vector<RulePoint> path;
+    for (std::uint32_t t = 0; t < 150; ++t)
+        path.push_back({t, 1380 - int(t < 100 ? 6 * t : 600 + 30 * (t - 100))});
+    finder.start(path.front(), 0);
+    for (std::size_t i = 1; i < path.size(); ++i)
+        finder.add(path[i], 0);
+    Flight flight;
+    flight.startSeen = false;
+    flight.landed = true;
+    finder.finish(flight, 0);
+    const Found found {flight, finder.phases(), finder.path()};
+    QCOMPARE(QString::fromStdString(kindsOf(found.phases)), QStringLiteral("glide dt"));
+    QCOMPARE(flight.glideSinkMillis, 600);
+    QCOMPARE(flight.dtSeconds, std::uint32_t(100));
+    QCOMPARE(describe(found), modelOf(found));
 }
 
 void TestPhases::crowdedWindows_data()

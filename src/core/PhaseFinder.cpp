@@ -145,6 +145,8 @@ void PhaseFinder::prefixRates(std::size_t from)
     // sums as sliding a window along, without the branches that a log's
     // uneven gaps make the processor guess wrong at every record.
     const std::size_t n = m_path.size();
+    // Seconds counted from just before the first window's reach: before
+    // the clock's zero it wraps, and every difference below wraps back.
     const std::uint32_t base = m_path[from].seconds - rateSeconds - 1;
     const std::size_t seconds = m_path[n - 1].seconds - base + rateSeconds + 1;
     m_upTo.assign(seconds, 0);
