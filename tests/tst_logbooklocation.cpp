@@ -115,6 +115,8 @@ void TestLogbookLocation::refused_data()
         << QStringLiteral("postgresql://club:secret@db/season") << QStringLiteral("~/.pgpass");
     QTest::newRow("a password typed empty is still one typed")
         << QStringLiteral("postgresql://club:@db/season") << QStringLiteral("~/.pgpass");
+    QTest::newRow("a password in a URL Qt cannot take is not repeated in Qt's words")
+        << QStringLiteral("postgresql://club:secret@db:99999/season") << QStringLiteral("~/.pgpass");
     QTest::newRow("a password as an option")
         << QStringLiteral("postgresql://db/season?sslmode=require&password=x") << QStringLiteral("~/.pgpass");
     QTest::newRow("another scheme is no file whose folders are made")
@@ -139,6 +141,7 @@ void TestLogbookLocation::refused()
     QString said;
     QVERIFY2(!LogbookLocation::parse(text, location, said), qPrintable(text));
     QVERIFY2(said.contains(reason), qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("secret")), qPrintable(said));
 }
 
 void TestLogbookLocation::shown_data()

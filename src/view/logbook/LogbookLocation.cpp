@@ -54,13 +54,15 @@ bool LogbookLocation::parse(const QString &text, LogbookLocation &location, QStr
         reason = tr("a URL that names no logbook: give a file, or postgresql://host/database");
         return false;
     }
+    // Before anything else reads it: Qt's words for a URL it cannot take
+    // repeat the URL, password and all.
+    if (userInfoOf(text.mid(match.capturedEnd())).contains(QLatin1Char(':'))) {
+        reason = passwordAdvice();
+        return false;
+    }
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
         reason = tr("not a valid URL (%1)").arg(url.errorString());
-        return false;
-    }
-    if (userInfoOf(text.mid(match.capturedEnd())).contains(QLatin1Char(':'))) {
-        reason = passwordAdvice();
         return false;
     }
     location.m_engine = Engine::Postgres;
