@@ -47,8 +47,7 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-// The columns Find searches, by table, each kept folded beside it under
-// its name and this suffix.
+// The columns Find searches, by table, each kept folded beside it.
 std::vector<std::pair<QString, QString>> foldedColumns()
 {
     return {{QStringLiteral("logs"), QStringLiteral("site")}, {QStringLiteral("logs"), QStringLiteral("name")},
@@ -56,9 +55,10 @@ std::vector<std::pair<QString, QString>> foldedColumns()
         {QStringLiteral("flights"), QStringLiteral("trim")}, {QStringLiteral("flights"), QStringLiteral("notes")}};
 }
 
-QString foldedSuffix()
+// The column that keeps column folded.
+QString foldedOf(const QString &column)
 {
-    return QStringLiteral("_folded");
+    return column + QStringLiteral("_folded");
 }
 
 // A field's value as the logbook keeps it, bound to the insert at column:
@@ -464,9 +464,9 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
         // filled in by migrate().
         const QSqlRecord logColumns = db.record(QStringLiteral("logs"));
         for (const auto &[table, column] : foldedColumns())
-            if ((table == QLatin1String("logs") ? logColumns : columns).indexOf(column + foldedSuffix()) < 0)
+            if ((table == QLatin1String("logs") ? logColumns : columns).indexOf(foldedOf(column)) < 0)
                 missing << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT NOT NULL DEFAULT ''")
-                               .arg(table, column + foldedSuffix());
+                               .arg(table, foldedOf(column));
         missing << m_engine->versionStatement(3);
         fill = true;
     }
@@ -517,10 +517,12 @@ bool Logbook::fillFolded(QString &reason)
     // Only the rows with text: most flights carry none.
     QSqlDatabase db = database();
     for (const QString &table : {QStringLiteral("logs"), QStringLiteral("flights")}) {
-        QStringList columns;
+        QStringList columns, sets;
         for (const auto &[of, column] : foldedColumns())
-            if (of == table)
+            if (of == table) {
                 columns << quoted(column);
+                sets << QStringLiteral("%1 = ?").arg(quoted(foldedOf(column)));
+            }
         QSqlQuery rows(db);
         if (!run(rows,
                 QStringLiteral("SELECT id, %1 FROM %2 WHERE %3")
@@ -528,9 +530,6 @@ bool Logbook::fillFolded(QString &reason)
                         columns.join(QStringLiteral(" <> '' OR ")) + QStringLiteral(" <> ''")),
                 {}, reason))
             return false;
-        QStringList sets;
-        for (const QString &column : std::as_const(columns))
-            sets << QStringLiteral("%1 = ?").arg(quoted(column.mid(1, column.size() - 2) + foldedSuffix()));
         QSqlQuery update(db);
         if (!update.prepare(
                 QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, sets.join(QStringLiteral(", "))))) {
@@ -832,8 +831,8 @@ Logbook::Write Logbook::setLogColumn(
             QStringLiteral("UPDATE logs SET logged_on = ? || substr(logged_on, 11), date_set = 1 WHERE digest = ?"),
             {date.toString(Qt::ISODate), digest}, reason, waitMilliseconds);
     }
-    return setOne(QStringLiteral("UPDATE logs SET %1 = ?, %2 = ? WHERE digest = ?")
-                      .arg(quoted(column), quoted(column + foldedSuffix())),
+    return setOne(
+        QStringLiteral("UPDATE logs SET %1 = ?, %2 = ? WHERE digest = ?").arg(quoted(column), quoted(foldedOf(column))),
         {notNull(value.toString()), searchFolded(value.toString()), digest}, reason, waitMilliseconds);
 }
 
@@ -851,7 +850,7 @@ Logbook::Write Logbook::setFlightColumn(
     return setOne(
         QStringLiteral("UPDATE flights SET %1 = ?, %2 = ? WHERE log_id = (SELECT id FROM logs WHERE digest = ?) "
                        "AND (first_record = ? OR (first_record IS NULL AND ? IS NULL AND id = ?))")
-            .arg(quoted(column), quoted(column + foldedSuffix())),
+            .arg(quoted(column), quoted(foldedOf(column))),
         {notNull(value.toString()), searchFolded(value.toString()), flight.digest, first, first, flight.id}, reason,
         waitMilliseconds);
 }
