@@ -41,6 +41,14 @@ QStringList flightNotes(const QSqlDatabase &db)
     return notes;
 }
 
+// The schema's version the logbook holds, as its engine keeps it.
+int versionOf(const Logbook &logbook)
+{
+    int version = -1;
+    QSqlError error;
+    return logbook.engine()->version(logbook.database(), version, error) ? version : -1;
+}
+
 // One value a query gives; an invalid QVariant when it gives none.
 QVariant scalar(const QSqlDatabase &db, const QString &sql)
 {
@@ -93,6 +101,8 @@ private:
 void TestLogbook::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    if (const QString why = TestLogbooks::why(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     useTestFolders();
     m_trims = writeFile(m_dir.filePath(QStringLiteral("trims.log")), loggen::trims());
 }
@@ -100,13 +110,14 @@ void TestLogbook::initTestCase()
 void TestLogbook::cleanupTestCase()
 {
     removeCaptures();
+    TestLogbooks::stop();
 }
 
 // The same log opened again, and a copy under another name: one entry
 // with its flights once, and both paths where it was seen.
 void TestLogbook::oneEntryALog()
 {
-    const QString file = m_dir.filePath(QStringLiteral("once.sqlite"));
+    const QString file = logbookAt(QStringLiteral("once.sqlite"));
     MainWindow::setLogbookFile(file);
     const QString copy = writeFile(m_dir.filePath(QStringLiteral("trims copy.log")), loggen::trims());
     {
@@ -130,7 +141,7 @@ void TestLogbook::oneEntryALog()
         QCOMPARE(scalar(db, QStringLiteral("SELECT max_height FROM flights WHERE flight = 2")).toDouble(),
             csv.at(2).split(',').at(column).toDouble());
     }
-    MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
+    MainWindow::setLogbookFile(logbookAt(QStringLiteral("logbook.sqlite")));
 }
 
 // Other heights find the flights again: the flier's columns stay with the
@@ -140,7 +151,7 @@ void TestLogbook::fliersColumnsFollowTheirFlight()
 {
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("follow.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("follow.sqlite")), reason), Logbook::Failure::None);
     QVERIFY2(logbook.enter(entryOf(m_trims, loggen::trims()), reason) == Logbook::Write::Stored, qPrintable(reason));
     const QSqlDatabase db = logbook.database();
     const qint64 second = scalar(db, QStringLiteral("SELECT id FROM flights WHERE flight = 2")).toLongLong();
@@ -182,7 +193,7 @@ void TestLogbook::fliersColumnsFollowTheirFlight()
 // every log lands, none is lost to a busy database.
 void TestLogbook::twoWritersAtOnce()
 {
-    const QString file = m_dir.filePath(QStringLiteral("shared.sqlite"));
+    const QString file = logbookAt(QStringLiteral("shared.sqlite"));
     {
         Logbook first;
         QString reason;
@@ -238,6 +249,7 @@ void TestLogbook::filesThatAreNoLogbook_data()
 // moved aside, never deleted, and a new logbook starts there.
 void TestLogbook::filesThatAreNoLogbook()
 {
+    SQLITE_ONLY("files that are no database, a full disk, a locked file");
     QFETCH(QString, kind);
     QFETCH(int, failure);
     QString file = m_dir.filePath(kind + QStringLiteral(".sqlite"));
@@ -330,8 +342,8 @@ void TestLogbook::locationsThatAreNoFile_data()
 {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("reason"); // a part of it
-    QTest::newRow("a server's URL: said not kept here, no folder made for it")
-        << QStringLiteral("postgresql://club@db.example.org/season") << QStringLiteral("SQLite file only");
+    QTest::newRow("a server that cannot be reached: said so, no folder made for it")
+        << QStringLiteral("postgresql://club@db.invalid/season") << QStringLiteral("postgresql://club@db.invalid/season: ");
     QTest::newRow("a URL of another kind: refused, no folder made for it")
         << QStringLiteral("https://example.org/club/logbook.sqlite") << QStringLiteral("names no logbook");
     QTest::newRow("a password never shown back")
@@ -361,7 +373,7 @@ void TestLogbook::locationsThatAreNoFile()
 // gains the field's column, and keeps what it held.
 void TestLogbook::migrationAddsAFieldsColumn()
 {
-    const QString file = m_dir.filePath(QStringLiteral("old.sqlite"));
+    const QString file = logbookAt(QStringLiteral("old.sqlite"));
     {
         Logbook logbook;
         QString reason;
@@ -379,7 +391,7 @@ void TestLogbook::migrationAddsAFieldsColumn()
     QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
     const QSqlDatabase db = logbook.database();
     QVERIFY(db.record(QStringLiteral("flights")).indexOf(QStringLiteral("launch_height")) >= 0);
-    QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), Logbook::schemaVersion);
+    QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
     FlightRules launch;
     launch.launchSeconds = 20;
@@ -391,7 +403,7 @@ void TestLogbook::migrationAddsAFieldsColumn()
 // at once; the model keeps Qt's rules; a log removed leaves the file.
 void TestLogbook::listEditsAreStored()
 {
-    const QString file = m_dir.filePath(QStringLiteral("list.sqlite"));
+    const QString file = logbookAt(QStringLiteral("list.sqlite"));
     MainWindow::setLogbookFile(file);
     {
         MainWindow window;
@@ -435,7 +447,7 @@ void TestLogbook::listEditsAreStored()
     QVERIFY(logbook.removeLog(scalar(db, QStringLiteral("SELECT id FROM logs")).toLongLong(), reason));
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 0);
     QVERIFY(QFile::exists(m_trims));
-    MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
+    MainWindow::setLogbookFile(logbookAt(QStringLiteral("logbook.sqlite")));
 }
 
 // A clock that restarts gives flights 1 and 4 one start second, and so 2
@@ -445,7 +457,7 @@ void TestLogbook::sharedStartSecondsKeepTheirFlights()
 {
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("restart.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("restart.sqlite")), reason), Logbook::Failure::None);
     const std::string twice = loggen::trims() + loggen::trims();
     const QString path = m_dir.filePath(QStringLiteral("twice.log"));
     QCOMPARE(logbook.enter(entryOf(path, twice), reason), Logbook::Write::Stored);
@@ -529,7 +541,7 @@ void TestLogbook::columnsGoToTheFlightSharingMost()
     Logbook logbook;
     QString reason;
     QCOMPARE(
-        logbook.open(m_dir.filePath(QStringLiteral("merge-%1-%2.sqlite").arg(firstRecords).arg(secondRecords)), reason),
+        logbook.open(logbookAt(QStringLiteral("merge-%1-%2.sqlite").arg(firstRecords).arg(secondRecords)), reason),
         Logbook::Failure::None);
     const QString path = m_dir.filePath(QStringLiteral("merge.log"));
     QCOMPARE(logbook.enter(entryOf(path, bytes), reason), Logbook::Write::Stored);
@@ -561,7 +573,7 @@ void TestLogbook::columnsGoToTheFlightSharingMost()
 // restarted clock each keep their own.
 void TestLogbook::oldLogbookKeepsColumnsByStart()
 {
-    const QString file = m_dir.filePath(QStringLiteral("schema1.sqlite"));
+    const QString file = logbookAt(QStringLiteral("schema1.sqlite"));
     const std::string twice = loggen::trims() + loggen::trims();
     const QString path = m_dir.filePath(QStringLiteral("twice.log"));
     {
@@ -574,13 +586,13 @@ void TestLogbook::oldLogbookKeepsColumnsByStart()
         QVERIFY(old.exec(QStringLiteral("UPDATE flights SET first_record = NULL, last_record = NULL, "
                                         "notes = 'flight ' || flight")));
         QVERIFY(old.exec(QStringLiteral("DELETE FROM entries")));
-        QVERIFY(old.exec(QStringLiteral("PRAGMA user_version = 1")));
+        QVERIFY(old.exec(logbook.engine()->versionStatement(1)));
     }
     Logbook logbook;
     QString reason;
     QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
     const QSqlDatabase db = logbook.database();
-    QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), Logbook::schemaVersion);
+    QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
     FlightRules maxed;
     maxed.roundMaxSeconds = 120;
     QCOMPARE(logbook.enter(entryOf(path, twice, maxed), reason), Logbook::Write::Stored);
@@ -610,7 +622,7 @@ void TestLogbook::editAfterAnotherWindowEntered()
 {
     QFETCH(QString, other);
     QFETCH(int, result);
-    const QString file = m_dir.filePath(QStringLiteral("windows-%1.sqlite").arg(other));
+    const QString file = logbookAt(QStringLiteral("windows-%1.sqlite").arg(other));
     Logbook mine, theirs;
     QString reason;
     QCOMPARE(mine.open(file, reason), Logbook::Failure::None);
@@ -647,7 +659,7 @@ void TestLogbook::editAfterAnotherWindowEntered()
 // waits in its cell, shown, and lands once the lock is let go.
 void TestLogbook::editWaitsOutALock()
 {
-    const QString file = m_dir.filePath(QStringLiteral("held.sqlite"));
+    const QString file = logbookAt(QStringLiteral("held.sqlite"));
     Logbook logbook;
     logbook.setBusyTimeout(200);
     QString reason;
@@ -711,7 +723,7 @@ void TestLogbook::backupHoldsEveryRow()
 {
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("kept.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("kept.sqlite")), reason), Logbook::Failure::None);
     QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
     QCOMPARE(
         logbook.enter(entryOf(m_dir.filePath(QStringLiteral("twice.log")), loggen::trims() + loggen::trims()), reason),
@@ -815,7 +827,7 @@ void TestLogbook::oneSharedRecordIsEnough()
     QFETCH(bool, carried);
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("shared-%1-%2.sqlite").arg(keptFirst).arg(newFirst)), reason),
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("shared-%1-%2.sqlite").arg(keptFirst).arg(newFirst)), reason),
         Logbook::Failure::None);
     LogbookEntry entry = entryOf(m_trims, loggen::trims());
     entry.flights.resize(1);
@@ -897,7 +909,7 @@ void TestLogbook::newFlightBeforeAKeptOne()
 {
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("new-first.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("new-first.sqlite")), reason), Logbook::Failure::None);
     LogbookEntry entry = entryOf(m_trims, loggen::trims());
     entry.flights.resize(1);
     entry.spans = {{10, 20}};
@@ -921,10 +933,22 @@ void TestLogbook::failedEntryLeavesNothing()
 {
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("midway.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("midway.sqlite")), reason), Logbook::Failure::None);
     QSqlQuery trigger(logbook.database());
-    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER second_refused BEFORE INSERT ON flights WHEN NEW.flight = 2 "
-                                        "AND NEW.start_seconds < 40000 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    // The second flight refused halfway through the log's rows.
+    if (TestLogbooks::onServer()) {
+        QVERIFY2(trigger.exec(QStringLiteral(
+                     "CREATE FUNCTION second_refused() RETURNS trigger AS $$ BEGIN IF NEW.flight = 2 AND "
+                     "NEW.start_seconds < 40000 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ "
+                     "LANGUAGE plpgsql")),
+            qPrintable(trigger.lastError().text()));
+        QVERIFY2(trigger.exec(QStringLiteral("CREATE TRIGGER second_refused BEFORE INSERT ON flights FOR EACH ROW "
+                                             "EXECUTE FUNCTION second_refused()")),
+            qPrintable(trigger.lastError().text()));
+    } else {
+        QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER second_refused BEFORE INSERT ON flights WHEN NEW.flight = 2 "
+                                            "AND NEW.start_seconds < 40000 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
     QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Failed);
     QVERIFY2(reason.contains(QStringLiteral("refused")), qPrintable(reason));
     const QSqlDatabase db = logbook.database();
@@ -949,7 +973,7 @@ void TestLogbook::numbersKeepTheirType()
     const QString path = writeFile(m_dir.filePath(QStringLiteral("tenths.log")), logOf(points));
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(m_dir.filePath(QStringLiteral("types.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("types.sqlite")), reason), Logbook::Failure::None);
     QCOMPARE(logbook.enter(entryOf(path, logOf(points)), reason), Logbook::Write::Stored);
     const QSqlDatabase db = logbook.database();
     QCOMPARE(scalar(db, QStringLiteral("SELECT typeof(max_height) || ' ' || max_height FROM flights")).toString(),
@@ -1031,7 +1055,7 @@ void TestLogbook::findFoldsLetters()
 {
     QFETCH(QString, text);
     QFETCH(int, flights);
-    const QString file = m_dir.filePath(QStringLiteral("letters.sqlite"));
+    const QString file = logbookAt(QStringLiteral("letters.sqlite"));
     Logbook logbook;
     QString reason;
     QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
@@ -1046,7 +1070,7 @@ void TestLogbook::findFoldsLetters()
 // folded, and Find finds it as it finds text entered since.
 void TestLogbook::migrationFoldsWhatWasKept()
 {
-    const QString file = m_dir.filePath(QStringLiteral("schema2.sqlite"));
+    const QString file = logbookAt(QStringLiteral("schema2.sqlite"));
     {
         Logbook logbook;
         QString reason;
@@ -1061,13 +1085,13 @@ void TestLogbook::migrationFoldsWhatWasKept()
         for (const char *column : {"site_folded", "name_folded", "notes_folded"})
             QVERIFY2(old.exec(QStringLiteral("ALTER TABLE logs DROP COLUMN %1").arg(QLatin1String(column))),
                 qPrintable(old.lastError().text()));
-        QVERIFY(old.exec(QStringLiteral("PRAGMA user_version = 2")));
+        QVERIFY(old.exec(logbook.engine()->versionStatement(2)));
     }
     Logbook logbook;
     QString reason;
     QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
     const QSqlDatabase db = logbook.database();
-    QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), Logbook::schemaVersion);
+    QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
     QCOMPARE(foundFor(db, QStringLiteral("jurg")), 1);
     QCOMPARE(foundFor(db, QStringLiteral("ete")), 1);
     QCOMPARE(foundFor(db, QStringLiteral("łodz")), 3);

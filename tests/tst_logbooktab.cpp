@@ -107,9 +107,11 @@ private:
 void TestLogbookTab::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    if (const QString why = TestLogbooks::why(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     useTestFolders();
     QString reason;
-    QCOMPARE(m_logbook.open(m_dir.filePath(QStringLiteral("season.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(m_logbook.open(logbookAt(QStringLiteral("season.sqlite")), reason), Logbook::Failure::None);
     m_db = m_logbook.database();
     const SeasonLog logs[] = {
         {"may1.log", loggen::days(3), "2026-05-01T10:00:00", "Lakeside", ""},
@@ -151,6 +153,7 @@ void TestLogbookTab::cleanupTestCase()
 {
     m_db = QSqlDatabase();
     m_logbook.close();
+    TestLogbooks::stop();
 }
 
 // Each row: what the flier sets, and the same rows in SQL written apart:
@@ -443,7 +446,7 @@ void TestLogbookTab::csvTextCells()
 // the settings its flights were entered with, and the flight chosen.
 void TestLogbookTab::rowOpensItsFlight()
 {
-    const QString file = m_dir.filePath(QStringLiteral("open.sqlite"));
+    const QString file = logbookAt(QStringLiteral("open.sqlite"));
     MainWindow::setLogbookFile(file);
     // A clock that restarted: flight 5 starts when flight 2 did.
     const QString log = writeFile(m_dir.filePath(QStringLiteral("trims twice.log")), loggen::trims() + loggen::trims());
@@ -486,7 +489,7 @@ void TestLogbookTab::rowOpensItsFlight()
     QVERIFY(!opened->showFlightFrom(0, 0));
     QVERIFY(!opened->showFlightFrom(-1, 1));
     QVERIFY(opened->showFlightFrom(-1, opened->model().flights().at(2).startSeconds));
-    MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
+    MainWindow::setLogbookFile(logbookAt(QStringLiteral("logbook.sqlite")));
 }
 
 // A log's date edited on one of its rows shows at once on each of its

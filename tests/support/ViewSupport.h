@@ -11,6 +11,7 @@
 #include "LogGen.h"
 #include "Process.h"
 #include "Pty.h"
+#include "TestLogbooks.h"
 
 #include "CompareTab.h"
 #include "CompareTableModel.h"
@@ -19,6 +20,7 @@
 #include "FlightsTableModel.h"
 #include "LiveLink.h"
 #include "LogLoader.h"
+#include "LogbookLocation.h"
 #include "LogModel.h"
 #include "Logbook.h"
 #include "MainWindow.h"
@@ -369,15 +371,17 @@ protected:
     void useTestFolders()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook.sqlite")));
+        MainWindow::setLogbookFile(logbookAt(QStringLiteral("logbook.sqlite")));
     }
     // A logbook of its own for the windows that follow: a log another test
     // gave other settings opens with them from a shared one.
     void freshLogbook()
     {
         static int made = 0;
-        MainWindow::setLogbookFile(m_dir.filePath(QStringLiteral("logbook-%1.sqlite").arg(++made)));
+        MainWindow::setLogbookFile(logbookAt(QStringLiteral("logbook-%1.sqlite").arg(++made)));
     }
+    // The logbook a test names, on the engine the suite runs on.
+    [[nodiscard]] QString logbookAt(const QString &name) const { return TestLogbooks::at(m_dir, name); }
     // No capture can be made: a file where the captures folder would be,
     // until removeCaptures().
     static void blockCaptures()
@@ -404,6 +408,18 @@ public:
     LogbookHolder(const QString &path, const QString &name)
         : m_name(name)
     {
+        LogbookLocation location;
+        QString reason;
+        if (LogbookLocation::parse(path, location, reason) && location.isServer()) {
+            // Another club member's write, holding the logbook's lock.
+            m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            location.applyTo(m_db);
+            QSqlQuery query(m_db);
+            m_held = m_db.open() && query.exec(QStringLiteral("SET search_path TO altlog"))
+                && query.exec(QStringLiteral("BEGIN"))
+                && query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('altlog'))"));
+            return;
+        }
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         m_db.setDatabaseName(path);
         m_held = m_db.open() && QSqlQuery(m_db).exec(QStringLiteral("BEGIN IMMEDIATE"));

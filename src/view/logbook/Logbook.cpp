@@ -3,11 +3,14 @@
 #include "Logbook.h"
 
 #include "FlightFields.h"
+#include "LogbookCopy.h"
 #include "LogModel.h"
+#include "LogbookInsert.h"
 #include "LogbookLocation.h"
+#include "LogbookRows.h"
 #include "LogbookSearch.h"
+#include "PostgresEngine.h"
 #include "SqliteEngine.h"
-#include "SqliteStatement.h"
 #include "TimeText.h"
 
 #include <QDate>
@@ -65,7 +68,7 @@ QString foldedOf(const QString &column)
 // a number where json writes one (its digits are csv's), so that SQL sorts
 // and compares it as such; text otherwise; NULL where the flight has no
 // such field.
-bool bindField(SqliteStatement &insert, int column, const FlightField &field, const Flight &flight, unsigned settings)
+bool bindField(LogbookInsert &insert, int column, const FlightField &field, const Flight &flight, unsigned settings)
 {
     if (!hasField(field, settings))
         return insert.bindNull(column);
@@ -103,10 +106,12 @@ QString engineWords(const QSqlError &error)
 // the error itself where error is given.
 bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString &reason, QSqlError *error = nullptr)
 {
-    bool done = query.prepare(sql);
+    // Without values, run as it is: a server prepares no BEGIN, SET or
+    // CREATE.
+    bool done = values.isEmpty() || query.prepare(sql);
     for (const QVariant &value : values)
         query.addBindValue(value);
-    done = done && query.exec();
+    done = done && (values.isEmpty() ? query.exec(sql) : query.exec());
     if (!done) {
         reason = engineWords(query.lastError());
         if (error)
@@ -147,25 +152,44 @@ private:
 
 // A write's transaction, begun with the write lock taken, so that another
 // window's write waits in the busy timeout rather than failing when this
-// one would write after reading.
-bool begin(const LogbookEngine &engine, const QSqlDatabase &db, QString &reason)
+// one would write after reading; false with the reason, and the error
+// where error is given.
+bool begin(const LogbookEngine &engine, const QSqlDatabase &db, QString &reason, QSqlError *error = nullptr)
 {
     QSqlQuery query(db);
-    return run(query, engine.beginWrite(), {}, reason);
+    const QStringList statements = engine.beginWrite();
+    for (int i = 0; i < statements.size(); ++i)
+        if (!run(query, statements[i], {}, reason, error)) {
+            // Begun, but the lock not had: nothing held.
+            QString ended;
+            if (i > 0)
+                run(query, QStringLiteral("ROLLBACK"), {}, ended);
+            return false;
+        }
+    return true;
 }
 
-// A transaction's end: committed when all went well, else rolled back, so
-// that nothing is half written; false with the reason.
-bool conclude(const QSqlDatabase &db, bool done, QString &reason)
+// A transaction's end: committed, the other connections told, when all
+// went well, else rolled back, so that nothing is half written; false with
+// the reason, and the error where error is given.
+bool conclude(
+    const LogbookEngine &engine, const QSqlDatabase &db, bool done, QString &reason, QSqlError *error = nullptr)
 {
     QSqlQuery query(db);
     QString ended;
-    if (done && run(query, QStringLiteral("COMMIT"), {}, ended))
+    const QString announce = engine.announceWrite();
+    if (done && (announce.isEmpty() || run(query, announce, {}, ended, error))
+        && run(query, QStringLiteral("COMMIT"), {}, ended, error))
         return true;
     if (done)
         reason = ended;
-    if (!run(query, QStringLiteral("ROLLBACK"), {}, ended) && reason.isEmpty())
-        reason = ended;
+    QSqlError rolled;
+    if (!run(query, QStringLiteral("ROLLBACK"), {}, ended, &rolled)) {
+        if (reason.isEmpty())
+            reason = ended;
+        if (error && error->type() == QSqlError::NoError)
+            *error = rolled;
+    }
     return false;
 }
 
@@ -249,7 +273,7 @@ std::vector<long> matchKept(const std::vector<KeptFlight> &kept, const Spans &sp
 
 // A flight's numbers bound from parameter column on, as the fields table
 // orders them; false at the first that cannot be.
-bool bindFields(SqliteStatement &statement, int column, const Flight &flight)
+bool bindFields(LogbookInsert &statement, int column, const Flight &flight)
 {
     const unsigned settings = fieldSettings(flight);
     return std::all_of(flightFields.begin(), flightFields.end(),
@@ -335,11 +359,10 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
         reason = tr("%1: %2").arg(LogbookLocation::shown(path), reason);
         return Failure::Other;
     }
-    if (location.isServer()) {
-        reason = tr("%1: this version keeps its logbook in an SQLite file only").arg(LogbookLocation::shown(path));
-        return Failure::Other;
-    }
-    m_engine = std::make_unique<SqliteEngine>(location.path());
+    if (location.isServer())
+        m_engine = std::make_unique<PostgresEngine>(location);
+    else
+        m_engine = std::make_unique<SqliteEngine>(location.path());
     // Debian packs Qt's SQL drivers apart from Qt SQL: without one Qt says
     // only "Driver not loaded".
     if (!QSqlDatabase::isDriverAvailable(m_engine->driver())) {
@@ -371,7 +394,12 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
                      .arg(schemaVersion);
         return Failure::Other;
     }
-    if (found == 0 && !db.tables().isEmpty() && !db.tables().contains(QStringLiteral("logs"))) {
+    QStringList tables;
+    if (!m_engine->tables(db, tables, error)) {
+        reason = tr("%1: %2").arg(path, engineWords(error));
+        return m_engine->failureOf(error);
+    }
+    if (found == 0 && !tables.isEmpty() && !tables.contains(QStringLiteral("logs"))) {
         // Someone else's file: refused, and never offered to be moved.
         reason = tr("%1: not a logbook: it holds other tables").arg(path);
         return Failure::Other;
@@ -392,18 +420,19 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
 bool Logbook::create(QString &reason)
 {
     QSqlDatabase db = database();
-    QSqlQuery query(db);
     // Two windows started at once: the first to write makes the schema, and
     // the other finds it made.
-    if (!run(query, m_engine->beginWrite(), {}, reason))
+    if (!begin(*m_engine, db, reason))
         return false;
+    QSqlQuery query(db);
     int found = 0;
     QSqlError error;
     bool done = m_engine->version(db, found, error);
     if (!done)
         reason = engineWords(error);
     if (done && found == 0) {
-        const QStringList schema = {
+        QStringList schema = m_engine->makeSpace();
+        schema += QStringList {
             QStringLiteral("CREATE TABLE logs (id %1, digest TEXT NOT NULL UNIQUE, "
                            "name TEXT NOT NULL, size INTEGER NOT NULL, logged_on TEXT, "
                            "date_set INTEGER NOT NULL DEFAULT 0, source TEXT NOT NULL, "
@@ -421,16 +450,12 @@ bool Logbook::create(QString &reason)
             QStringLiteral("CREATE INDEX logs_date ON logs (logged_on)"),
             m_engine->versionStatement(1),
         };
-        done = std::all_of(
-            schema.begin(), schema.end(), [&](const QString &statement) { return run(query, statement, {}, reason); });
+        done = std::all_of(schema.begin(), schema.end(), [&](const QString &statement) {
+            return run(query, m_engine->tableStatement(statement), {}, reason);
+        });
     }
     query.finish();
-    QString ended;
-    if (run(query, done ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), {}, ended))
-        return done;
-    if (reason.isEmpty())
-        reason = ended;
-    return false;
+    return conclude(*m_engine, db, done, reason);
 }
 
 bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
@@ -506,10 +531,10 @@ bool Logbook::migrate(QString &reason)
         return false;
     QSqlQuery query(db);
     const bool done = stepsMissing(missing, fill, reason)
-        && std::all_of(
-            missing.begin(), missing.end(), [&](const QString &statement) { return run(query, statement, {}, reason); })
+        && std::all_of(missing.begin(), missing.end(),
+            [&](const QString &statement) { return run(query, m_engine->tableStatement(statement), {}, reason); })
         && (!fill || fillFolded(reason));
-    return conclude(db, done, reason);
+    return conclude(*m_engine, db, done, reason);
 }
 
 bool Logbook::fillFolded(QString &reason)
@@ -601,30 +626,53 @@ bool Logbook::sighting(qint64 flight, LogbookSighting &seen, QString &reason) co
     return true;
 }
 
-Logbook::Write Logbook::tryRun(
-    QSqlQuery &query, const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds)
+bool Logbook::reconnect()
 {
     QSqlDatabase db = database();
-    if (!db.isOpen()) {
+    db.close();
+    QSqlError error;
+    return db.open() && m_engine->setUp(db, error);
+}
+
+Logbook::Write Logbook::inWrite(QString &reason, int waitMilliseconds, const std::function<Write(QString &)> &body)
+{
+    QSqlDatabase db = database();
+    if (!m_engine || !db.isOpen()) {
         reason = tr("the logbook is not open");
         return Write::Failed;
     }
+    // Only taking the write lock waits: once it is held, nothing else
+    // does. The wait is set back once the transaction has ended, as a
+    // server keeps a setting made inside one only if it commits.
     const Waiting waiting(*m_engine, db, waitMilliseconds, m_busyMilliseconds);
     QSqlError error;
-    if (!run(query, sql, values, reason, &error))
-        return m_engine->failureOf(error) == Failure::Locked ? Write::Busy : Write::Failed;
-    return Write::Stored;
+    bool begun = begin(*m_engine, db, reason, &error);
+    // A server that went away and is back: the write goes on, on a new
+    // connection.
+    if (!begun && m_engine->failureOf(error) == Failure::Lost && reconnect()) {
+        if (waitMilliseconds >= 0)
+            m_engine->waitFor(db, waitMilliseconds);
+        error = QSqlError();
+        begun = begin(*m_engine, db, reason, &error);
+    }
+    if (!begun) {
+        const Failure failure = m_engine->failureOf(error);
+        return failure == Failure::Locked || failure == Failure::Lost ? Write::Busy : Write::Failed;
+    }
+    const Write written = body(reason);
+    error = QSqlError();
+    if (conclude(*m_engine, db, written == Write::Stored, reason, &error))
+        return Write::Stored;
+    // A connection lost halfway: nothing was kept, and all is tried again.
+    if (error.type() != QSqlError::NoError && m_engine->failureOf(error) == Failure::Lost)
+        return Write::Busy;
+    return written == Write::Stored ? Write::Failed : written;
 }
 
 Logbook::Write Logbook::enter(const LogbookEntry &entry, QString &reason, int waitMilliseconds)
 {
-    // Only taking the write lock waits: once it is held, nothing else does.
-    QSqlQuery query(database());
-    const Write begun = tryRun(query, m_engine->beginWrite(), {}, reason, waitMilliseconds);
-    if (begun != Write::Stored)
-        return begun;
-    query.finish();
-    return conclude(database(), write(entry, reason), reason) ? Write::Stored : Write::Failed;
+    return inWrite(reason, waitMilliseconds,
+        [&](QString &why) { return write(entry, why) ? Write::Stored : Write::Failed; });
 }
 
 bool Logbook::write(const LogbookEntry &entry, QString &reason)
@@ -647,9 +695,9 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
             return false;
         const bool sameSettings = sameRules(rulesOf(query, 0), rules);
         query.finish();
-        // Through SQLite itself: a log of 100,000 flights read through Qt's
-        // values took longer than writing them again.
-        SqliteStatement rows(database(),
+        // Through SQLite itself where it is SQLite: a log of 100,000 flights
+        // read through Qt's values took longer than writing them again.
+        LogbookRows rows(database(),
             QStringLiteral("SELECT id, first_record, last_record, flight, start_seconds, model, \"trim\", notes "
                            "FROM flights WHERE log_id = ? ORDER BY first_record, id"));
         if (!rows.ok() || !rows.bind({log})) {
@@ -657,7 +705,7 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
             return false;
         }
         const auto text = [&rows](int column) {
-            const QByteArray utf8 = rows.rawBytes(column);
+            const QByteArray utf8 = rows.text(column);
             return utf8.isEmpty() ? QString() : QString::fromUtf8(utf8);
         };
         while (rows.next())
@@ -738,13 +786,11 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     const int fieldsFrom = int(columns.size()) + 1;
     for (const FlightField &field : flightFields)
         columns << quoted(QLatin1String(field.key));
-    // Prepared once: a log of 100,000 flights is 100,000 executions of it,
-    // bound through SQLite itself (Qt's binding cost five times SQLite's
-    // work here), on the connection of this transaction.
-    SqliteStatement rows(database(),
-        QStringLiteral("INSERT INTO flights (%1) VALUES (%2)")
-            .arg(columns.join(QStringLiteral(", ")),
-                QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2)));
+    // On SQLite prepared once: a log of 100,000 flights is 100,000
+    // executions of it, bound through SQLite itself (Qt's binding cost five
+    // times SQLite's work here), on the connection of this transaction. On
+    // a server, a thousand rows a statement.
+    LogbookInsert rows(database(), QStringLiteral("flights"), columns);
     if (!rows.ok()) {
         reason = rows.error();
         return false;
@@ -757,7 +803,7 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     for (const std::size_t i : order) {
         const Flight &flight = entry.flights[i];
         const KeptFlight *was = keptOf[i];
-        const bool bound = (was ? rows.bindInteger(1, was->id) : rows.bindNull(1)) && rows.bindInteger(2, log)
+        const bool bound = (was ? rows.bindInteger(1, was->id) : rows.bindDefault(1)) && rows.bindInteger(2, log)
             && rows.bindInteger(3, flight.startSeconds) && rows.bindInteger(4, qint64(entry.spans[i].first))
             && rows.bindInteger(5, qint64(entry.spans[i].second))
             && rows.bindText(6, was ? was->model.toUtf8() : QByteArray())
@@ -771,6 +817,10 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
             reason = rows.error();
             return false;
         }
+    }
+    if (!rows.finish()) {
+        reason = rows.error();
+        return false;
     }
     if (lost.isEmpty())
         return true;
@@ -796,14 +846,17 @@ bool Logbook::keptRules(const QByteArray &digest, FlightRules &rules) const
 
 Logbook::Write Logbook::setOne(const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds)
 {
-    QSqlQuery query(database());
-    const Write ran = tryRun(query, sql, values, reason, waitMilliseconds);
-    if (ran != Write::Stored)
-        return ran;
-    if (query.numRowsAffected() == 1)
-        return Write::Stored;
-    reason = tr("another window entered this log anew or removed it");
-    return Write::Gone;
+    // Under the write lock, as entering a log is: an edit never lands
+    // between a log's flights deleted and written anew.
+    return inWrite(reason, waitMilliseconds, [&](QString &why) {
+        QSqlQuery query(database());
+        if (!run(query, sql, values, why))
+            return Write::Failed;
+        if (query.numRowsAffected() == 1)
+            return Write::Stored;
+        why = tr("another window entered this log anew or removed it");
+        return Write::Gone;
+    });
 }
 
 Logbook::Write Logbook::setLogColumn(
@@ -846,13 +899,16 @@ Logbook::Write Logbook::setFlightColumn(
     }
     // By what the flight is, not by its row: a row another window entered
     // anew may now be another flight, or another log's.
-    const QVariant first = flight.firstRecord.isNull() ? QVariant() : QVariant(flight.firstRecord.toLongLong());
-    return setOne(
-        QStringLiteral("UPDATE flights SET %1 = ?, %2 = ? WHERE log_id = (SELECT id FROM logs WHERE digest = ?) "
-                       "AND (first_record = ? OR (first_record IS NULL AND ? IS NULL AND id = ?))")
-            .arg(quoted(column), quoted(foldedOf(column))),
-        {notNull(value.toString()), searchFolded(value.toString()), flight.digest, first, first, flight.id}, reason,
-        waitMilliseconds);
+    // A flight entered before its records were kept is known by its row.
+    const bool placed = !flight.firstRecord.isNull();
+    return setOne(QStringLiteral("UPDATE flights SET %1 = ?, %2 = ? WHERE log_id = (SELECT id FROM logs WHERE digest = ?) "
+                                 "AND %3")
+                      .arg(quoted(column), quoted(foldedOf(column)),
+                          placed ? QStringLiteral("first_record = ?")
+                                 : QStringLiteral("first_record IS NULL AND id = ?")),
+        {notNull(value.toString()), searchFolded(value.toString()), flight.digest,
+            placed ? QVariant(flight.firstRecord.toLongLong()) : QVariant(flight.id)},
+        reason, waitMilliseconds);
 }
 
 LogbookFlightKey Logbook::flightKey(qint64 id) const
@@ -875,14 +931,30 @@ qint64 Logbook::dataVersion() const
 
 bool Logbook::backUp(const QString &path, QString &reason) const
 {
-    // VACUUM INTO writes only to a new file: one there already is the
-    // flier's to keep, and is replaced only once the copy is whole.
+    // Written to a new file: one there already is the flier's to keep, and
+    // is replaced only once the copy is whole.
     const QString partial = path + QStringLiteral(".partial");
-    QFile::remove(partial);
-    QSqlQuery query(database());
-    if (!run(query, QStringLiteral("VACUUM INTO ?"), {partial}, reason)) {
-        QFile::remove(partial);
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+        reason = tr("%1: there is no such folder").arg(path);
         return false;
+    }
+    QFile::remove(partial);
+    if (m_engine && m_engine->driver() == QLatin1String("QSQLITE")) {
+        QSqlQuery query(database());
+        if (!run(query, QStringLiteral("VACUUM INTO ?"), {partial}, reason)) {
+            QFile::remove(partial);
+            return false;
+        }
+    } else {
+        // A server's logbook, into an SQLite file of its own.
+        Logbook copy;
+        const bool copied = copy.open(partial, reason) == Failure::None && copyLogbook(*this, copy, reason);
+        copy.close();
+        if (!copied) {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(partial + QLatin1String(suffix));
+            return false;
+        }
     }
     if (QFile::exists(path) && !QFile::remove(path)) {
         reason = tr("%1: it cannot be replaced").arg(path);
@@ -899,12 +971,12 @@ bool Logbook::backUp(const QString &path, QString &reason) const
 
 bool Logbook::removeLog(qint64 log, QString &reason)
 {
-    QSqlDatabase db = database();
-    if (!begin(*m_engine, db, reason))
-        return false;
-    QSqlQuery query(db);
-    const bool done = run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, reason)
-        && run(query, QStringLiteral("DELETE FROM paths WHERE log_id = ?"), {log}, reason)
-        && run(query, QStringLiteral("DELETE FROM logs WHERE id = ?"), {log}, reason);
-    return conclude(db, done, reason);
+    return inWrite(reason, -1, [&](QString &why) {
+        QSqlQuery query(database());
+        return run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, why)
+                && run(query, QStringLiteral("DELETE FROM paths WHERE log_id = ?"), {log}, why)
+                && run(query, QStringLiteral("DELETE FROM logs WHERE id = ?"), {log}, why)
+            ? Write::Stored
+            : Write::Failed;
+    }) == Write::Stored;
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -67,11 +68,12 @@ struct LogbookSighting
 };
 
 // The flier's logbook: every flight of every log the viewer opened, in an
-// SQLite database through Qt SQL, with the flier's own columns. A log is
+// SQLite file or a club's PostgreSQL database through Qt SQL, with the
+// flier's own columns. A log is
 // known by the digest of its bytes: opened again, or copied under another
 // name, it adds nothing but the path it was seen at. Each write is one
-// transaction; another viewer may have the same file open (write-ahead log,
-// and a busy timeout). The schema is versioned (PRAGMA user_version), and a
+// transaction; another viewer may have the same logbook open, and waits for
+// a write's lock. The schema is versioned, and a
 // flight's numbers are columns named by the core's table of fields, a
 // field added later adding its column on open.
 class Logbook
@@ -139,8 +141,8 @@ public:
         int waitMilliseconds = -1);
     // The key of the flight in row id; an empty digest for none.
     [[nodiscard]] LogbookFlightKey flightKey(qint64 id) const;
-    // SQLite's count of other connections' commits: changed, another
-    // window wrote.
+    // A count of other connections' writes: changed, another window or
+    // flier wrote.
     [[nodiscard]] qint64 dataVersion() const;
     // A consistent copy at path, written while the logbook is in use;
     // false, with reason, if it cannot be.
@@ -153,6 +155,14 @@ public:
     // The log a digest names; -1 for none.
     [[nodiscard]] qint64 logOf(const QByteArray &digest) const;
 
+    // body run in one write transaction, with the write lock taken after
+    // waiting waitMilliseconds for another's (-1: the timeout): committed
+    // if it returns Stored, else rolled back. Busy where the lock was not
+    // had, or the server was lost; the connection is made again first.
+    Write inWrite(QString &reason, int waitMilliseconds, const std::function<Write(QString &)> &body);
+    // What the logbook's engine does its own way; nullptr until open.
+    [[nodiscard]] const LogbookEngine *engine() const { return m_engine.get(); }
+
 private:
     Failure connect(const QString &path, QString &reason);
     bool create(QString &reason);
@@ -163,10 +173,9 @@ private:
     // fill: Find's folded columns are new, and to be filled in.
     bool stepsMissing(QStringList &missing, bool &fill, QString &reason);
     bool fillFolded(QString &reason);
-    // sql run on query, waiting waitMilliseconds for another program's
-    // lock (-1: the timeout): Stored once it ran, Busy or Failed.
-    Write tryRun(
-        QSqlQuery &query, const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds);
+    // The connection made again, after a server went away; false while it
+    // cannot be.
+    bool reconnect();
     // A flier's edit: one statement that must change exactly one row.
     Write setOne(const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds);
 

@@ -4,7 +4,7 @@
 
 #include "FlightFields.h"
 #include "LogbookQuery.h"
-#include "SqliteStatement.h"
+#include "LogbookRows.h"
 #include "TextFormat.h"
 #include "TimeText.h"
 
@@ -91,9 +91,9 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
     {
         // The date's text, read by Qt: SQL engines count days each their
         // own way.
-        SqliteStatement logs(db, QStringLiteral("SELECT id, substr(logged_on, 1, 10) FROM logs"));
+        LogbookRows logs(db, QStringLiteral("SELECT id, substr(logged_on, 1, 10) FROM logs"));
         while (logs.ok() && logs.next()) {
-            const QDate date = QDate::fromString(QString::fromLatin1(logs.rawBytes(1)), Qt::ISODate);
+            const QDate date = QDate::fromString(QString::fromLatin1(logs.text(1)), Qt::ISODate);
             midnights.emplace(logs.integer(0), date.isValid() ? double(date.startOfDay().toMSecsSinceEpoch()) : 0.0);
         }
         if (!logs.error().isEmpty()) {
@@ -102,9 +102,9 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
         }
     }
     QVariantList values;
-    // Read through SQLite itself: a season is 200,000 rows. The key is one
+    // Read through SQLite itself on SQLite: a season is 200,000 rows. The key is one
     // of numberKeys(), never the flier's text.
-    SqliteStatement rows(db,
+    LogbookRows rows(db,
         QStringLiteral("SELECT f.id, f.log_id, f.start_seconds, f.model, f.\"%1\"").arg(QLatin1String(key))
             + query.fromWhere(values));
     if (!rows.ok() || !rows.bind(values)) {
@@ -119,7 +119,7 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
         if (rows.isNull(4))
             continue;
         const auto midnight = midnights.find(rows.integer(1));
-        const QByteArray model = rows.rawBytes(3);
+        const QByteArray model = rows.text(3);
         auto series = seriesOf.constFind(model);
         if (series == seriesOf.constEnd()) {
             const int index = models.size() < maxSeries ? int(models.size()) : maxSeries;

@@ -4,7 +4,7 @@
 
 #include "LogbookColumns.h"
 #include "LogbookQuery.h"
-#include "SqliteStatement.h"
+#include "LogbookRows.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -30,9 +30,9 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
         header += (header.isEmpty() ? "" : ",") + QByteArray(column.key);
     }
     QVariantList values;
-    // Through SQLite itself: a season is 200,000 rows, and each value's
-    // own type tells a number from a text.
-    SqliteStatement rows(db, query.select(selects.join(QStringLiteral(", ")), values));
+    // Through SQLite itself where it is SQLite: a season is 200,000 rows.
+    // Each value's own kind tells a number from a text.
+    LogbookRows rows(db, query.select(selects.join(QStringLiteral(", ")), values));
     if (!rows.ok() || !rows.bind(values)) {
         reason = rows.error();
         return false;
@@ -43,17 +43,17 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 csv += ',';
-            switch (rows.type(c)) {
-            case SQLITE_INTEGER:
+            switch (rows.kind(c)) {
+            case LogbookRows::Kind::Integer:
                 csv += QByteArray::number(rows.integer(c));
                 break;
-            case SQLITE_FLOAT:
+            case LogbookRows::Kind::Number:
                 csv += QByteArray::number(rows.number(c), 'g', QLocale::FloatingPointShortest);
                 break;
-            case SQLITE_NULL:
+            case LogbookRows::Kind::Null:
                 break;
             default:
-                csv += csvTextCell(QString::fromUtf8(rows.rawBytes(c)));
+                csv += csvTextCell(QString::fromUtf8(rows.text(c)));
             }
         }
         csv += '\n';

@@ -9,8 +9,10 @@
 class QSqlDatabase;
 class QSqlError;
 
-// What kept a logbook from opening.
-enum class LogbookFailure { None, Locked, Broken, Other };
+// What kept a logbook from opening, or a write from being done: another's
+// lock, a file that is no database, a server that is gone (to be tried
+// again, as a lock is), or anything else.
+enum class LogbookFailure { None, Locked, Broken, Lost, Other };
 
 // What differs between the database engines a logbook may live in. The
 // schema and the statements that read and write it are SQL every engine
@@ -29,18 +31,36 @@ public:
     [[nodiscard]] virtual QString driverPackage() const = 0;
     // db, added under Qt's driver, made ready to open: where it is, and
     // how long a write waits for another's lock. false with the reason.
-    virtual bool configure(QSqlDatabase &db, int busyMilliseconds, QString &reason) const = 0;
+    virtual bool configure(QSqlDatabase &db, int busyMilliseconds, QString &reason) = 0;
     // The engine's settings, once open.
     virtual bool setUp(const QSqlDatabase &db, QSqlError &error) const = 0;
     // The schema's version; 0 where the database holds none yet.
     virtual bool version(const QSqlDatabase &db, int &version, QSqlError &error) const = 0;
     // The statement that records version.
     [[nodiscard]] virtual QString versionStatement(int version) const = 0;
+    // The tables in the logbook's own space, by name, the schema's
+    // version's own among them.
+    virtual bool tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const = 0;
+    // The statements that make the logbook's space, ahead of its tables.
+    [[nodiscard]] virtual QStringList makeSpace() const = 0;
     // A table's key that the engine numbers itself.
     [[nodiscard]] virtual QString keyColumn() const = 0;
-    // The statement that begins a write with its lock taken, so that a
+    // A statement that makes or alters a table, written as SQLite's, in the
+    // engine's own words: its integers wide enough for a log's records,
+    // its text sorted as bytes, as SQLite sorts it.
+    [[nodiscard]] virtual QString tableStatement(const QString &sql) const = 0;
+    // The statements that begin a write with its lock taken, so that a
     // second writer waits rather than failing halfway.
-    [[nodiscard]] virtual QString beginWrite() const = 0;
+    [[nodiscard]] virtual QStringList beginWrite() const = 0;
+    // The statement that begins a read of several tables as one moment
+    // holds them.
+    [[nodiscard]] virtual QString beginRead() const = 0;
+    // The statement run before a write is committed that tells the other
+    // connections; empty where the engine tells them itself.
+    [[nodiscard]] virtual QString announceWrite() const = 0;
+    // The statement that makes table's key go on from the highest id, once
+    // rows were written with their ids; empty where the engine does so.
+    [[nodiscard]] virtual QString keyFollows(const QString &table) const = 0;
     // The indexes the logbook's tables hold, by name.
     virtual bool indexes(const QSqlDatabase &db, QStringList &names, QSqlError &error) const = 0;
     // How long the next statements wait for another's lock, -1 for the

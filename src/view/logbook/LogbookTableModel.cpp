@@ -4,7 +4,7 @@
 
 #include "Logbook.h"
 #include "LogbookColumns.h"
-#include "SqliteStatement.h"
+#include "LogbookRows.h"
 
 #include <QColor>
 #include <QFont>
@@ -51,10 +51,10 @@ void LogbookTableModel::refresh()
     m_flights.clear();
     m_pages.clear();
     if (m_logbook && m_logbook->isOpen()) {
-        // A season's ids through SQLite itself: Qt's QVariant a value
+        // A season's ids through SQLite itself on SQLite: Qt's QVariant a value
         // costs more than the query.
         QVariantList values;
-        SqliteStatement ids(m_logbook->database(), m_query.select(QStringLiteral("f.id"), values));
+        LogbookRows ids(m_logbook->database(), m_query.select(QStringLiteral("f.id"), values));
         if (ids.ok() && ids.bind(values))
             while (ids.next())
                 m_flights.push_back(ids.integer(0));

@@ -32,7 +32,7 @@ QString SqliteEngine::driverPackage() const
     return QT_VERSION_MAJOR == 5 ? QStringLiteral("libqt5sql5-sqlite") : QStringLiteral("libqt6sql6-sqlite");
 }
 
-bool SqliteEngine::configure(QSqlDatabase &db, int busyMilliseconds, QString &reason) const
+bool SqliteEngine::configure(QSqlDatabase &db, int busyMilliseconds, QString &reason)
 {
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
         reason = QCoreApplication::translate("Logbook", "its folder cannot be made");
@@ -76,14 +76,52 @@ QString SqliteEngine::versionStatement(int version) const
     return QStringLiteral("PRAGMA user_version = %1").arg(version);
 }
 
+bool SqliteEngine::tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const
+{
+    names = db.tables();
+    error = db.lastError();
+    return error.type() == QSqlError::NoError;
+}
+
+QStringList SqliteEngine::makeSpace() const
+{
+    // The file is the logbook's own.
+    return {};
+}
+
 QString SqliteEngine::keyColumn() const
 {
+    // The row's own id, numbered as SQLite numbers rows.
     return QStringLiteral("INTEGER PRIMARY KEY");
 }
 
-QString SqliteEngine::beginWrite() const
+QString SqliteEngine::tableStatement(const QString &sql) const
 {
-    return QStringLiteral("BEGIN IMMEDIATE");
+    return sql;
+}
+
+QStringList SqliteEngine::beginWrite() const
+{
+    return {QStringLiteral("BEGIN IMMEDIATE")};
+}
+
+QString SqliteEngine::beginRead() const
+{
+    // The write-ahead log keeps the snapshot of the first read until the
+    // end.
+    return QStringLiteral("BEGIN");
+}
+
+QString SqliteEngine::announceWrite() const
+{
+    // data_version tells each connection of the others' commits.
+    return {};
+}
+
+QString SqliteEngine::keyFollows(const QString & /*table*/) const
+{
+    // A new row's id is the highest yet plus one.
+    return {};
 }
 
 bool SqliteEngine::indexes(const QSqlDatabase &db, QStringList &names, QSqlError &error) const
