@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QToolTip>
 
@@ -100,9 +101,32 @@ private slots:
     void editSurvivesARefresh();
 
 private:
+    // What the rows are in SQL written apart, SQLite's: the logbook
+    // itself, or a copy of the server's as it is now.
+    QSqlDatabase reference();
+
     Logbook m_logbook;
     QSqlDatabase m_db;
 };
+
+QSqlDatabase TestLogbookTab::reference()
+{
+    if (!TestLogbooks::onServer())
+        return m_db;
+    const QString copy = m_dir.filePath(QStringLiteral("reference.sqlite"));
+    const QString name = QStringLiteral("reference");
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QString reason;
+    if (!m_logbook.backUp(copy, reason))
+        qWarning("the server's logbook cannot be copied: %s", qPrintable(reason));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(copy);
+    db.open();
+    return db;
+}
 
 void TestLogbookTab::initTestCase()
 {
@@ -285,14 +309,14 @@ void TestLogbookTab::filterAndSortAreTheQuerys()
     QVariantList values;
     for (int i = 0; i < where.count(QLatin1String("?1")); ++i)
         values << text;
-    const QList<qint64> expected = idsOf(m_db,
+    const QList<qint64> expected = idsOf(reference(),
         QStringLiteral("SELECT f.id FROM flights f JOIN logs l ON l.id = f.log_id WHERE %1 ORDER BY %2")
             .arg(QString(where).replace(QLatin1String("?1"), QLatin1String("?")), orderBy),
         values);
     QCOMPARE(shownIds(*model), expected);
     QCOMPARE(idsOf(m_db, QStringLiteral("SELECT COUNT(*) FROM flights")).value(0),
         qint64(idsOf(m_db, QStringLiteral("SELECT id FROM flights")).size()));
-    QVERIFY(m_db.tables().contains(QStringLiteral("flights")));
+    QVERIFY(m_db.record(QStringLiteral("flights")).count() > 0);
     // What each row shows is its own flight's, each number in its own
     // column: "at most" is the duration's bound, not the duration.
     for (int r = 0; r < model->rowCount(); ++r)
@@ -327,7 +351,7 @@ void TestLogbookTab::chartPointsAreTheQuerys()
     tab.numberBox()->setCurrentIndex(tab.numberBox()->findData(key.toLatin1()));
     tab.filterBox()->setText(text);
     tab.drawChart();
-    QSqlQuery query(m_db);
+    QSqlQuery query(reference());
     QVERIFY(query.prepare(
         QStringLiteral("SELECT f.id, f.\"%1\", f.model, substr(l.logged_on, 1, 10), f.start_seconds FROM flights f "
                        "JOIN logs l ON l.id = f.log_id WHERE \"%1\" IS NOT NULL AND (instr(lower(f.model), lower(?1)) "
@@ -541,7 +565,7 @@ void TestLogbookTab::datesAreTyped()
     QCOMPARE(tab.fromBox()->date(), QDate(2026, 5, 2));
     QCOMPARE(tab.tableModel()->query().from, QDate(2026, 5, 2));
     QCOMPARE(shownIds(*tab.tableModel()),
-        idsOf(m_db,
+        idsOf(reference(),
             QStringLiteral("SELECT f.id FROM flights f JOIN logs l ON l.id = f.log_id "
                            "WHERE substr(l.logged_on, 1, 10) >= '2026-05-02' "
                            "ORDER BY l.logged_on DESC, l.id DESC, f.first_record DESC")));

@@ -81,6 +81,14 @@ bool bindField(LogbookInsert &insert, int column, const FlightField &field, cons
     return value.isString() ? insert.bindText(column, value.toString().toUtf8()) : insert.bindNull(column);
 }
 
+// A field's column: text for a word ("yes", "no"), which a field gives
+// even of a flight with nothing known; a number otherwise, which SQL sorts
+// and compares as one.
+QString columnType(const FlightField &field)
+{
+    return field.json(Flight {}).isString() ? QStringLiteral("TEXT") : QStringLiteral("NUMERIC");
+}
+
 // A digest as the logbook keeps it: hex text.
 QString digestText(const QByteArray &digest)
 {
@@ -497,8 +505,8 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
     }
     for (const FlightField &field : flightFields)
         if (columns.indexOf(QLatin1String(field.key)) < 0)
-            missing
-                << QStringLiteral("ALTER TABLE flights ADD COLUMN %1 NUMERIC").arg(quoted(QLatin1String(field.key)));
+            missing << QStringLiteral("ALTER TABLE flights ADD COLUMN %1 %2")
+                           .arg(quoted(QLatin1String(field.key)), columnType(field));
     QStringList indexes;
     if (!m_engine->indexes(db, indexes, error)) {
         reason = engineWords(error);
