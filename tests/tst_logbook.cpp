@@ -342,8 +342,8 @@ void TestLogbook::locationsThatAreNoFile_data()
 {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("reason"); // a part of it
-    QTest::newRow("a server that cannot be reached: said so, no folder made for it")
-        << QStringLiteral("postgresql://club@db.invalid/season") << QStringLiteral("postgresql://club@db.invalid/season: ");
+    QTest::newRow("a server that cannot be reached: said so, no folder made for it") << QStringLiteral(
+        "postgresql://club@db.invalid/season") << QStringLiteral("postgresql://club@db.invalid/season: ");
     QTest::newRow("a URL of another kind: refused, no folder made for it")
         << QStringLiteral("https://example.org/club/logbook.sqlite") << QStringLiteral("names no logbook");
     QTest::newRow("a password never shown back")
@@ -540,8 +540,7 @@ void TestLogbook::columnsGoToTheFlightSharingMost()
     const std::string bytes = logOf(points);
     Logbook logbook;
     QString reason;
-    QCOMPARE(
-        logbook.open(logbookAt(QStringLiteral("merge-%1-%2.sqlite").arg(firstRecords).arg(secondRecords)), reason),
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("merge-%1-%2.sqlite").arg(firstRecords).arg(secondRecords)), reason),
         Logbook::Failure::None);
     const QString path = m_dir.filePath(QStringLiteral("merge.log"));
     QCOMPARE(logbook.enter(entryOf(path, bytes), reason), Logbook::Write::Stored);
@@ -947,8 +946,9 @@ void TestLogbook::failedEntryLeavesNothing()
                                              "EXECUTE FUNCTION second_refused()")),
             qPrintable(trigger.lastError().text()));
     } else {
-        QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER second_refused BEFORE INSERT ON flights WHEN NEW.flight = 2 "
-                                            "AND NEW.start_seconds < 40000 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(
+            trigger.exec(QStringLiteral("CREATE TRIGGER second_refused BEFORE INSERT ON flights WHEN NEW.flight = 2 "
+                                        "AND NEW.start_seconds < 40000 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     }
     QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Failed);
     QVERIFY2(reason.contains(QStringLiteral("refused")), qPrintable(reason));
@@ -988,7 +988,8 @@ void TestLogbook::numbersKeepTheirType()
         = altlogOutput({QStringLiteral("-F"), QStringLiteral("-f"), QStringLiteral("csv"), path}).trimmed().split('\n');
     const int column = int(csv.at(0).split(',').indexOf("start_hours"));
     if (!server)
-        QCOMPARE(scalar(db, QStringLiteral("SELECT typeof(start_hours) FROM flights")).toString(), QStringLiteral("real"));
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT typeof(start_hours) FROM flights")).toString(), QStringLiteral("real"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT start_hours FROM flights")).toDouble(),
         csv.at(1).split(',').at(column).toDouble());
     QCOMPARE(scalar(db,

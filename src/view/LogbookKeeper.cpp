@@ -105,7 +105,10 @@ void LogbookKeeper::enter(LogTab *tab)
         break;
     case Logbook::Write::Busy:
         if (!again)
-            emit status(tr("Another program holds the logbook: %1 is entered once it lets go.").arg(entry.name), 10000);
+            emit status(m_logbook.serverLost()
+                    ? tr("The logbook's server cannot be reached: %1 is entered once it is back.").arg(entry.name)
+                    : tr("Another program holds the logbook: %1 is entered once it lets go.").arg(entry.name),
+                10000);
         m_waiting.append(tab);
         m_retry->start();
         break;

@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <pwd.h>
 #include <unistd.h>
@@ -110,6 +111,50 @@ public:
         return db;
     }
 
+    // A role that must give its password, as a club's server asks of its
+    // fliers; every other role is trusted, as before. false with why().
+    bool requirePassword(const QString &role, const QString &password)
+    {
+        QSqlDatabase db = connect(QStringLiteral("postgres"));
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'").arg(role, password))) {
+            m_why = query.lastError().text();
+            return false;
+        }
+        // Written over in place: the file stays the server's own.
+        QFile hba(data() + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || hba.write(QStringLiteral("local all %1 scram-sha-256\nlocal all all trust\n").arg(role).toUtf8()) < 0) {
+            m_why = hba.errorString();
+            return false;
+        }
+        hba.close();
+        if (!run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("reload")}))
+            return false;
+        // The server reads the file again in its own time: until it has,
+        // the role still gets in without one.
+        for (int tries = 0; tries < 200; ++tries) {
+            const QString name = QStringLiteral("reload-check");
+            bool refused = false;
+            {
+                QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+                check.setHostName(socketFolder());
+                check.setPort(port);
+                check.setDatabaseName(QStringLiteral("postgres"));
+                check.setUserName(role);
+                check.setConnectOptions(QStringLiteral("passfile=/dev/null"));
+                refused = !check.open();
+                check.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            if (refused)
+                return true;
+            QThread::msleep(25);
+        }
+        m_why = QStringLiteral("the server never asked for the password");
+        return false;
+    }
+
     // The server stopped, as a club's server goes down mid-session, and
     // started again.
     bool stop()
@@ -124,8 +169,10 @@ public:
         m_running = run(QStringLiteral("pg_ctl"),
             {QStringLiteral("-D"), data(), QStringLiteral("-l"), m_folder.filePath(QStringLiteral("server.log")),
                 QStringLiteral("-w"), QStringLiteral("-o"),
-                QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off -c full_page_writes=off "
-                               "-c synchronous_commit=off")
+                // Commits reach the server's own log before they are
+                // answered, so that an immediate stop keeps them; fsync
+                // is the system's, which no test stops.
+                QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off -c full_page_writes=off")
                     .arg(socketFolder())
                     .arg(port),
                 QStringLiteral("start")});

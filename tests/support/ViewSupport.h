@@ -20,9 +20,9 @@
 #include "FlightsTableModel.h"
 #include "LiveLink.h"
 #include "LogLoader.h"
-#include "LogbookLocation.h"
 #include "LogModel.h"
 #include "Logbook.h"
+#include "LogbookLocation.h"
 #include "MainWindow.h"
 #include "PortController.h"
 

@@ -3,8 +3,8 @@
 #include "Logbook.h"
 
 #include "FlightFields.h"
-#include "LogbookCopy.h"
 #include "LogModel.h"
+#include "LogbookCopy.h"
 #include "LogbookInsert.h"
 #include "LogbookLocation.h"
 #include "LogbookRows.h"
@@ -106,8 +106,9 @@ QString notNull(const QString &value)
 // row").
 QString engineWords(const QSqlError &error)
 {
-    const QString words = error.databaseText().trimmed();
-    return words.isEmpty() ? error.text().trimmed() : words;
+    // One line: libpq's words span several.
+    const QString words = error.databaseText().simplified();
+    return words.isEmpty() ? error.text().simplified() : words;
 }
 
 // Runs sql with values bound in their order; false with the reason, and
@@ -330,7 +331,8 @@ QString Logbook::defaultPath()
 
 bool Logbook::isOpen() const
 {
-    return QSqlDatabase::contains(m_connection) && database().isOpen();
+    // A server's lost connection is made again at the next write.
+    return QSqlDatabase::contains(m_connection) && (database().isOpen() || m_lost);
 }
 
 QSqlDatabase Logbook::database() const
@@ -458,9 +460,8 @@ bool Logbook::create(QString &reason)
             QStringLiteral("CREATE INDEX logs_date ON logs (logged_on)"),
             m_engine->versionStatement(1),
         };
-        done = std::all_of(schema.begin(), schema.end(), [&](const QString &statement) {
-            return run(query, m_engine->tableStatement(statement), {}, reason);
-        });
+        done = std::all_of(schema.begin(), schema.end(),
+            [&](const QString &statement) { return run(query, m_engine->tableStatement(statement), {}, reason); });
     }
     query.finish();
     return conclude(*m_engine, db, done, reason);
@@ -639,12 +640,18 @@ bool Logbook::reconnect()
     QSqlDatabase db = database();
     db.close();
     QSqlError error;
-    return db.open() && m_engine->setUp(db, error);
+    m_lost = !db.open() || !m_engine->setUp(db, error);
+    return !m_lost;
 }
 
 Logbook::Write Logbook::inWrite(QString &reason, int waitMilliseconds, const std::function<Write(QString &)> &body)
 {
     QSqlDatabase db = database();
+    // Still unreachable since the last try: waits, as a lock does.
+    if (m_engine && QSqlDatabase::contains(m_connection) && !db.isOpen() && !reconnect()) {
+        reason = tr("the logbook's server cannot be reached: %1").arg(engineWords(db.lastError()));
+        return Write::Busy;
+    }
     if (!m_engine || !db.isOpen()) {
         reason = tr("the logbook is not open");
         return Write::Failed;
@@ -663,6 +670,7 @@ Logbook::Write Logbook::inWrite(QString &reason, int waitMilliseconds, const std
         error = QSqlError();
         begun = begin(*m_engine, db, reason, &error);
     }
+    m_lost = !begun && m_engine->failureOf(error) == Failure::Lost;
     if (!begun) {
         const Failure failure = m_engine->failureOf(error);
         return failure == Failure::Locked || failure == Failure::Lost ? Write::Busy : Write::Failed;
@@ -679,8 +687,8 @@ Logbook::Write Logbook::inWrite(QString &reason, int waitMilliseconds, const std
 
 Logbook::Write Logbook::enter(const LogbookEntry &entry, QString &reason, int waitMilliseconds)
 {
-    return inWrite(reason, waitMilliseconds,
-        [&](QString &why) { return write(entry, why) ? Write::Stored : Write::Failed; });
+    return inWrite(
+        reason, waitMilliseconds, [&](QString &why) { return write(entry, why) ? Write::Stored : Write::Failed; });
 }
 
 bool Logbook::write(const LogbookEntry &entry, QString &reason)
@@ -909,11 +917,11 @@ Logbook::Write Logbook::setFlightColumn(
     // anew may now be another flight, or another log's.
     // A flight entered before its records were kept is known by its row.
     const bool placed = !flight.firstRecord.isNull();
-    return setOne(QStringLiteral("UPDATE flights SET %1 = ?, %2 = ? WHERE log_id = (SELECT id FROM logs WHERE digest = ?) "
-                                 "AND %3")
-                      .arg(quoted(column), quoted(foldedOf(column)),
-                          placed ? QStringLiteral("first_record = ?")
-                                 : QStringLiteral("first_record IS NULL AND id = ?")),
+    return setOne(
+        QStringLiteral("UPDATE flights SET %1 = ?, %2 = ? WHERE log_id = (SELECT id FROM logs WHERE digest = ?) "
+                       "AND %3")
+            .arg(quoted(column), quoted(foldedOf(column)),
+                placed ? QStringLiteral("first_record = ?") : QStringLiteral("first_record IS NULL AND id = ?")),
         {notNull(value.toString()), searchFolded(value.toString()), flight.digest,
             placed ? QVariant(flight.firstRecord.toLongLong()) : QVariant(flight.id)},
         reason, waitMilliseconds);
@@ -932,9 +940,13 @@ LogbookFlightKey Logbook::flightKey(qint64 id) const
     return {query.value(0).toString(), query.value(1), id};
 }
 
-qint64 Logbook::dataVersion() const
+qint64 Logbook::dataVersion()
 {
-    return m_engine ? m_engine->dataVersion(database()) : -1;
+    if (!m_engine)
+        return -1;
+    if (!m_engine->alive(database()))
+        m_lost = !reconnect();
+    return m_engine->dataVersion(database());
 }
 
 bool Logbook::backUp(const QString &path, QString &reason) const

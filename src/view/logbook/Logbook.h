@@ -143,7 +143,9 @@ public:
     [[nodiscard]] LogbookFlightKey flightKey(qint64 id) const;
     // A count of other connections' writes: changed, another window or
     // flier wrote.
-    [[nodiscard]] qint64 dataVersion() const;
+    // A server's connection lost is made again here, as the tab asks
+    // often: what changed meanwhile is then read again.
+    [[nodiscard]] qint64 dataVersion();
     // A consistent copy at path, written while the logbook is in use;
     // false, with reason, if it cannot be.
     bool backUp(const QString &path, QString &reason) const;
@@ -160,6 +162,8 @@ public:
     // if it returns Stored, else rolled back. Busy where the lock was not
     // had, or the server was lost; the connection is made again first.
     Write inWrite(QString &reason, int waitMilliseconds, const std::function<Write(QString &)> &body);
+    // The last write found the server gone, and could not reach it again.
+    [[nodiscard]] bool serverLost() const { return m_lost; }
     // What the logbook's engine does its own way; nullptr until open.
     [[nodiscard]] const LogbookEngine *engine() const { return m_engine.get(); }
 
@@ -184,6 +188,7 @@ private:
     // What its engine does its own way; set by open().
     std::unique_ptr<LogbookEngine> m_engine;
     int m_busyMilliseconds = 5000;
+    bool m_lost = false;
 };
 
 #endif

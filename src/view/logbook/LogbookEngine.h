@@ -66,6 +66,8 @@ public:
     // How long the next statements wait for another's lock, -1 for the
     // connection's own.
     virtual void waitFor(const QSqlDatabase &db, int milliseconds) const = 0;
+    // false once the connection is known to be gone.
+    [[nodiscard]] virtual bool alive(const QSqlDatabase &db) const = 0;
     // A count that changes whenever another connection wrote.
     [[nodiscard]] virtual qint64 dataVersion(const QSqlDatabase &db) const = 0;
     // What an error means for a logbook that cannot be read.

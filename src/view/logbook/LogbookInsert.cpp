@@ -14,8 +14,9 @@ LogbookInsert::LogbookInsert(const QSqlDatabase &db, const QString &table, const
     , m_head(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))))
 {
     if (SqliteStatement::handleOf(db)) {
-        m_sqlite = std::make_unique<SqliteStatement>(
-            db, m_head + QLatin1Char('(') + QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2) + QLatin1Char(')'));
+        m_sqlite = std::make_unique<SqliteStatement>(db,
+            m_head + QLatin1Char('(') + QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2)
+                + QLatin1Char(')'));
         m_error = m_sqlite->error();
         return;
     }

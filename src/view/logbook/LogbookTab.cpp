@@ -188,10 +188,21 @@ void LogbookTab::showCounts()
     QString counts = !m_logbook ? tr("This window keeps no logbook.")
         : flights == 1          ? tr("1 flight shown, from %1").arg(m_logbook->path())
                                 : tr("%1 flights shown, from %2").arg(flights).arg(m_logbook->path());
-    if (const int waiting = m_model->waitingEdits())
-        counts += waiting == 1 ? tr("; 1 edit waits for the logbook, which another program holds")
-                               : tr("; %1 edits wait for the logbook, which another program holds").arg(waiting);
+    if (const int waiting = m_model->waitingEdits()) {
+        if (m_logbook && m_logbook->serverLost())
+            counts += waiting == 1
+                ? tr("; 1 edit waits for the logbook's server, which cannot be reached")
+                : tr("; %1 edits wait for the logbook's server, which cannot be reached").arg(waiting);
+        else
+            counts += waiting == 1 ? tr("; 1 edit waits for the logbook, which another program holds")
+                                   : tr("; %1 edits wait for the logbook, which another program holds").arg(waiting);
+    }
     m_counts->setText(counts);
+}
+
+QString LogbookTab::countsText() const
+{
+    return m_counts->text();
 }
 
 void LogbookTab::drawChart()

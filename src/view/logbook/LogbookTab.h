@@ -36,6 +36,8 @@ public:
     [[nodiscard]] QDateEdit *fromBox() const { return m_from; }
     [[nodiscard]] QDateEdit *toBox() const { return m_to; }
     [[nodiscard]] QComboBox *numberBox() const { return m_number; }
+    // The line under the table: the flights shown, and the edits waiting.
+    [[nodiscard]] QString countsText() const;
     // The rows read again, after the logbook changed; once the cell being
     // edited is closed, so that nothing typed is lost to it.
     void refresh();

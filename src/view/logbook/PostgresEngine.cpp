@@ -93,8 +93,7 @@ bool PostgresEngine::setUp(const QSqlDatabase &db, QSqlError &error) const
 bool PostgresEngine::version(const QSqlDatabase &db, int &version, QSqlError &error) const
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT to_regclass('%1.schema_version') IS NULL").arg(schema()))
-        || !query.next()) {
+    if (!query.exec(QStringLiteral("SELECT to_regclass('%1.schema_version') IS NULL").arg(schema())) || !query.next()) {
         error = query.lastError();
         return false;
     }
@@ -196,6 +195,12 @@ void PostgresEngine::waitFor(const QSqlDatabase &db, int milliseconds) const
     // once that commits, so it is set before one begins and after it ends.
     QSqlError error;
     exec(db, QStringLiteral("SET lock_timeout TO %1").arg(milliseconds), error);
+}
+
+bool PostgresEngine::alive(const QSqlDatabase &db) const
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT 1")) || failureOf(query.lastError()) != LogbookFailure::Lost;
 }
 
 qint64 PostgresEngine::dataVersion(const QSqlDatabase & /*db*/) const

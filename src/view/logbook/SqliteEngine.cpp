@@ -144,6 +144,12 @@ void SqliteEngine::waitFor(const QSqlDatabase &db, int milliseconds) const
         sqlite3_busy_timeout(handle, milliseconds);
 }
 
+bool SqliteEngine::alive(const QSqlDatabase & /*db*/) const
+{
+    // A file does not go away as a server does.
+    return true;
+}
+
 qint64 SqliteEngine::dataVersion(const QSqlDatabase &db) const
 {
     QSqlQuery query(db);

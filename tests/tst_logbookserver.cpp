@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The logbook a club shares on a PostgreSQL server: a server that refuses
+// is said so in one line, a schema of another program's is left alone, a
+// server lost mid-session loses no edit, the later of two fliers' edits
+// wins and the other window shows it, and a season moves between a file
+// and the server whole. Against a throw-away server of the suite's own.
+
+#include "ViewSupport.h"
+
+#include "Logbook.h"
+#include "LogbookCopy.h"
+#include "LogbookTab.h"
+#include "LogbookTableModel.h"
+
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// Every row of every table, each value as text, in the order of its ids:
+// what a copy must hold alike.
+QStringList dump(const QSqlDatabase &db)
+{
+    QStringList rows;
+    for (const char *table : {"logs", "paths", "entries", "flights"}) {
+        const QSqlRecord record = db.record(QLatin1String(table));
+        QStringList columns;
+        for (int i = 0; i < record.count(); ++i)
+            columns << QLatin1Char('"') + record.fieldName(i) + QLatin1Char('"');
+        columns.sort();
+        QSqlQuery query(db);
+        if (!query.exec(
+                QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), QLatin1String(table))))
+            return {query.lastError().text()};
+        QStringList tableRows;
+        while (query.next()) {
+            QStringList values;
+            for (int c = 0; c < columns.size(); ++c) {
+                const QVariant value = query.value(c);
+                // A number as a number, whichever type the driver reads it
+                // as.
+                bool number = false;
+                const double asNumber = value.toDouble(&number);
+                values << (value.isNull()                                  ? QStringLiteral("NULL")
+                        : number && value.userType() != QMetaType::QString ? QString::number(asNumber, 'g', 17)
+                                                                           : value.toString());
+            }
+            tableRows << QLatin1String(table) + QLatin1Char(':') + values.join(QLatin1Char('|'));
+        }
+        tableRows.sort();
+        rows += tableRows;
+    }
+    return rows;
+}
+
+QVariant scalar(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    return query.exec(sql) && query.next() ? query.value(0) : QVariant();
+}
+
+} // namespace
+
+class TestLogbookServer : public QObject, public ViewFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refusedInOneLine_data();
+    void refusedInOneLine();
+    void passwordFromPgpass();
+    void serverLostMidSession();
+    void laterEditWins();
+    void seasonMovesBetweenEngines();
+
+private:
+    std::unique_ptr<PostgresServer> m_server;
+    QString m_trims;
+};
+
+void TestLogbookServer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server = std::make_unique<PostgresServer>();
+    if (!m_server->ok())
+        QSKIP(qPrintable(m_server->why()));
+    QStandardPaths::setTestModeEnabled(true);
+    m_trims = writeFile(m_dir.filePath(QStringLiteral("trims.log")), loggen::trims());
+    QVERIFY2(m_server->createDatabase(QStringLiteral("other")), qPrintable(m_server->why()));
+    QSqlQuery theirs(m_server->connect(QStringLiteral("other")));
+    QVERIFY(theirs.exec(QStringLiteral("CREATE SCHEMA altlog")));
+    QVERIFY(theirs.exec(QStringLiteral("CREATE TABLE altlog.members (name TEXT)")));
+    QVERIFY2(m_server->requirePassword(QStringLiteral("flier"), QStringLiteral("right")), qPrintable(m_server->why()));
+}
+
+void TestLogbookServer::refusedInOneLine_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("pgpass"); // the password libpq finds for the user
+    QTest::addColumn<QString>("said");   // a part of the reason
+    QTest::newRow("a database the server does not hold") << "nosuch" << PostgresServer::user() << ""
+                                                         << "database \"nosuch\" does not exist";
+    QTest::newRow("a user the server does not know") << "postgres"
+                                                     << "stranger"
+                                                     << ""
+                                                     << "role \"stranger\" does not exist";
+    QTest::newRow("a wrong password in ~/.pgpass") << "postgres"
+                                                   << "flier"
+                                                   << "wrong"
+                                                   << "password authentication failed";
+    QTest::newRow("no password for a user that needs one") << "postgres"
+                                                           << "flier"
+                                                           << ""
+                                                           << "no password supplied";
+    // Nothing is made beside another program's tables.
+    QTest::newRow("a schema altlog of another program's") << "other" << PostgresServer::user() << ""
+                                                          << "not a logbook: it holds other tables";
+}
+
+// What keeps a server's logbook from opening is said in one line that
+// begins with the URL, and nothing is kept: the window goes on without.
+void TestLogbookServer::refusedInOneLine()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, pgpass);
+    QFETCH(QString, said);
+    const QString passfile = m_dir.filePath(QStringLiteral("pgpass"));
+    writeFile(passfile,
+        QStringLiteral("*:*:*:flier:%1\n").arg(pgpass.isEmpty() ? QStringLiteral("x") : pgpass).toStdString());
+    QFile::setPermissions(passfile, QFile::ReadOwner | QFile::WriteOwner);
+    const QString url = QStringLiteral("postgresql:///%1?host=%2&port=%3&user=%4&passfile=%5")
+                            .arg(database, m_server->socketFolder())
+                            .arg(PostgresServer::port)
+                            .arg(user, pgpass.isEmpty() ? QStringLiteral("/dev/null") : passfile);
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(url, reason), Logbook::Failure::Other);
+    QVERIFY2(reason.startsWith(url + QStringLiteral(": ")), qPrintable(reason));
+    QVERIFY2(reason.contains(said), qPrintable(reason));
+    QVERIFY2(!reason.contains(QLatin1Char('\n')), qPrintable(reason));
+    QVERIFY(!logbook.isOpen());
+    if (database == QLatin1String("other"))
+        QCOMPARE(scalar(m_server->connect(database),
+                     QStringLiteral("SELECT string_agg(tablename, ',') FROM pg_tables WHERE schemaname = 'altlog'"))
+                     .toString(),
+            QStringLiteral("members"));
+}
+
+// The password a club's server asks for comes from libpq's own file, never
+// from the URL: the logbook opens, and is the flier's.
+void TestLogbookServer::passwordFromPgpass()
+{
+    QVERIFY2(m_server->createDatabase(QStringLiteral("club")), qPrintable(m_server->why()));
+    QSqlQuery grant(m_server->connect(QStringLiteral("club")));
+    QVERIFY(grant.exec(QStringLiteral("GRANT CREATE ON DATABASE club TO flier")));
+    const QString passfile = m_dir.filePath(QStringLiteral("pgpass-right"));
+    writeFile(passfile, "*:*:*:flier:right\n");
+    QFile::setPermissions(passfile, QFile::ReadOwner | QFile::WriteOwner);
+    const QString url = QStringLiteral("postgresql:///club?host=%1&port=%2&user=flier&passfile=%3")
+                            .arg(m_server->socketFolder())
+                            .arg(PostgresServer::port)
+                            .arg(passfile);
+    Logbook logbook;
+    QString reason;
+    QVERIFY2(logbook.open(url, reason) == Logbook::Failure::None, qPrintable(reason));
+    QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    QCOMPARE(scalar(logbook.database(), QStringLiteral("SELECT tableowner FROM pg_tables WHERE tablename = 'flights'"))
+                 .toString(),
+        QStringLiteral("flier"));
+}
+
+// The server goes down mid-session: the tab says so, an edit and a log
+// wait in the window, and both are stored once it is back, nothing lost.
+void TestLogbookServer::serverLostMidSession()
+{
+    QVERIFY2(m_server->createDatabase(QStringLiteral("lost")), qPrintable(m_server->why()));
+    Logbook logbook;
+    QString reason;
+    QVERIFY2(logbook.open(m_server->url(QStringLiteral("lost")), reason) == Logbook::Failure::None, qPrintable(reason));
+    QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    LogbookTab tab(&logbook);
+    LogbookTableModel *model = tab.tableModel();
+    QCOMPARE(model->rowCount(), 3);
+    const qint64 flight = model->flightOf(0);
+
+    QSignalSpy failed(model, &LogbookTableModel::failed);
+    QVERIFY2(m_server->stop(), qPrintable(m_server->why()));
+    // Back for the tests that follow, whatever fails here.
+    auto restart = qScopeGuard([this] { m_server->start(); });
+    QVERIFY(model->setData(model->index(0, model->columnOf("notes")), QStringLiteral("landed in the rape field")));
+    QCOMPARE(model->waitingEdits(), 1);
+    QVERIFY2(
+        tab.countsText().contains(QStringLiteral("1 edit waits for the logbook's server, which cannot be reached")),
+        qPrintable(tab.countsText()));
+    const QString later = writeFile(m_dir.filePath(QStringLiteral("later.log")), loggen::trims(3600));
+    QCOMPARE(logbook.enter(entryOf(later, loggen::trims(3600)), reason), Logbook::Write::Busy);
+    QVERIFY(logbook.serverLost());
+
+    restart.dismiss();
+    QVERIFY2(m_server->start(), qPrintable(m_server->why()));
+    // The model tries again each second; the log is the keeper's to enter
+    // again, as it does.
+    QTRY_COMPARE_WITH_TIMEOUT(model->waitingEdits(), 0, 10000);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+    QCOMPARE(logbook.enter(entryOf(later, loggen::trims(3600)), reason), Logbook::Write::Stored);
+    QVERIFY(!logbook.serverLost());
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM flights WHERE id = %1").arg(flight)).toString(),
+        QStringLiteral("landed in the rape field"));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 6);
+    QVERIFY2(!tab.countsText().contains(QStringLiteral("wait")), qPrintable(tab.countsText()));
+}
+
+// Two fliers edit one flight: the later write wins, and the earlier
+// window shows it without being asked, once the server's word has come.
+void TestLogbookServer::laterEditWins()
+{
+    QVERIFY2(m_server->createDatabase(QStringLiteral("edits")), qPrintable(m_server->why()));
+    const QString url = m_server->url(QStringLiteral("edits"));
+    Logbook mine, theirs;
+    QString reason;
+    QVERIFY2(mine.open(url, reason) == Logbook::Failure::None, qPrintable(reason));
+    QVERIFY2(theirs.open(url, reason) == Logbook::Failure::None, qPrintable(reason));
+    QCOMPARE(mine.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    LogbookTab myTab(&mine), theirTab(&theirs);
+    myTab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&myTab));
+    theirTab.followOthers();
+    QTRY_COMPARE(theirTab.tableModel()->rowCount(), 3);
+    LogbookTableModel *my = myTab.tableModel(), *their = theirTab.tableModel();
+    const qint64 flight = my->flightOf(1);
+    QVERIFY(my->setData(my->index(1, my->columnOf("model")), QStringLiteral("Ahi")));
+    const int row = their->rowOfFlight(flight);
+    QVERIFY(their->setData(their->index(row, their->columnOf("model")), QStringLiteral("Blue Dart")));
+    QCOMPARE(scalar(mine.database(), QStringLiteral("SELECT model FROM flights WHERE id = %1").arg(flight)).toString(),
+        QStringLiteral("Blue Dart"));
+    QTRY_COMPARE(
+        my->index(my->rowOfFlight(flight), my->columnOf("model")).data().toString(), QStringLiteral("Blue Dart"));
+}
+
+// A season brought from a file to the club's server and back: every log,
+// path, entry and flight alike, the flier's columns and ids with them; a
+// log entered on the server afterwards takes a new id.
+void TestLogbookServer::seasonMovesBetweenEngines()
+{
+    const QString file = m_dir.filePath(QStringLiteral("season.sqlite"));
+    Logbook season;
+    QString reason;
+    QVERIFY2(season.open(file, reason) == Logbook::Failure::None, qPrintable(reason));
+    QCOMPARE(season.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    const QString twice = writeFile(m_dir.filePath(QStringLiteral("twice.log")), loggen::trims() + loggen::trims());
+    QCOMPARE(season.enter(entryOf(twice, loggen::trims() + loggen::trims()), reason), Logbook::Write::Stored);
+    const LogbookFlightKey key = season.flightKey(2);
+    QCOMPARE(season.setFlightColumn(key, QStringLiteral("notes"), QStringLiteral("Jürg's 'best', 50%"), reason),
+        Logbook::Write::Stored);
+    QCOMPARE(season.setLogColumn(key.digest, QStringLiteral("site"), QStringLiteral("Łódź"), reason),
+        Logbook::Write::Stored);
+
+    QVERIFY2(m_server->createDatabase(QStringLiteral("moved")), qPrintable(m_server->why()));
+    Logbook club;
+    QVERIFY2(club.open(m_server->url(QStringLiteral("moved")), reason) == Logbook::Failure::None, qPrintable(reason));
+    QVERIFY2(copyLogbook(season, club, reason), qPrintable(reason));
+    QCOMPARE(dump(club.database()), dump(season.database()));
+    // Never two seasons in one: a second copy is refused, nothing added.
+    QVERIFY(!copyLogbook(season, club, reason));
+    QVERIFY2(reason.contains(QStringLiteral("already holds logs")), qPrintable(reason));
+    QCOMPARE(dump(club.database()), dump(season.database()));
+
+    Logbook back;
+    QVERIFY2(
+        back.open(m_dir.filePath(QStringLiteral("back.sqlite")), reason) == Logbook::Failure::None, qPrintable(reason));
+    QVERIFY2(copyLogbook(club, back, reason), qPrintable(reason));
+    QCOMPARE(dump(back.database()), dump(season.database()));
+
+    const qint64 highest = scalar(club.database(), QStringLiteral("SELECT MAX(id) FROM flights")).toLongLong();
+    const QString third = writeFile(m_dir.filePath(QStringLiteral("third.log")), loggen::trims(7200));
+    QCOMPARE(club.enter(entryOf(third, loggen::trims(7200)), reason), Logbook::Write::Stored);
+    QCOMPARE(scalar(club.database(),
+                 QStringLiteral("SELECT MIN(id) FROM flights WHERE log_id = "
+                                "(SELECT MAX(id) FROM logs)"))
+                 .toLongLong(),
+        highest + 1);
+}
+
+QTEST_MAIN(TestLogbookServer)
+#include "tst_logbookserver.moc"
