@@ -2,8 +2,10 @@
 // Where a logbook lives: a path stays a file, a libpq URI is taken apart
 // into what Qt's driver takes, and what must not be taken is refused.
 #include "LogbookLocation.h"
+#include "LogbookSettingsDialog.h"
 #include "PostgresServer.h"
 
+#include <QLineEdit>
 #include <QtTest>
 #include <memory>
 
@@ -21,6 +23,8 @@ private slots:
     void shown();
     void onARealServer_data();
     void onARealServer();
+    void settingsKeepOnlyALogbook_data();
+    void settingsKeepOnlyALogbook();
 
 private:
     // One server for the suite: made once, when a test first needs it.
@@ -212,5 +216,39 @@ void TestLogbookLocation::onARealServer()
     QSqlDatabase::removeDatabase(QStringLiteral("location"));
 }
 
-QTEST_GUILESS_MAIN(TestLogbookLocation)
+void TestLogbookLocation::settingsKeepOnlyALogbook_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("said"); // a part of what the dialog says
+    QTest::newRow("nothing: the data folder's file") << "" << true << "";
+    QTest::newRow("a file") << "/home/flier/club.sqlite" << true << "";
+    QTest::newRow("a club's server") << "postgresql://flier@club.example.org/season?sslmode=require" << true << "";
+    QTest::newRow("a password: refused, never shown back")
+        << "postgresql://flier:secret@club.example.org/season" << false << "postgresql://flier:***@";
+    QTest::newRow("a URL of another kind: refused") << "https://example.org/logbook" << false << "names no logbook";
+    QTest::newRow("a server without a database: refused") << "postgresql://club.example.org" << false
+                                                          << "name the database";
+}
+
+// View > Logbook Settings keeps only what --logbook would take: OK on
+// anything else leaves the dialog open, saying why.
+void TestLogbookLocation::settingsKeepOnlyALogbook()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    QFETCH(QString, said);
+    LogbookSettingsDialog dialog {QString()};
+    dialog.show();
+    dialog.whereBox()->setText(typed);
+    dialog.accept();
+    QCOMPARE(dialog.result() == QDialog::Accepted, kept);
+    QCOMPARE(dialog.isVisible(), !kept);
+    QVERIFY2(dialog.problem().contains(said), qPrintable(dialog.problem()));
+    QVERIFY2(!dialog.problem().contains(QLatin1String("secret")), qPrintable(dialog.problem()));
+    if (kept)
+        QCOMPARE(dialog.where(), typed);
+}
+
+QTEST_MAIN(TestLogbookLocation)
 #include "tst_logbooklocation.moc"

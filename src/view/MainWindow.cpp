@@ -11,7 +11,10 @@
 #include "LoadQueue.h"
 #include "LogTab.h"
 #include "Logbook.h"
+#include "LogbookCopy.h"
 #include "LogbookKeeper.h"
+#include "LogbookLocation.h"
+#include "LogbookSettingsDialog.h"
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
 #include "PortController.h"
@@ -27,6 +30,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -53,12 +57,17 @@ std::optional<QString> &logbookFile()
 }
 
 const QString logbookKey = QStringLiteral("logbook/enabled");
+// Where View > Logbook Settings keeps it; empty for the data folder's file.
+const QString logbookWhereKey = QStringLiteral("logbook/location");
 
 QString chosenLogbook()
 {
     if (logbookFile())
         return *logbookFile();
-    return QSettings().value(logbookKey, true).toBool() ? Logbook::defaultPath() : QString();
+    if (!QSettings().value(logbookKey, true).toBool())
+        return {};
+    const QString where = QSettings().value(logbookWhereKey).toString();
+    return where.isEmpty() ? Logbook::defaultPath() : where;
 }
 
 } // namespace
@@ -156,6 +165,7 @@ void MainWindow::createMenus()
         = file->addAction(tr("&Save received log..."), this, [this] { m_ports->chooseSaveReceived(currentTab()); });
     file->addAction(tr("&Join captures..."), m_ports, &PortController::chooseJoin);
     file->addAction(tr("&Back up Logbook..."), this, &MainWindow::backUpLogbook);
+    file->addAction(tr("C&opy Logbook To..."), this, &MainWindow::copyLogbookTo);
     file->addSeparator();
     QAction *close = file->addAction(tr("&Close Tab"), this, [this] { closeTab(m_tabs->currentIndex()); });
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -199,6 +209,8 @@ void MainWindow::createMenus()
                       : tr("No logbook is kept from the next start of altlog-view; the one there is stays."),
             10000);
     });
+
+    view->addAction(tr("Logbook &Settings..."), this, &MainWindow::chooseLogbook);
 
     QMenu *port = menuBar()->addMenu(tr("&Port"));
     QAction *connectPort = port->addAction(tr("&Connect..."), m_ports, &PortController::choose);
@@ -574,6 +586,42 @@ void MainWindow::backUpLogbook()
         return;
     }
     showStatus(tr("The logbook is backed up as %1.").arg(path), 10000);
+}
+
+void MainWindow::copyLogbookTo()
+{
+    Logbook *kept = m_logbook->logbook();
+    if (!kept) {
+        tell(tr("This window keeps no logbook to copy."));
+        return;
+    }
+    bool ok = false;
+    const QString where = QInputDialog::getText(this, tr("Copy Logbook To"),
+        tr("Every log and flight of %1, with your columns, into a new logbook: a file, or a club's server as "
+           "postgresql://host/database.")
+            .arg(kept->path()),
+        QLineEdit::Normal, QString(), &ok)
+                              .trimmed();
+    if (!ok || where.isEmpty())
+        return;
+    Logbook copy;
+    QString reason;
+    if (copy.open(where, reason) != Logbook::Failure::None || !copyLogbook(*kept, copy, reason)) {
+        tell(tr("The logbook was not copied: %1").arg(reason));
+        return;
+    }
+    showStatus(tr("The logbook is copied to %1.").arg(copy.path()), 10000);
+}
+
+void MainWindow::chooseLogbook()
+{
+    LogbookSettingsDialog dialog(QSettings().value(logbookWhereKey).toString(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QSettings().setValue(logbookWhereKey, dialog.where());
+    showStatus(tr("The logbook is kept in %1 from the next start of altlog-view.")
+                   .arg(LogbookLocation::shown(dialog.where().isEmpty() ? Logbook::defaultPath() : dialog.where())),
+        10000);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -105,6 +105,12 @@ private:
     bool editsMayBeLeft();
     // File ▸ Back up Logbook: a consistent copy where the flier says.
     void backUpLogbook();
+    // File ▸ Copy Logbook To: every log and flight into a new logbook, a
+    // file or a server.
+    void copyLogbookTo();
+    // View ▸ Logbook Settings: where the logbook is kept from the next
+    // start.
+    void chooseLogbook();
     // The chart of the current tab, a log's or the Compare tab's.
     [[nodiscard]] ZoomChart *currentChart() const;
 
