@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Drives the logbook offscreen for bench/run view.
-//   altlog-logbook-bench enter LOG
-//       LOG entered into a new logbook, the entering alone (the entry made
+//   altlog-logbook-bench enter LOG [URL]
+//       LOG entered into a new logbook (or the server's at URL, the log
+//       removed from it first), the entering alone (the entry made
 //       from the model, and its transaction), against LOG's own open (from
 //       the first byte read to its tab drawn at 1600x900, as
 //       altlog-view-bench open), and then entered again with a maximum of
@@ -13,6 +14,9 @@
 //       10,000 logs (each its own digest, 50 a day from the 1st of March),
 //       with models, trims and notes on their flights; prints its flights
 //       and its bytes a flight
+//   altlog-logbook-bench copy LOGBOOK URL
+//       the season at LOGBOOK copied to the server's logbook at URL, made
+//       empty first; prints its flights and the server's bytes a flight
 //   altlog-logbook-bench tab LOGBOOK
 //       the Logbook tab at 1600x900: made and drawn with its chart, a
 //       keystroke in the filter to the table drawn again, the chart of
@@ -26,6 +30,7 @@
 #include "Logbook.h"
 #include "LogbookChart.h"
 #include "LogbookColumns.h"
+#include "LogbookCopy.h"
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
 
@@ -68,7 +73,7 @@ double msSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-int enter(const QString &path)
+int enter(const QString &path, const QString &server)
 {
     std::vector<double> entering, opening, reentering;
     QTemporaryDir dir;
@@ -88,9 +93,13 @@ int enter(const QString &path)
             return 1;
         }
         Logbook logbook;
-        if (!opened(logbook, dir.filePath(QStringLiteral("enter-%1.sqlite").arg(i))))
+        if (!opened(logbook, server.isEmpty() ? dir.filePath(QStringLiteral("enter-%1.sqlite").arg(i)) : server))
             return 1;
         QString reason;
+        if (const qint64 kept = logbook.logOf(result.digest); kept >= 0 && !logbook.removeLog(kept, reason)) {
+            std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+            return 1;
+        }
         timer.start();
         LogbookEntry entry;
         entry.digest = result.digest;
@@ -137,6 +146,38 @@ int describe(const QString &file)
     }
     logbook.close();
     std::printf("%lld %.0f\n", flights, double(QFileInfo(file).size()) / double(std::max<qlonglong>(1, flights)));
+    return 0;
+}
+
+// The season copied to a server, its schema made anew.
+int copy(const QString &file, const QString &server)
+{
+    Logbook season, club;
+    if (!opened(club, server))
+        return 1;
+    {
+        QSqlQuery drop(club.database());
+        if (!drop.exec(QStringLiteral("DROP SCHEMA altlog CASCADE")))
+            return 1;
+    }
+    club.close();
+    QString reason;
+    if (!opened(season, file) || !opened(club, server))
+        return 1;
+    if (!copyLogbook(season, club, reason)) {
+        std::fprintf(stderr, "altlog-logbook-bench: %s\n", qPrintable(reason));
+        return 1;
+    }
+    QSqlQuery size(club.database());
+    if (!size.exec(QStringLiteral("VACUUM ANALYZE")) // the planner's statistics, as autovacuum would make them
+        || !size.exec(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM flights), (SELECT sum(pg_total_relation_size(c.oid)) "
+                           "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                           "WHERE n.nspname = 'altlog' AND c.relkind = 'r')"))
+        || !size.next())
+        return 1;
+    const double flights = size.value(0).toDouble();
+    std::printf("%.0f %.0f\n", flights, size.value(1).toDouble() / std::max(1.0, flights));
     return 0;
 }
 
@@ -251,12 +292,15 @@ int tab(const QString &file)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "enter") == 0)
-        return enter(QString::fromLocal8Bit(argv[2]));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "enter") == 0)
+        return enter(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+    if (argc == 4 && std::strcmp(argv[1], "copy") == 0)
+        return copy(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "build") == 0)
         return build(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "tab") == 0)
         return tab(QString::fromLocal8Bit(argv[2]));
-    std::fputs("usage: altlog-logbook-bench enter LOG | build LOG LOGBOOK | tab LOGBOOK\n", stderr);
+    std::fputs(
+        "usage: altlog-logbook-bench enter LOG [URL] | build LOG LOGBOOK | copy LOGBOOK URL | tab LOGBOOK\n", stderr);
     return 2;
 }

@@ -48,7 +48,7 @@ ALTLOG_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev)
 # And the viewer: Qt Widgets, Charts (whose CMake package needs the
 # OpenGL one on Debian 12) and SerialPort, and a font, so that text is
 # drawn offscreen; Qt's SQLite and PostgreSQL drivers, for the logbook.
-ALTLOG_VIEWER_PACKAGES=(qt6-charts-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libqt6opengl6-dev fonts-dejavu-core)
+ALTLOG_VIEWER_PACKAGES=(qt6-charts-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libpq-dev libqt6opengl6-dev fonts-dejavu-core)
 
 # Configures the folder $1 (default: build) with the rest of the arguments
 # passed to CMake.

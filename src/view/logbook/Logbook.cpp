@@ -170,9 +170,10 @@ bool begin(const LogbookEngine &engine, const QSqlDatabase &db, QString &reason,
     for (int i = 0; i < statements.size(); ++i)
         if (!run(query, statements[i], {}, reason, error)) {
             // Begun, but the lock not had: nothing held.
-            QString ended;
-            if (i > 0)
+            if (i > 0) {
+                QString ended;
                 run(query, QStringLiteral("ROLLBACK"), {}, ended);
+            }
             return false;
         }
     return true;

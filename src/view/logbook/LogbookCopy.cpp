@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace {
 
@@ -117,10 +118,11 @@ bool copyLogbook(const Logbook &from, Logbook &to, QString &reason)
         return false;
     }
     const Logbook::Write written = to.inWrite(reason, -1, [&](QString &why) {
-        for (const QString &table :
-            {QStringLiteral("logs"), QStringLiteral("paths"), QStringLiteral("entries"), QStringLiteral("flights")})
-            if (!copyTable(source, target, table, why))
-                return Logbook::Write::Failed;
+        const QStringList tables {
+            QStringLiteral("logs"), QStringLiteral("paths"), QStringLiteral("entries"), QStringLiteral("flights")};
+        if (!std::all_of(tables.begin(), tables.end(),
+                [&](const QString &table) { return copyTable(source, target, table, why); }))
+            return Logbook::Write::Failed;
         // A new row's id goes on from the highest copied.
         for (const QString &table : {QStringLiteral("logs"), QStringLiteral("flights")}) {
             const QString follows = to.engine()->keyFollows(table);
@@ -132,6 +134,8 @@ bool copyLogbook(const Logbook &from, Logbook &to, QString &reason)
         }
         return Logbook::Write::Stored;
     });
+    // The read's own end: what it read is the copy's either way.
+    // cppcheck-suppress ignoredReturnErrorCode
     read.exec(QStringLiteral("COMMIT"));
     return written == Logbook::Write::Stored;
 }

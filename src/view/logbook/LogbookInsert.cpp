@@ -4,37 +4,72 @@
 
 #include "SqliteStatement.h"
 
+#include <QCoreApplication>
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDriver>
 #include <cmath>
+#include <cstring>
+#include <libpq-fe.h>
+
+namespace {
+
+// The libpq connection under a Qt connection; nullptr for another driver.
+PGconn *serverOf(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    // Qt 5 names the type as the driver declares it, Qt 6 as the compiler
+    // sees it.
+    if (!handle.isValid()
+        || (std::strcmp(handle.typeName(), "PGconn*") != 0 && std::strcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// What is streamed at once: large enough that a season's rows take few
+// calls, small enough to stay out of the way.
+constexpr int bufferBytes = 1 << 20;
+
+} // namespace
 
 LogbookInsert::LogbookInsert(const QSqlDatabase &db, const QString &table, const QStringList &columns)
-    : m_db(db)
-    , m_head(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", "))))
+    : m_table(table)
+    , m_columns(columns)
+    , m_row(std::size_t(columns.size()))
+    , m_default(std::size_t(columns.size()), false)
 {
     if (SqliteStatement::handleOf(db)) {
         m_sqlite = std::make_unique<SqliteStatement>(db,
-            m_head + QLatin1Char('(') + QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2)
-                + QLatin1Char(')'));
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")),
+                    QString(QStringLiteral(", ?")).repeated(int(columns.size())).mid(2)));
         m_error = m_sqlite->error();
         return;
     }
-    m_row.resize(std::size_t(columns.size()));
+    m_server = serverOf(db);
+    if (!m_server)
+        m_error
+            = QCoreApplication::translate("LogbookInsert", "the database driver is neither SQLite's nor PostgreSQL's");
 }
 
-LogbookInsert::~LogbookInsert() = default;
+LogbookInsert::~LogbookInsert()
+{
+    // Left halfway: the stream is ended as failed, so that the connection
+    // can roll the transaction back.
+    if (m_streaming)
+        endCopy("abandoned");
+}
 
 bool LogbookInsert::ok() const
 {
-    return m_sqlite ? m_sqlite->ok() : m_error.isEmpty();
+    return m_sqlite ? m_sqlite->ok() : m_server != nullptr;
 }
 
 bool LogbookInsert::bindDefault(int column)
 {
     if (m_sqlite)
         return bindNull(column);
-    m_row[std::size_t(column - 1)] = QByteArrayLiteral("DEFAULT");
+    m_default[std::size_t(column - 1)] = true;
     return true;
 }
 
@@ -45,7 +80,7 @@ bool LogbookInsert::bindNull(int column)
         m_error = m_sqlite->error();
         return bound;
     }
-    m_row[std::size_t(column - 1)] = QByteArrayLiteral("NULL");
+    m_row[std::size_t(column - 1)] = QByteArrayLiteral("\\N");
     return true;
 }
 
@@ -56,7 +91,7 @@ bool LogbookInsert::bindInteger(int column, qint64 value)
         m_error = m_sqlite->error();
         return bound;
     }
-    m_row[std::size_t(column - 1)] = QByteArray::number(value);
+    m_row[std::size_t(column - 1)].setNum(value);
     return true;
 }
 
@@ -68,8 +103,8 @@ bool LogbookInsert::bindNumber(int column, double value)
         return bound;
     }
     // NUMERIC's own words for what has no digits.
-    m_row[std::size_t(column - 1)] = std::isnan(value) ? QByteArrayLiteral("'NaN'")
-        : std::isinf(value) ? (value > 0 ? QByteArrayLiteral("'Infinity'") : QByteArrayLiteral("'-Infinity'"))
+    m_row[std::size_t(column - 1)] = std::isnan(value) ? QByteArrayLiteral("NaN")
+        : std::isinf(value) ? (value > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity"))
                             : QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
     return true;
 }
@@ -81,13 +116,28 @@ bool LogbookInsert::bindText(int column, const QByteArray &utf8)
         m_error = m_sqlite->error();
         return bound;
     }
-    // A string as standard SQL writes one, which the server is set to read:
-    // its quotes doubled, nothing else escaped.
-    QByteArray &literal = m_row[std::size_t(column - 1)];
-    literal = utf8;
-    literal.replace('\'', "''");
-    literal.prepend('\'');
-    literal.append('\'');
+    // COPY's text: a backslash, a tab or a line's end would be its own.
+    QByteArray &text = m_row[std::size_t(column - 1)];
+    text.clear();
+    text.reserve(utf8.size());
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        default:
+            text += c;
+        }
+    }
     return true;
 }
 
@@ -98,28 +148,77 @@ bool LogbookInsert::run()
         m_error = m_sqlite->error();
         return done;
     }
-    m_batch += m_rows == 0 ? "(" : ",(";
+    // A row whose defaults differ from the stream's (a kept flight's id
+    // given, a new one's left to the server) needs a stream of its own.
+    if ((!m_streaming || m_copying != m_default) && (!endCopy() || !beginCopy()))
+        return false;
+    bool first = true;
     for (std::size_t c = 0; c < m_row.size(); ++c) {
-        if (c > 0)
-            m_batch += ',';
-        m_batch += m_row[c];
+        if (m_default[c])
+            continue;
+        if (!first)
+            m_buffer += '\t';
+        m_buffer += m_row[c];
+        first = false;
     }
-    m_batch += ')';
-    return ++m_rows < rowsPerStatement || flush();
+    m_buffer += '\n';
+    m_default.assign(m_default.size(), false);
+    return m_buffer.size() < bufferBytes || sendBuffer();
 }
 
 bool LogbookInsert::finish()
 {
-    return m_sqlite || m_rows == 0 || flush();
+    return m_sqlite || endCopy();
 }
 
-bool LogbookInsert::flush()
+bool LogbookInsert::beginCopy()
 {
-    QSqlQuery query(m_db);
-    const bool done = query.exec(m_head + QString::fromUtf8(m_batch));
-    if (!done)
-        m_error = query.lastError().databaseText().trimmed();
-    m_batch.clear();
-    m_rows = 0;
+    QStringList carried;
+    for (std::size_t c = 0; c < m_default.size(); ++c)
+        if (!m_default[c])
+            carried << m_columns[int(c)];
+    const QByteArray sql
+        = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, carried.join(QStringLiteral(", "))).toUtf8();
+    PGresult *result = PQexec(m_server, sql.constData());
+    const bool begun = PQresultStatus(result) == PGRES_COPY_IN;
+    PQclear(result);
+    if (!begun)
+        return failed();
+    m_streaming = true;
+    m_copying = m_default;
+    return true;
+}
+
+bool LogbookInsert::sendBuffer()
+{
+    const bool sent = m_buffer.isEmpty() || PQputCopyData(m_server, m_buffer.constData(), int(m_buffer.size())) == 1;
+    m_buffer.clear();
+    return sent || failed();
+}
+
+bool LogbookInsert::endCopy(const char *failure)
+{
+    if (!m_streaming)
+        return true;
+    const bool sent = failure || sendBuffer();
+    m_streaming = false;
+    if (PQputCopyEnd(m_server, sent ? failure : "not sent") != 1)
+        return failed();
+    // The server's word on the rows: a value it refuses is said here.
+    bool done = sent && !failure;
+    while (PGresult *result = PQgetResult(m_server)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && done) {
+            m_error = QString::fromUtf8(PQresultErrorMessage(result)).simplified();
+            done = false;
+        }
+        PQclear(result);
+    }
     return done;
+}
+
+bool LogbookInsert::failed()
+{
+    if (m_error.isEmpty())
+        m_error = QString::fromUtf8(PQerrorMessage(m_server)).simplified();
+    return false;
 }

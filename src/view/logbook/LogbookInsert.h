@@ -11,18 +11,18 @@
 #include <vector>
 
 class SqliteStatement;
+struct pg_conn;
 
 // Many rows inserted into one table in a write's transaction, for entering
 // a log's flights and copying a logbook: on SQLite one statement prepared
-// once and bound through SQLite itself; on a server, rows gathered into
-// multi-row INSERTs, a round trip a batch rather than a row. Each row's
-// values are bound, then run(); finish() writes what is gathered.
+// once and bound through SQLite itself; on a PostgreSQL server, the rows
+// streamed through libpq's COPY on the connection of Qt's driver, where a
+// statement a row, or a thousand rows a statement, costs the server ten
+// times its own work in parsing. Each row's values are bound, then run();
+// finish() ends the stream.
 class LogbookInsert
 {
 public:
-    // Rows a server's statement carries at most.
-    static constexpr int rowsPerStatement = 1000;
-
     LogbookInsert(const QSqlDatabase &db, const QString &table, const QStringList &columns);
     ~LogbookInsert();
     LogbookInsert(const LogbookInsert &) = delete;
@@ -38,20 +38,31 @@ public:
     bool bindInteger(int column, qint64 value);
     bool bindNumber(int column, double value);
     bool bindText(int column, const QByteArray &utf8);
-    // The row bound is written, or gathered; false, with error() set.
+    // The row bound is written, or streamed; false, with error() set.
     bool run();
-    // What is gathered written; false, with error() set.
+    // What is streamed written; false, with error() set.
     bool finish();
 
 private:
-    bool flush();
+    // A COPY begun for the columns without a default in the row bound.
+    bool beginCopy();
+    bool sendBuffer();
+    bool endCopy(const char *failure = nullptr);
+    // libpq's words for what failed, in one line.
+    bool failed();
 
-    QSqlDatabase m_db;
-    QString m_head;
+    QString m_table;
+    QStringList m_columns;
     std::unique_ptr<SqliteStatement> m_sqlite;
+    pg_conn *m_server = nullptr;
+    // The row being bound, each value as COPY's text reads it, and which
+    // columns take their default.
     std::vector<QByteArray> m_row;
-    QByteArray m_batch;
-    int m_rows = 0;
+    std::vector<bool> m_default;
+    // The columns the running COPY carries; empty while none runs.
+    std::vector<bool> m_copying;
+    bool m_streaming = false;
+    QByteArray m_buffer;
     QString m_error;
 };
 

@@ -15,7 +15,9 @@ LogbookRows::LogbookRows(const QSqlDatabase &db, const QString &sql)
         return;
     }
     m_query = std::make_unique<QSqlQuery>(db);
-    m_query->setForwardOnly(true);
+    // The whole result in one answer: forward-only, Qt's driver asks the
+    // server for a row at a time, several times slower for a season.
+    m_query->setForwardOnly(false);
     if (!m_query->prepare(sql))
         m_error = m_query->lastError().text();
 }

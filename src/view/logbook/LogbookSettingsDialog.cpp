@@ -76,7 +76,8 @@ void LogbookSettingsDialog::accept()
 
 void LogbookSettingsDialog::chooseFile()
 {
-    const QString start = where().contains(QLatin1String("://")) || where().isEmpty() ? Logbook::defaultPath() : where();
+    const QString start
+        = where().contains(QLatin1String("://")) || where().isEmpty() ? Logbook::defaultPath() : where();
     const QString file = QFileDialog::getSaveFileName(this, tr("Logbook File"), start,
         tr("Logbooks (*.sqlite);;All files (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (!file.isEmpty())

@@ -72,16 +72,19 @@ bool PostgresEngine::setUp(const QSqlDatabase &db, QSqlError &error) const
     if (!exec(db, QStringLiteral("SET search_path TO %1").arg(schema()), error)
         || !exec(db, QStringLiteral("SET standard_conforming_strings TO on"), error)
         || !exec(db, QStringLiteral("SET lock_timeout TO %1").arg(m_busyMilliseconds), error)
+        // A season's 200,000 rows sorted in memory, as SQLite's cache of
+        // 64 MiB holds them, not on the server's disk.
+        || !exec(db, QStringLiteral("SET work_mem TO '64MB'"), error)
         || !exec(db, QStringLiteral("LISTEN %1").arg(QLatin1String(channel)), error))
         return false;
-    QSqlDriver *driver = db.driver();
+    QSqlDriver *qtDriver = db.driver();
     // LISTEN above is the server's half; Qt's driver watches the socket for
     // what comes, and tells whether this connection sent it.
-    driver->subscribeToNotification(QLatin1String(channel));
+    qtDriver->subscribeToNotification(QLatin1String(channel));
     const std::shared_ptr<qint64> heard = m_heard;
-    QObject::connect(driver,
+    QObject::connect(qtDriver,
         QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(&QSqlDriver::notification),
-        driver, [heard](const QString &, QSqlDriver::NotificationSource source, const QVariant &) {
+        qtDriver, [heard](const QString &, QSqlDriver::NotificationSource source, const QVariant &) {
             if (source == QSqlDriver::OtherSource)
                 ++*heard;
         });
