@@ -596,10 +596,11 @@ void MainWindow::copyLogbookTo()
         return;
     }
     bool ok = false;
+    // The label's & would underline the letter after it.
     const QString where = QInputDialog::getText(this, tr("Copy Logbook To"),
-        tr("Every log and flight of %1, with your columns, into a new logbook: a file, or a club's server as "
+        tr("Every log and flight of\n%1\nwith your columns, into a new logbook:\na file, or a club's server as "
            "postgresql://host/database.")
-            .arg(kept->path()),
+            .arg(QString(kept->path()).replace(QLatin1Char('&'), QLatin1String("&&"))),
         QLineEdit::Normal, QString(), &ok)
                               .trimmed();
     if (!ok || where.isEmpty())

@@ -212,7 +212,9 @@ void LogbookTab::drawChart()
         return;
     QString reason;
     const QByteArray key = m_number->currentData().toByteArray();
-    if (!m_chart->show(m_logbook->database(), m_model->query(), key.constData(), reason))
+    // A server out of reach is said on the counts' line, and drawn again
+    // once it is back.
+    if (!m_chart->show(m_logbook->database(), m_model->query(), key.constData(), reason) && !m_logbook->serverLost())
         emit failed(tr("Logbook: %1").arg(reason));
 }
 

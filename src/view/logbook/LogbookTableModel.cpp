@@ -58,7 +58,9 @@ void LogbookTableModel::refresh()
         if (ids.ok() && ids.bind(values))
             while (ids.next())
                 m_flights.push_back(ids.integer(0));
-        if (!ids.error().isEmpty())
+        // A server out of reach is said on the tab's counts' line, and the
+        // rows read again once it is back.
+        if (!ids.error().isEmpty() && !m_logbook->serverLost())
             emit failed(tr("Logbook: %1").arg(ids.error()));
     }
     endResetModel();
