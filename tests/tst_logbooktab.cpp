@@ -145,7 +145,11 @@ void TestLogbookTab::initTestCase()
     FlightRules launch;
     launch.launchSeconds = 20;
     for (const SeasonLog &log : logs) {
-        LogbookEntry entry = entryOf(writeFile(m_dir.filePath(QLatin1String(log.name)), log.bytes), log.bytes, launch);
+        // The last without a launch window: its launch heights absent, which
+        // a sort puts first going up and last coming down on any engine.
+        const bool last = &log == &logs[std::size(logs) - 1];
+        LogbookEntry entry = entryOf(
+            writeFile(m_dir.filePath(QLatin1String(log.name)), log.bytes), log.bytes, last ? FlightRules {} : launch);
         entry.date = QDateTime::fromString(QLatin1String(log.date), Qt::ISODate);
         QVERIFY2(m_logbook.enter(entry, reason) == Logbook::Write::Stored, qPrintable(reason));
         const QString digest = QString::fromLatin1(entry.digest.toHex());
@@ -277,11 +281,17 @@ void TestLogbookTab::filterAndSortAreTheQuerys_data()
                                         << ""
                                         << ""
                                         << "model" << int(Qt::AscendingOrder) << found << "f.model ASC, f.id ASC";
-    QTest::newRow("by launch height") << ""
-                                      << ""
-                                      << ""
-                                      << "launch_height" << int(Qt::AscendingOrder) << "1"
-                                      << "f.launch_height ASC, f.id ASC";
+    QTest::newRow("by launch height: the absent first") << ""
+                                                        << ""
+                                                        << ""
+                                                        << "launch_height" << int(Qt::AscendingOrder) << "1"
+                                                        << "f.launch_height ASC, f.id ASC";
+    QTest::newRow("by launch height, highest first: the absent last")
+        << ""
+        << ""
+        << ""
+        << "launch_height" << int(Qt::DescendingOrder) << "1"
+        << "f.launch_height DESC, f.id DESC";
 }
 
 void TestLogbookTab::filterAndSortAreTheQuerys()

@@ -64,11 +64,14 @@ QString LogbookQuery::orderBy() const
     const int column = logbookColumnOf(sortKey.toLatin1().constData());
     // A log's flights in the order they flew, and the logs of one date in
     // the order they were entered.
-    QString byDate = QStringLiteral(" ORDER BY l.logged_on %1, l.id %1, f.first_record %1").arg(direction);
+    // An absent value (a log of standard input has no date, a flight kept
+    // before its records none) first going up and last coming down, as
+    // SQLite has it and a server is told; SQLite's plan stays its own.
+    const QString nulls = order == Qt::AscendingOrder ? QStringLiteral("NULLS FIRST") : QStringLiteral("NULLS LAST");
     if (column < 0 || sortKey == QLatin1String("date"))
-        return byDate;
-    return QStringLiteral(" ORDER BY %1 %2, f.id %2")
-        .arg(QLatin1String(logbookColumns()[std::size_t(column)].select), direction);
+        return QStringLiteral(" ORDER BY l.logged_on %1 %2, l.id %1, f.first_record %1 %2").arg(direction, nulls);
+    return QStringLiteral(" ORDER BY %1 %2 %3, f.id %2")
+        .arg(QLatin1String(logbookColumns()[std::size_t(column)].select), direction, nulls);
 }
 
 QString LogbookQuery::select(const QString &columns, QVariantList &values) const
