@@ -558,7 +558,14 @@ bool MainWindow::editsMayBeLeft()
     const int waiting = edits->waitingEdits();
     if (waiting == 0)
         return true;
-    const QString lost = waiting == 1
+    const bool unreachable = m_logbook->logbook() && m_logbook->logbook()->serverLost();
+    const QString lost = unreachable
+        ? (waiting == 1 ? tr("1 edit in the logbook waits for its server, which cannot be reached, and is lost if you "
+                             "quit now.")
+                        : tr("%1 edits in the logbook wait for its server, which cannot be reached, and are lost if "
+                             "you quit now.")
+                              .arg(waiting))
+        : waiting == 1
         ? tr("1 edit in the logbook waits for another program to let it go, and is lost if you quit now.")
         : tr("%1 edits in the logbook wait for another program to let it go, and are lost if you quit now.")
               .arg(waiting);
