@@ -10,9 +10,12 @@
 
 #include "Logbook.h"
 #include "LogbookCopy.h"
+#include "LogbookKeeper.h"
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -74,6 +77,7 @@ private slots:
     void refusedInOneLine();
     void passwordFromPgpass();
     void serverLostMidSession();
+    void quitWhileTheServerIsLost();
     void laterEditWins();
     void seasonMovesBetweenEngines();
 
@@ -215,6 +219,42 @@ void TestLogbookServer::serverLostMidSession()
         QStringLiteral("landed in the rape field"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 6);
     QVERIFY2(!tab.countsText().contains(QStringLiteral("wait")), qPrintable(tab.countsText()));
+}
+
+// Quitting while an edit waits for a server out of reach: the flier is
+// asked, in those words, and the edit is stored once the server is back.
+void TestLogbookServer::quitWhileTheServerIsLost()
+{
+    QVERIFY2(m_server->createDatabase(QStringLiteral("quitting")), qPrintable(m_server->why()));
+    MainWindow::setLogbookFile(m_server->url(QStringLiteral("quitting")));
+    MainWindow window;
+    QVERIFY(openAndWait(window, {m_trims}));
+    LogbookTableModel *model = window.showLogbook()->tableModel();
+    QCOMPARE(model->rowCount(), 3);
+    QVERIFY2(m_server->stop(), qPrintable(m_server->why()));
+    auto restart = qScopeGuard([this] { m_server->start(); });
+    QVERIFY(model->setData(model->index(0, model->columnOf("model")), QStringLiteral("Ahi")));
+    QCOMPARE(model->waitingEdits(), 1);
+    QString asked;
+    DialogAnswers answers({[&asked](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        asked = box->text();
+        box->button(QMessageBox::Cancel)->click();
+        return true;
+    }});
+    QVERIFY(!window.close());
+    QVERIFY2(asked.contains(QStringLiteral("1 edit in the logbook waits for its server, which cannot be reached")),
+        qPrintable(asked));
+    restart.dismiss();
+    QVERIFY2(m_server->start(), qPrintable(m_server->why()));
+    QTRY_COMPARE_WITH_TIMEOUT(model->waitingEdits(), 0, 10000);
+    QVERIFY(window.close());
+    QCOMPARE(scalar(m_server->connect(QStringLiteral("quitting")),
+                 QStringLiteral("SELECT COUNT(*) FROM altlog.flights WHERE model = 'Ahi'"))
+                 .toInt(),
+        1);
 }
 
 // Two fliers edit one flight: the later write wins, and the earlier
