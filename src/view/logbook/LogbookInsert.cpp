@@ -76,9 +76,7 @@ bool LogbookInsert::bindDefault(int column)
 bool LogbookInsert::bindNull(int column)
 {
     if (m_sqlite) {
-        const bool bound = m_sqlite->bindNull(column);
-        m_error = m_sqlite->error();
-        return bound;
+        return m_sqlite->bindNull(column) || sqliteFailed();
     }
     m_row[std::size_t(column - 1)] = QByteArrayLiteral("\\N");
     return true;
@@ -87,9 +85,7 @@ bool LogbookInsert::bindNull(int column)
 bool LogbookInsert::bindInteger(int column, qint64 value)
 {
     if (m_sqlite) {
-        const bool bound = m_sqlite->bindInteger(column, value);
-        m_error = m_sqlite->error();
-        return bound;
+        return m_sqlite->bindInteger(column, value) || sqliteFailed();
     }
     m_row[std::size_t(column - 1)].setNum(value);
     return true;
@@ -98,9 +94,7 @@ bool LogbookInsert::bindInteger(int column, qint64 value)
 bool LogbookInsert::bindNumber(int column, double value)
 {
     if (m_sqlite) {
-        const bool bound = m_sqlite->bindNumber(column, value);
-        m_error = m_sqlite->error();
-        return bound;
+        return m_sqlite->bindNumber(column, value) || sqliteFailed();
     }
     // NUMERIC's own words for what has no digits.
     m_row[std::size_t(column - 1)] = std::isnan(value) ? QByteArrayLiteral("NaN")
@@ -112,9 +106,7 @@ bool LogbookInsert::bindNumber(int column, double value)
 bool LogbookInsert::bindText(int column, const QByteArray &utf8)
 {
     if (m_sqlite) {
-        const bool bound = m_sqlite->bindText(column, utf8);
-        m_error = m_sqlite->error();
-        return bound;
+        return m_sqlite->bindText(column, utf8) || sqliteFailed();
     }
     // COPY's text: a backslash, a tab or a line's end would be its own.
     QByteArray &text = m_row[std::size_t(column - 1)];
@@ -144,9 +136,7 @@ bool LogbookInsert::bindText(int column, const QByteArray &utf8)
 bool LogbookInsert::run()
 {
     if (m_sqlite) {
-        const bool done = m_sqlite->run();
-        m_error = m_sqlite->error();
-        return done;
+        return m_sqlite->run() || sqliteFailed();
     }
     // A row whose defaults differ from the stream's (a kept flight's id
     // given, a new one's left to the server) needs a stream of its own.
@@ -214,6 +204,14 @@ bool LogbookInsert::endCopy(const char *failure)
         PQclear(result);
     }
     return done;
+}
+
+bool LogbookInsert::sqliteFailed()
+{
+    // Copied only when it is there: a season's insert binds six million
+    // values.
+    m_error = m_sqlite->error();
+    return false;
 }
 
 bool LogbookInsert::failed()

@@ -50,6 +50,8 @@ private:
     bool endCopy(const char *failure = nullptr);
     // libpq's words for what failed, in one line.
     bool failed();
+    // SQLite's words for what failed.
+    bool sqliteFailed();
 
     QString m_table;
     QStringList m_columns;
