@@ -80,14 +80,19 @@ bool PostgresEngine::setUp(const QSqlDatabase &db, QSqlError &error) const
     QSqlDriver *qtDriver = db.driver();
     // LISTEN above is the server's half; Qt's driver watches the socket for
     // what comes, and tells whether this connection sent it.
-    qtDriver->subscribeToNotification(QLatin1String(channel));
-    const std::shared_ptr<qint64> heard = m_heard;
-    QObject::connect(qtDriver,
-        QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(&QSqlDriver::notification),
-        qtDriver, [heard](const QString &, QSqlDriver::NotificationSource source, const QVariant &) {
-            if (source == QSqlDriver::OtherSource)
-                ++*heard;
-        });
+    if (!qtDriver->subscribedToNotifications().contains(QLatin1String(channel)))
+        qtDriver->subscribeToNotification(QLatin1String(channel));
+    // A connection made again keeps its driver, and its count once.
+    if (m_heardFrom != qtDriver) {
+        m_heardFrom = qtDriver;
+        const std::shared_ptr<qint64> heard = m_heard;
+        QObject::connect(qtDriver,
+            QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(&QSqlDriver::notification),
+            qtDriver, [heard](const QString &, QSqlDriver::NotificationSource source, const QVariant &) {
+                if (source == QSqlDriver::OtherSource)
+                    ++*heard;
+            });
+    }
     // Whatever was written while there was no connection.
     ++*m_heard;
     return true;
