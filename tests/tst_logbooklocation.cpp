@@ -227,8 +227,8 @@ void TestLogbookLocation::settingsKeepOnlyALogbook_data()
     QTest::newRow("a password: refused, never shown back")
         << "postgresql://flier:secret@club.example.org/season" << false << "postgresql://flier:***@";
     QTest::newRow("a URL of another kind: refused") << "https://example.org/logbook" << false << "names no logbook";
-    QTest::newRow("a server without a database: refused") << "postgresql://club.example.org" << false
-                                                          << "name the database";
+    QTest::newRow("a server without a database: refused")
+        << "postgresql://club.example.org" << false << "name the database";
 }
 
 // View > Logbook Settings keeps only what --logbook would take: OK on
