@@ -13,6 +13,7 @@
 #include "LogbookKeeper.h"
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
+#include "PostgresEngine.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,6 +74,8 @@ class TestLogbookServer : public QObject, public ViewFixture
     Q_OBJECT
 private slots:
     void initTestCase();
+    void whatAnErrorMeans_data();
+    void whatAnErrorMeans();
     void refusedInOneLine_data();
     void refusedInOneLine();
     void passwordFromPgpass();
@@ -99,6 +102,38 @@ void TestLogbookServer::initTestCase()
     QVERIFY(theirs.exec(QStringLiteral("CREATE SCHEMA altlog")));
     QVERIFY(theirs.exec(QStringLiteral("CREATE TABLE altlog.members (name TEXT)")));
     QVERIFY2(m_server->requirePassword(QStringLiteral("flier"), QStringLiteral("right")), qPrintable(m_server->why()));
+}
+
+void TestLogbookServer::whatAnErrorMeans_data()
+{
+    QTest::addColumn<QString>("state"); // the server's SQLSTATE
+    QTest::addColumn<int>("failure");
+    const int locked = int(LogbookFailure::Locked), lost = int(LogbookFailure::Lost),
+              other = int(LogbookFailure::Other);
+    QTest::newRow("a lock not had in time: waited out") << "55P03" << locked;
+    QTest::newRow("a deadlock: waited out") << "40P01" << locked;
+    QTest::newRow("a serialization failure: waited out") << "40001" << locked;
+    QTest::newRow("no SQLSTATE, libpq's own: the connection lost") << "" << lost;
+    QTest::newRow("a connection failure: lost") << "08006" << lost;
+    QTest::newRow("the server shut down: lost") << "57P01" << lost;
+    QTest::newRow("the server crashed: lost") << "57P02" << lost;
+    QTest::newRow("the server starting up: lost") << "57P03" << lost;
+    QTest::newRow("a value refused: failed, never tried for ever") << "P0001" << other;
+    QTest::newRow("no right to the schema: failed") << "42501" << other;
+    QTest::newRow("a duplicate key: failed") << "23505" << other;
+}
+
+// What an error means decides between waiting and telling the flier: a
+// lock or a lost server is waited out and tried again, anything else is
+// said at once, and a server's logbook is never broken.
+void TestLogbookServer::whatAnErrorMeans()
+{
+    QFETCH(QString, state);
+    QFETCH(int, failure);
+    const PostgresEngine engine {LogbookLocation()};
+    QCOMPARE(int(engine.failureOf(
+                 QSqlError(QStringLiteral("driver"), QStringLiteral("server"), QSqlError::StatementError, state))),
+        failure);
 }
 
 void TestLogbookServer::refusedInOneLine_data()
