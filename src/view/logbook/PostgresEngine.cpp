@@ -28,6 +28,20 @@ bool exec(const QSqlDatabase &db, const QString &sql, QSqlError &error)
     return false;
 }
 
+// The first column of sql's rows; false with the error.
+bool column(const QSqlDatabase &db, const QString &sql, QStringList &values, QSqlError &error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql)) {
+        error = query.lastError();
+        return false;
+    }
+    values.clear();
+    while (query.next())
+        values << query.value(0).toString();
+    return true;
+}
+
 } // namespace
 
 PostgresEngine::PostgresEngine(LogbookLocation location)
@@ -124,14 +138,9 @@ QString PostgresEngine::versionStatement(int version) const
 
 bool PostgresEngine::tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = '%1'").arg(schema()))) {
-        error = query.lastError();
+    if (!column(
+            db, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = '%1'").arg(schema()), names, error))
         return false;
-    }
-    names.clear();
-    while (query.next())
-        names << query.value(0).toString();
     // The version's table alone is a logbook that was never finished.
     names.removeAll(QStringLiteral("schema_version"));
     return true;
@@ -186,15 +195,8 @@ QString PostgresEngine::keyFollows(const QString &table) const
 
 bool PostgresEngine::indexes(const QSqlDatabase &db, QStringList &names, QSqlError &error) const
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = '%1'").arg(schema()))) {
-        error = query.lastError();
-        return false;
-    }
-    names.clear();
-    while (query.next())
-        names << query.value(0).toString();
-    return true;
+    return column(
+        db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = '%1'").arg(schema()), names, error);
 }
 
 void PostgresEngine::waitFor(const QSqlDatabase &db, int milliseconds) const
