@@ -11,9 +11,11 @@
 #include "Logbook.h"
 #include "LogbookCopy.h"
 #include "LogbookKeeper.h"
+#include "LogbookRows.h"
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
 #include "PostgresEngine.h"
+#include "PostgresStatement.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <limits>
 
 namespace {
 
@@ -82,6 +85,10 @@ private slots:
     void serverLostMidSession();
     void quitWhileTheServerIsLost();
     void laterEditWins();
+    void othersHeardThroughASeasonRead();
+    void parametersNumbered_data();
+    void parametersNumbered();
+    void valuesReadAsTheServerSent();
     void seasonMovesBetweenEngines();
 
 private:
@@ -317,6 +324,90 @@ void TestLogbookServer::laterEditWins()
         QStringLiteral("Blue Dart"));
     QTRY_COMPARE(
         my->index(my->rowOfFlight(flight), my->columnOf("model")).data().toString(), QStringLiteral("Blue Dart"));
+}
+
+// Another flier's write is heard even when a season's read through libpq,
+// not Qt's driver, took in the server's word of it; this window's own
+// writes are not another's.
+void TestLogbookServer::othersHeardThroughASeasonRead()
+{
+    QVERIFY2(m_server->createDatabase(QStringLiteral("heard")), qPrintable(m_server->why()));
+    const QString url = m_server->url(QStringLiteral("heard"));
+    Logbook mine, theirs;
+    QString reason;
+    QVERIFY2(mine.open(url, reason) == Logbook::Failure::None, qPrintable(reason));
+    QVERIFY2(theirs.open(url, reason) == Logbook::Failure::None, qPrintable(reason));
+    const qint64 before = mine.dataVersion();
+    QCOMPARE(mine.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    QCOMPARE(mine.dataVersion(), before);
+    QCOMPARE(theirs.setFlightColumn(theirs.flightKey(1), QStringLiteral("model"), QStringLiteral("Ahi"), reason),
+        Logbook::Write::Stored);
+    // No event loop between: the server's word is in the read's answer.
+    LogbookRows read(mine.database(), QStringLiteral("SELECT id FROM flights"));
+    int rows = 0;
+    while (read.next())
+        ++rows;
+    QVERIFY2(read.error().isEmpty(), qPrintable(read.error()));
+    QCOMPARE(rows, 3);
+    QCOMPARE(mine.dataVersion(), before + 1);
+}
+
+void TestLogbookServer::parametersNumbered_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("numbered");
+    QTest::newRow("each ? in turn") << QStringLiteral("SELECT a FROM t WHERE b = ? AND c < ?")
+                                    << QByteArray("SELECT a FROM t WHERE b = $1 AND c < $2");
+    QTest::newRow("past nine: $10, not $1 and a 0")
+        << QStringLiteral("?,?,?,?,?,?,?,?,?,?") << QByteArray("$1,$2,$3,$4,$5,$6,$7,$8,$9,$10");
+    QTest::newRow("a ? in a text is the text's") << QStringLiteral("SELECT '?' WHERE a LIKE ? ESCAPE '\\'")
+                                                 << QByteArray("SELECT '?' WHERE a LIKE $1 ESCAPE '\\'");
+    QTest::newRow("a doubled quote does not end the text")
+        << QStringLiteral("SELECT 'it''s ?', ?") << QByteArray("SELECT 'it''s ?', $1");
+    QTest::newRow("a ? in a quoted name is the name's")
+        << QStringLiteral("SELECT \"why?\" FROM t WHERE a = ?") << QByteArray("SELECT \"why?\" FROM t WHERE a = $1");
+}
+
+void TestLogbookServer::parametersNumbered()
+{
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, numbered);
+    QCOMPARE(PostgresStatement::numbered(sql), numbered);
+}
+
+// What the server sends as text is read as the number it is: a double's
+// words without digits too, a whole NUMERIC written with a fraction, and
+// NULL as NULL; text as its bytes, and a bound value where its ? is.
+void TestLogbookServer::valuesReadAsTheServerSent()
+{
+    Logbook club;
+    QString reason;
+    QVERIFY2(m_server->createDatabase(QStringLiteral("values")), qPrintable(m_server->why()));
+    QVERIFY2(club.open(m_server->url(QStringLiteral("values")), reason) == Logbook::Failure::None, qPrintable(reason));
+    LogbookRows rows(club.database(),
+        QStringLiteral("SELECT 9007199254740993::bigint, -12::int, 2.5::float8, 'Infinity'::float8, "
+                       "'-Infinity'::float8, 'NaN'::float8, 120.000::numeric, NULL::bigint, 'Łódź'::text, "
+                       "?::text, ?::float8, ?::bigint"));
+    QVERIFY2(rows.ok() && rows.bind({QStringLiteral("Jürg's ?"), 0.1, QVariant()}), qPrintable(rows.error()));
+    QVERIFY2(rows.next(), qPrintable(rows.error()));
+    QCOMPARE(rows.kind(0), LogbookRows::Kind::Integer);
+    QCOMPARE(rows.integer(0), Q_INT64_C(9007199254740993));
+    QCOMPARE(rows.integer(1), Q_INT64_C(-12));
+    QCOMPARE(rows.kind(2), LogbookRows::Kind::Number);
+    QCOMPARE(rows.number(2), 2.5);
+    QCOMPARE(rows.number(3), std::numeric_limits<double>::infinity());
+    QCOMPARE(rows.number(4), -std::numeric_limits<double>::infinity());
+    QVERIFY(std::isnan(rows.number(5)));
+    QCOMPARE(rows.kind(6), LogbookRows::Kind::Number);
+    QCOMPARE(rows.integer(6), Q_INT64_C(120));
+    QCOMPARE(rows.kind(7), LogbookRows::Kind::Null);
+    QCOMPARE(rows.kind(8), LogbookRows::Kind::Text);
+    QCOMPARE(QString::fromUtf8(rows.text(8)), QStringLiteral("Łódź"));
+    QCOMPARE(QString::fromUtf8(rows.text(9)), QStringLiteral("Jürg's ?"));
+    QCOMPARE(rows.number(10), 0.1);
+    QCOMPARE(rows.kind(11), LogbookRows::Kind::Null);
+    QVERIFY(!rows.next());
+    QVERIFY2(rows.error().isEmpty(), qPrintable(rows.error()));
 }
 
 // A season brought from a file to the club's server and back: every log,

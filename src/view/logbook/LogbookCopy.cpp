@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -58,11 +59,11 @@ bool copyTable(const QSqlDatabase &from, const QSqlDatabase &to, const QString &
                 bound = insert.bindInteger(c + 1, rows.integer(c));
                 break;
             case LogbookRows::Kind::Number: {
-                // A whole number read as one from a server's NUMERIC is
-                // kept as SQLite keeps it, an integer.
+                // A whole number read as a server's double is kept as
+                // SQLite keeps it, an integer; one past 2^53 stays a double.
                 const double number = rows.number(c);
-                const auto whole = static_cast<qint64>(number);
-                bound = double(whole) == number ? insert.bindInteger(c + 1, whole) : insert.bindNumber(c + 1, number);
+                const bool whole = std::abs(number) < 9007199254740992.0 && std::trunc(number) == number;
+                bound = whole ? insert.bindInteger(c + 1, qint64(number)) : insert.bindNumber(c + 1, number);
                 break;
             }
             case LogbookRows::Kind::Text:

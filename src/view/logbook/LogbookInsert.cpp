@@ -2,29 +2,15 @@
 
 #include "LogbookInsert.h"
 
+#include "PostgresStatement.h"
 #include "SqliteStatement.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSqlDriver>
 #include <cmath>
-#include <cstring>
 #include <libpq-fe.h>
 
 namespace {
-
-// The libpq connection under a Qt connection; nullptr for another driver.
-PGconn *serverOf(const QSqlDatabase &db)
-{
-    const QSqlDriver *driver = db.driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    // Qt 5 names the type as the driver declares it, Qt 6 as the compiler
-    // sees it.
-    if (!handle.isValid()
-        || (std::strcmp(handle.typeName(), "PGconn*") != 0 && std::strcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
 
 // What is streamed at once: large enough that a season's rows take few
 // calls, small enough to stay out of the way.
@@ -46,7 +32,7 @@ LogbookInsert::LogbookInsert(const QSqlDatabase &db, const QString &table, const
         m_error = m_sqlite->error();
         return;
     }
-    m_server = serverOf(db);
+    m_server = PostgresStatement::handleOf(db);
     if (!m_server)
         m_error
             = QCoreApplication::translate("LogbookInsert", "the database driver is neither SQLite's nor PostgreSQL's");
@@ -96,7 +82,7 @@ bool LogbookInsert::bindNumber(int column, double value)
     if (m_sqlite) {
         return m_sqlite->bindNumber(column, value) || sqliteFailed();
     }
-    // NUMERIC's own words for what has no digits.
+    // The server's own words for a number without digits.
     m_row[std::size_t(column - 1)] = std::isnan(value) ? QByteArrayLiteral("NaN")
         : std::isinf(value) ? (value > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity"))
                             : QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
@@ -198,7 +184,7 @@ bool LogbookInsert::endCopy(const char *failure)
     bool done = sent && !failure;
     while (PGresult *result = PQgetResult(m_server)) {
         if (PQresultStatus(result) != PGRES_COMMAND_OK && done) {
-            m_error = QString::fromUtf8(PQresultErrorMessage(result)).simplified();
+            m_error = PostgresStatement::oneLine(PQresultErrorMessage(result));
             done = false;
         }
         PQclear(result);
@@ -217,6 +203,6 @@ bool LogbookInsert::sqliteFailed()
 bool LogbookInsert::failed()
 {
     if (m_error.isEmpty())
-        m_error = QString::fromUtf8(PQerrorMessage(m_server)).simplified();
+        m_error = PostgresStatement::oneLine(PQerrorMessage(m_server));
     return false;
 }

@@ -2,31 +2,30 @@
 
 #include "LogbookRows.h"
 
+#include "PostgresStatement.h"
 #include "SqliteStatement.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QCoreApplication>
 
 LogbookRows::LogbookRows(const QSqlDatabase &db, const QString &sql)
 {
     if (SqliteStatement::handleOf(db)) {
         m_sqlite = std::make_unique<SqliteStatement>(db, sql);
         m_error = m_sqlite->error();
-        return;
+    } else if (PostgresStatement::handleOf(db)) {
+        m_server = std::make_unique<PostgresStatement>(db, sql);
+        m_error = m_server->error();
+    } else {
+        m_error
+            = QCoreApplication::translate("LogbookRows", "the database driver is neither SQLite's nor PostgreSQL's");
     }
-    m_query = std::make_unique<QSqlQuery>(db);
-    // The whole result in one answer: forward-only, Qt's driver asks the
-    // server for a row at a time, several times slower for a season.
-    m_query->setForwardOnly(false);
-    if (!m_query->prepare(sql))
-        m_error = m_query->lastError().text();
 }
 
 LogbookRows::~LogbookRows() = default;
 
 bool LogbookRows::ok() const
 {
-    return m_sqlite ? m_sqlite->ok() : m_error.isEmpty();
+    return m_sqlite ? m_sqlite->ok() : m_server && m_server->ok();
 }
 
 bool LogbookRows::bind(const QVariantList &values)
@@ -36,30 +35,15 @@ bool LogbookRows::bind(const QVariantList &values)
         m_error = m_sqlite->error();
         return bound;
     }
-    for (const QVariant &value : values)
-        m_query->addBindValue(value);
+    m_server->bind(values);
     return true;
 }
 
 bool LogbookRows::next()
 {
-    if (m_sqlite) {
-        const bool row = m_sqlite->next();
-        m_error = m_sqlite->error();
-        return row;
-    }
-    if (!m_ran) {
-        m_ran = true;
-        if (!m_query->exec()) {
-            m_error = m_query->lastError().text();
-            return false;
-        }
-    }
-    if (m_query->next())
-        return true;
-    if (m_query->lastError().isValid())
-        m_error = m_query->lastError().text();
-    return false;
+    const bool row = m_sqlite ? m_sqlite->next() : m_server->next();
+    m_error = m_sqlite ? m_sqlite->error() : m_server->error();
+    return row;
 }
 
 LogbookRows::Kind LogbookRows::kind(int column) const
@@ -76,16 +60,12 @@ LogbookRows::Kind LogbookRows::kind(int column) const
             return Kind::Text;
         }
     }
-    const QVariant value = m_query->value(column);
-    if (value.isNull())
+    if (m_server->isNull(column))
         return Kind::Null;
-    switch (value.userType()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    switch (m_server->type(column)) {
+    case PostgresStatement::Type::Integer:
         return Kind::Integer;
-    case QMetaType::Double:
+    case PostgresStatement::Type::Number:
         return Kind::Number;
     default:
         return Kind::Text;
@@ -94,15 +74,15 @@ LogbookRows::Kind LogbookRows::kind(int column) const
 
 qint64 LogbookRows::integer(int column) const
 {
-    return m_sqlite ? m_sqlite->integer(column) : m_query->value(column).toLongLong();
+    return m_sqlite ? m_sqlite->integer(column) : m_server->integer(column);
 }
 
 double LogbookRows::number(int column) const
 {
-    return m_sqlite ? m_sqlite->number(column) : m_query->value(column).toDouble();
+    return m_sqlite ? m_sqlite->number(column) : m_server->number(column);
 }
 
 QByteArray LogbookRows::text(int column) const
 {
-    return m_sqlite ? m_sqlite->rawBytes(column) : m_query->value(column).toString().toUtf8();
+    return m_sqlite ? m_sqlite->rawBytes(column) : m_server->rawBytes(column);
 }

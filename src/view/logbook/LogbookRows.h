@@ -9,13 +9,13 @@
 #include <QVariantList>
 #include <memory>
 
-class QSqlQuery;
+class PostgresStatement;
 class SqliteStatement;
 
 // A statement's rows read once, front to back, for the logbook's reads of a
-// whole season: through SQLite's own statement on an SQLite logbook, where
-// Qt's QVariant a value costs more than the query, and through Qt's
-// driver on any other engine.
+// whole season: through SQLite's own statement on an SQLite logbook, and
+// through libpq on a server's, where Qt's QVariant a value costs more than
+// the query.
 class LogbookRows
 {
 public:
@@ -45,8 +45,7 @@ public:
 
 private:
     std::unique_ptr<SqliteStatement> m_sqlite;
-    std::unique_ptr<QSqlQuery> m_query;
-    bool m_ran = false;
+    std::unique_ptr<PostgresStatement> m_server;
     QString m_error;
 };
 

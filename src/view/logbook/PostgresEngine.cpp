@@ -2,11 +2,13 @@
 
 #include "PostgresEngine.h"
 
+#include "PostgresStatement.h"
+
 #include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <libpq-fe.h>
 #include <utility>
 
 namespace {
@@ -72,8 +74,7 @@ bool PostgresEngine::configure(QSqlDatabase &db, int busyMilliseconds, QString &
         db.setConnectOptions(m_location.options().isEmpty()
                 ? QStringLiteral("connect_timeout=10")
                 : m_location.options() + QStringLiteral(";connect_timeout=10"));
-    // A flight's numbers are NUMERIC, which Qt's driver reads as text
-    // otherwise.
+    // A number Qt reads is a double, never its text.
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     m_busyMilliseconds = busyMilliseconds;
     return true;
@@ -91,24 +92,8 @@ bool PostgresEngine::setUp(const QSqlDatabase &db, QSqlError &error) const
         || !exec(db, QStringLiteral("SET work_mem TO '64MB'"), error)
         || !exec(db, QStringLiteral("LISTEN %1").arg(QLatin1String(channel)), error))
         return false;
-    QSqlDriver *qtDriver = db.driver();
-    // LISTEN above is the server's half; Qt's driver watches the socket for
-    // what comes, and tells whether this connection sent it.
-    if (!qtDriver->subscribedToNotifications().contains(QLatin1String(channel)))
-        qtDriver->subscribeToNotification(QLatin1String(channel));
-    // A connection made again keeps its driver, and its count once.
-    if (m_heardFrom != qtDriver) {
-        m_heardFrom = qtDriver;
-        const std::shared_ptr<qint64> heard = m_heard;
-        QObject::connect(qtDriver,
-            QOverload<const QString &, QSqlDriver::NotificationSource, const QVariant &>::of(&QSqlDriver::notification),
-            qtDriver, [heard](const QString &, QSqlDriver::NotificationSource source, const QVariant &) {
-                if (source == QSqlDriver::OtherSource)
-                    ++*heard;
-            });
-    }
     // Whatever was written while there was no connection.
-    ++*m_heard;
+    ++m_heard;
     return true;
 }
 
@@ -161,12 +146,16 @@ QString PostgresEngine::keyColumn() const
 QString PostgresEngine::tableStatement(const QString &sql) const
 {
     // INTEGER is 32 bits here: a log's records and bytes may pass that.
+    // A number is the double SQLite keeps, not the server's decimal
+    // NUMERIC, which is several times slower to write, read and sort.
     // Text sorts as bytes, as SQLite's BINARY does, whatever the
     // database's own collation.
     static const QRegularExpression integer(QStringLiteral("\\bINTEGER\\b"));
+    static const QRegularExpression number(QStringLiteral("\\bNUMERIC\\b"));
     static const QRegularExpression text(QStringLiteral("\\bTEXT\\b"));
     QString own = sql;
     own.replace(integer, QStringLiteral("BIGINT"));
+    own.replace(number, QStringLiteral("DOUBLE PRECISION"));
     own.replace(text, QStringLiteral("TEXT COLLATE \"C\""));
     return own;
 }
@@ -213,9 +202,21 @@ bool PostgresEngine::alive(const QSqlDatabase &db) const
     return query.exec(QStringLiteral("SELECT 1")) || failureOf(query.lastError()) != LogbookFailure::Lost;
 }
 
-qint64 PostgresEngine::dataVersion(const QSqlDatabase & /*db*/) const
+qint64 PostgresEngine::dataVersion(const QSqlDatabase &db) const
 {
-    return *m_heard;
+    // Read here from libpq's own queue, not through Qt's driver: a season
+    // read through libpq takes in what came meanwhile, where the driver
+    // would not look until its own next query.
+    if (PGconn *server = PostgresStatement::handleOf(db)) {
+        PQconsumeInput(server);
+        while (PGnotify *heard = PQnotifies(server)) {
+            // This connection's own writes are told to it too.
+            if (heard->be_pid != PQbackendPID(server))
+                ++m_heard;
+            PQfreemem(heard);
+        }
+    }
+    return m_heard;
 }
 
 LogbookFailure PostgresEngine::failureOf(const QSqlError &error) const

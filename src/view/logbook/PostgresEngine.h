@@ -6,10 +6,6 @@
 #include "LogbookEngine.h"
 #include "LogbookLocation.h"
 
-#include <memory>
-
-class QSqlDriver;
-
 // A logbook on a PostgreSQL server, shared by a club's fliers: its tables in
 // a schema of their own (altlog), so that the database may hold other
 // things; the schema's version in a table there; one write at a time, as
@@ -49,9 +45,7 @@ private:
     int m_busyMilliseconds = 5000;
     // The other connections' writes heard of, and connections made: a new
     // one may have missed some.
-    std::shared_ptr<qint64> m_heard = std::make_shared<qint64>(0);
-    // The driver whose notifications are counted.
-    mutable const QSqlDriver *m_heardFrom = nullptr;
+    mutable qint64 m_heard = 0;
 };
 
 #endif
