@@ -806,7 +806,7 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     // On SQLite prepared once: a log of 100,000 flights is 100,000
     // executions of it, bound through SQLite itself (Qt's binding cost five
     // times SQLite's work here), on the connection of this transaction. On
-    // a server, a thousand rows a statement.
+    // a server, streamed through COPY.
     LogbookInsert rows(database(), QStringLiteral("flights"), columns);
     if (!rows.ok()) {
         reason = rows.error();
