@@ -84,6 +84,7 @@ private slots:
     void backupHoldsEveryRow();
     void twoWindowsOnOneLogbook();
     void failedEntryLeavesNothing();
+    void flightsGoWithTheirLog();
     void quitWithEditsWaiting();
     void logWaitsOutALock();
     void oneSharedRecordIsEnough_data();
@@ -962,6 +963,34 @@ void TestLogbook::failedEntryLeavesNothing()
     Logbook other;
     QCOMPARE(other.open(logbook.path(), reason), Logbook::Failure::None);
     QCOMPARE(scalar(other.database(), QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+}
+
+// A flight belongs to a log: one written for no log is refused, one moved
+// to no log too, and a log that goes, by the logbook or by another
+// program's SQL, takes its flights and nobody else's.
+void TestLogbook::flightsGoWithTheirLog()
+{
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("belong.sqlite")), reason), Logbook::Failure::None);
+    QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    const QString later = writeFile(m_dir.filePath(QStringLiteral("belong-later.log")), loggen::trims(3600));
+    QCOMPARE(logbook.enter(entryOf(later, loggen::trims(3600)), reason), Logbook::Write::Stored);
+    const QSqlDatabase db = logbook.database();
+    const qint64 first = scalar(db, QStringLiteral("SELECT MIN(id) FROM logs")).toLongLong();
+    const qint64 second = scalar(db, QStringLiteral("SELECT MAX(id) FROM logs")).toLongLong();
+    QSqlQuery query(db);
+    QVERIFY2(!query.exec(QStringLiteral("INSERT INTO flights (log_id, start_seconds) VALUES (%1, 0)").arg(second + 1)),
+        "a flight of no log was kept");
+    QVERIFY2(!query.exec(QStringLiteral("UPDATE flights SET log_id = %1 WHERE log_id = %2").arg(second + 1).arg(first)),
+        "flights were moved to no log");
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE log_id = %1").arg(first)).toInt(), 3);
+    QVERIFY2(
+        query.exec(QStringLiteral("DELETE FROM logs WHERE id = %1").arg(first)), qPrintable(query.lastError().text()));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE log_id = %1").arg(first)).toInt(), 0);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE log_id = %1").arg(second)).toInt(), 3);
+    QVERIFY2(logbook.removeLog(second, reason), qPrintable(reason));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 0);
 }
 
 // Numbers stay numbers of their kind: a height in tenths stays 82.4, a

@@ -453,14 +453,14 @@ bool Logbook::create(QString &reason)
                 .arg(m_engine->keyColumn()),
             QStringLiteral("CREATE TABLE paths (log_id INTEGER NOT NULL REFERENCES logs(id) ON DELETE CASCADE, "
                            "path TEXT NOT NULL, last_seen TEXT NOT NULL, PRIMARY KEY (log_id, path))"),
-            QStringLiteral("CREATE TABLE flights (id %1, "
-                           "log_id INTEGER NOT NULL REFERENCES logs(id) ON DELETE CASCADE, "
+            QStringLiteral("CREATE TABLE flights (id %1, log_id INTEGER NOT NULL %2, "
                            "start_seconds INTEGER NOT NULL, model TEXT NOT NULL DEFAULT '', "
                            "\"trim\" TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '')")
-                .arg(m_engine->keyColumn()),
+                .arg(m_engine->keyColumn(), m_engine->flightsOfLog()),
             QStringLiteral("CREATE INDEX logs_date ON logs (logged_on)"),
-            m_engine->versionStatement(1),
         };
+        schema += m_engine->keepFlightsOfLog();
+        schema << m_engine->versionStatement(1);
         done = std::all_of(schema.begin(), schema.end(),
             [&](const QString &statement) { return run(query, m_engine->tableStatement(statement), {}, reason); });
     }

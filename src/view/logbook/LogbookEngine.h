@@ -49,6 +49,11 @@ public:
     // engine's own words: its integers wide enough for a log's records,
     // its text sorted as bytes, as SQLite sorts it.
     [[nodiscard]] virtual QString tableStatement(const QString &sql) const = 0;
+    // How a log's flights are held to their log, which takes them with it
+    // when it goes: the clause of the flights' column, and the statements
+    // after the tables that hold them where the clause does not.
+    [[nodiscard]] virtual QString flightsOfLog() const = 0;
+    [[nodiscard]] virtual QStringList keepFlightsOfLog() const = 0;
     // The statements that begin a write with its lock taken, so that a
     // second writer waits rather than failing halfway.
     [[nodiscard]] virtual QStringList beginWrite() const = 0;

@@ -29,6 +29,8 @@ public:
     bool tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const override;
     [[nodiscard]] QStringList makeSpace() const override;
     [[nodiscard]] QString keyColumn() const override;
+    [[nodiscard]] QString flightsOfLog() const override;
+    [[nodiscard]] QStringList keepFlightsOfLog() const override;
     [[nodiscard]] QString tableStatement(const QString &sql) const override;
     [[nodiscard]] QStringList beginWrite() const override;
     [[nodiscard]] QString beginRead() const override;

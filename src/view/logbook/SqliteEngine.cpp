@@ -95,6 +95,16 @@ QString SqliteEngine::keyColumn() const
     return QStringLiteral("INTEGER PRIMARY KEY");
 }
 
+QString SqliteEngine::flightsOfLog() const
+{
+    return QStringLiteral("REFERENCES logs(id) ON DELETE CASCADE");
+}
+
+QStringList SqliteEngine::keepFlightsOfLog() const
+{
+    return {};
+}
+
 QString SqliteEngine::tableStatement(const QString &sql) const
 {
     return sql;
