@@ -408,6 +408,13 @@ void TestLogbookServer::valuesReadAsTheServerSent()
     QCOMPARE(rows.kind(11), LogbookRows::Kind::Null);
     QVERIFY(!rows.next());
     QVERIFY2(rows.error().isEmpty(), qPrintable(rows.error()));
+
+    // A query the server refuses: said, and no rows however often asked.
+    LogbookRows refused(club.database(), QStringLiteral("SELECT no_such_column FROM flights"));
+    QVERIFY(!refused.next());
+    QVERIFY2(refused.error().contains(QStringLiteral("no_such_column")), qPrintable(refused.error()));
+    QVERIFY(!refused.next());
+    QVERIFY2(refused.error().contains(QStringLiteral("no_such_column")), qPrintable(refused.error()));
 }
 
 // A season brought from a file to the club's server and back: every log,

@@ -107,7 +107,8 @@ bool PostgresStatement::run()
 
 bool PostgresStatement::next()
 {
-    if (!m_server || !m_error.isEmpty())
+    // A failed query is not run again, nor its answer read as rows.
+    if (!m_error.isEmpty())
         return false;
     if (!m_result && !run())
         return false;
