@@ -398,6 +398,8 @@ void TestLogbookServer::valuesReadAsTheServerSent()
     QCOMPARE(rows.number(3), std::numeric_limits<double>::infinity());
     QCOMPARE(rows.number(4), -std::numeric_limits<double>::infinity());
     QVERIFY(std::isnan(rows.number(5)));
+    // No integer holds it: none, never a cast out of range.
+    QCOMPARE(rows.integer(5), Q_INT64_C(0));
     QCOMPARE(rows.kind(6), LogbookRows::Kind::Number);
     QCOMPARE(rows.integer(6), Q_INT64_C(120));
     QCOMPARE(rows.kind(7), LogbookRows::Kind::Null);

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSqlDriver>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <libpq-fe.h>
 
@@ -145,9 +146,12 @@ qint64 PostgresStatement::integer(int column) const
     const char *text = PQgetvalue(m_result, m_row, column);
     qint64 value = 0;
     const auto read = std::from_chars(text, text + PQgetlength(m_result, m_row, column), value);
-    // A number's text: its digits; a whole number written as a fraction,
-    // as NUMERIC may, its whole part.
-    return read.ec == std::errc() && *read.ptr != '.' ? value : qint64(number(column));
+    if (read.ec == std::errc() && *read.ptr != '.')
+        return value;
+    // A whole number written as a fraction, as NUMERIC may: its whole
+    // part; what no integer holds, none.
+    const double whole = number(column);
+    return std::isfinite(whole) && std::abs(whole) < 9.2e18 ? qint64(whole) : 0;
 }
 
 double PostgresStatement::number(int column) const
