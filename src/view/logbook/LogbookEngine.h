@@ -3,11 +3,12 @@
 #ifndef LOGBOOKENGINE_H
 #define LOGBOOKENGINE_H
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
 class QSqlDatabase;
-class QSqlError;
 
 // What kept a logbook from opening, or a write from being done: another's
 // lock, a file that is no database, a server that is gone (to be tried
@@ -77,6 +78,22 @@ public:
     [[nodiscard]] virtual qint64 dataVersion(const QSqlDatabase &db) const = 0;
     // What an error means for a logbook that cannot be read.
     [[nodiscard]] virtual LogbookFailure failureOf(const QSqlError &error) const = 0;
+
+protected:
+    // The first column of sql's rows, for the engines' own catalogues;
+    // false with the error.
+    static bool firstColumn(const QSqlDatabase &db, const QString &sql, QStringList &values, QSqlError &error)
+    {
+        QSqlQuery query(db);
+        if (!query.exec(sql)) {
+            error = query.lastError();
+            return false;
+        }
+        values.clear();
+        while (query.next())
+            values << query.value(0).toString();
+        return true;
+    }
 };
 
 #endif

@@ -30,20 +30,6 @@ bool exec(const QSqlDatabase &db, const QString &sql, QSqlError &error)
     return false;
 }
 
-// The first column of sql's rows; false with the error.
-bool column(const QSqlDatabase &db, const QString &sql, QStringList &values, QSqlError &error)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql)) {
-        error = query.lastError();
-        return false;
-    }
-    values.clear();
-    while (query.next())
-        values << query.value(0).toString();
-    return true;
-}
-
 } // namespace
 
 PostgresEngine::PostgresEngine(LogbookLocation location)
@@ -123,7 +109,7 @@ QString PostgresEngine::versionStatement(int version) const
 
 bool PostgresEngine::tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const
 {
-    if (!column(
+    if (!firstColumn(
             db, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = '%1'").arg(schema()), names, error))
         return false;
     // The version's table alone is a logbook that was never finished.
@@ -215,7 +201,7 @@ QString PostgresEngine::keyFollows(const QString &table) const
 
 bool PostgresEngine::indexes(const QSqlDatabase &db, QStringList &names, QSqlError &error) const
 {
-    return column(
+    return firstColumn(
         db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = '%1'").arg(schema()), names, error);
 }
 

@@ -136,15 +136,7 @@ QString SqliteEngine::keyFollows(const QString & /*table*/) const
 
 bool SqliteEngine::indexes(const QSqlDatabase &db, QStringList &names, QSqlError &error) const
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))) {
-        error = query.lastError();
-        return false;
-    }
-    names.clear();
-    while (query.next())
-        names << query.value(0).toString();
-    return true;
+    return firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), names, error);
 }
 
 void SqliteEngine::waitFor(const QSqlDatabase &db, int milliseconds) const
