@@ -7,8 +7,14 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QtEndian>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
+#include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -16,12 +22,41 @@ namespace {
 // calls, small enough to stay out of the way.
 constexpr int bufferBytes = 1 << 20;
 
+// The binary form's header: its signature, no flags, no extension; and the
+// count of fields that ends it.
+const char binaryHeader[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
+constexpr int binaryHeaderBytes = 19;
+
+template <typename T>
+void appendBig(QByteArray &to, T value)
+{
+    const T big = qToBigEndian(value);
+    to.append(reinterpret_cast<const char *>(&big), int(sizeof big));
+}
+
+template <typename T>
+void setBig(QByteArray &to, T value)
+{
+    const T big = qToBigEndian(value);
+    to.resize(int(sizeof big));
+    std::memcpy(to.data(), &big, sizeof big);
+}
+
+// The server's words for a number without digits, and for one with.
+QByteArray numberText(double value)
+{
+    return std::isnan(value) ? QByteArrayLiteral("NaN")
+        : std::isinf(value)  ? (value > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity"))
+                             : QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 } // namespace
 
 LogbookInsert::LogbookInsert(const QSqlDatabase &db, const QString &table, const QStringList &columns)
     : m_table(table)
     , m_columns(columns)
     , m_row(std::size_t(columns.size()))
+    , m_null(std::size_t(columns.size()), false)
     , m_default(std::size_t(columns.size()), false)
 {
     if (SqliteStatement::handleOf(db)) {
@@ -36,6 +71,8 @@ LogbookInsert::LogbookInsert(const QSqlDatabase &db, const QString &table, const
     if (!m_server)
         m_error
             = QCoreApplication::translate("LogbookInsert", "the database driver is neither SQLite's nor PostgreSQL's");
+    else
+        m_binary = readTypes(table);
 }
 
 LogbookInsert::~LogbookInsert()
@@ -44,6 +81,42 @@ LogbookInsert::~LogbookInsert()
     // can roll the transaction back.
     if (m_streaming)
         endCopy("abandoned");
+}
+
+bool LogbookInsert::readTypes(const QString &table)
+{
+    const QByteArray name = table.toUtf8();
+    const char *values[] = {name.constData()};
+    PGresult *result = PQexecParams(m_server,
+        "SELECT attname, atttypid FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0 "
+        "AND NOT attisdropped",
+        1, nullptr, values, nullptr, nullptr, 0);
+    std::unordered_map<QString, Column> types;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK)
+        for (int r = 0; r < PQntuples(result); ++r) {
+            // The type's oid, fixed in the server's catalogue.
+            const int oid = std::atoi(PQgetvalue(result, r, 1));
+            const QString column = QString::fromUtf8(PQgetvalue(result, r, 0));
+            if (oid == 20)
+                types.emplace(column, Column::Int8);
+            else if (oid == 23)
+                types.emplace(column, Column::Int4);
+            else if (oid == 701)
+                types.emplace(column, Column::Float8);
+            else if (oid == 25 || oid == 1043)
+                types.emplace(column, Column::Text);
+        }
+    PQclear(result);
+    m_types.clear();
+    for (QString column : std::as_const(m_columns)) {
+        if (column.startsWith(QLatin1Char('"')) && column.endsWith(QLatin1Char('"')))
+            column = column.mid(1, column.size() - 2);
+        const auto found = types.find(column);
+        if (found == types.end())
+            return false;
+        m_types.push_back(found->second);
+    }
+    return true;
 }
 
 bool LogbookInsert::ok() const
@@ -64,7 +137,7 @@ bool LogbookInsert::bindNull(int column)
     if (m_sqlite) {
         return m_sqlite->bindNull(column) || sqliteFailed();
     }
-    m_row[std::size_t(column - 1)] = QByteArrayLiteral("\\N");
+    m_null[std::size_t(column - 1)] = true;
     return true;
 }
 
@@ -73,7 +146,11 @@ bool LogbookInsert::bindInteger(int column, qint64 value)
     if (m_sqlite) {
         return m_sqlite->bindInteger(column, value) || sqliteFailed();
     }
-    m_row[std::size_t(column - 1)].setNum(value);
+    const auto c = std::size_t(column - 1);
+    m_null[c] = false;
+    if (m_binary)
+        return setInteger(c, value);
+    m_row[c].setNum(value);
     return true;
 }
 
@@ -82,10 +159,11 @@ bool LogbookInsert::bindNumber(int column, double value)
     if (m_sqlite) {
         return m_sqlite->bindNumber(column, value) || sqliteFailed();
     }
-    // The server's own words for a number without digits.
-    m_row[std::size_t(column - 1)] = std::isnan(value) ? QByteArrayLiteral("NaN")
-        : std::isinf(value) ? (value > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity"))
-                            : QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    const auto c = std::size_t(column - 1);
+    m_null[c] = false;
+    if (m_binary)
+        return setNumber(c, value);
+    m_row[c] = numberText(value);
     return true;
 }
 
@@ -94,12 +172,39 @@ bool LogbookInsert::bindText(int column, const QByteArray &utf8)
     if (m_sqlite) {
         return m_sqlite->bindText(column, utf8) || sqliteFailed();
     }
+    const auto c = std::size_t(column - 1);
+    m_null[c] = false;
+    if (m_binary) {
+        // A number's column takes a number's text, as the server would
+        // read it; anything else is refused in its words.
+        bool read = false;
+        switch (m_types[c]) {
+        case Column::Text:
+            m_row[c] = utf8;
+            return true;
+        case Column::Int8:
+        case Column::Int4: {
+            const qint64 value = utf8.trimmed().toLongLong(&read);
+            return read ? setInteger(c, value) : refused(c, utf8);
+        }
+        case Column::Float8: {
+            const QByteArray text = utf8.trimmed().toLower();
+            if (text == "nan" || text == "infinity" || text == "-infinity" || text == "+infinity")
+                return setNumber(c,
+                    text == "nan"        ? std::numeric_limits<double>::quiet_NaN()
+                        : text[0] == '-' ? -std::numeric_limits<double>::infinity()
+                                         : std::numeric_limits<double>::infinity());
+            const double value = text.toDouble(&read);
+            return read ? setNumber(c, value) : refused(c, utf8);
+        }
+        }
+    }
     // COPY's text: a backslash, a tab or a line's end would be its own.
-    QByteArray &text = m_row[std::size_t(column - 1)];
+    QByteArray &text = m_row[c];
     text.clear();
     text.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
+    for (const char ch : utf8) {
+        switch (ch) {
         case '\\':
             text += "\\\\";
             break;
@@ -113,10 +218,65 @@ bool LogbookInsert::bindText(int column, const QByteArray &utf8)
             text += "\\r";
             break;
         default:
-            text += c;
+            text += ch;
         }
     }
     return true;
+}
+
+bool LogbookInsert::setInteger(std::size_t column, qint64 value)
+{
+    switch (m_types[column]) {
+    case Column::Int8:
+        setBig(m_row[column], value);
+        return true;
+    case Column::Int4:
+        if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max()) {
+            m_error = QCoreApplication::translate("LogbookInsert", "value \"%1\" is out of range for type integer")
+                          .arg(value);
+            return false;
+        }
+        setBig(m_row[column], qint32(value));
+        return true;
+    case Column::Float8:
+        return setNumber(column, double(value));
+    case Column::Text:
+        m_row[column].setNum(value);
+        return true;
+    }
+    return false;
+}
+
+bool LogbookInsert::setNumber(std::size_t column, double value)
+{
+    switch (m_types[column]) {
+    case Column::Float8: {
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        setBig(m_row[column], bits);
+        return true;
+    }
+    case Column::Int8:
+    case Column::Int4:
+        // A whole number is an integer's; 2^63 is past a bigint.
+        if (std::trunc(value) != value || std::abs(value) >= 9223372036854775808.0)
+            return refused(column, numberText(value));
+        return setInteger(column, qint64(value));
+    case Column::Text:
+        m_row[column] = numberText(value);
+        return true;
+    }
+    return false;
+}
+
+bool LogbookInsert::refused(std::size_t column, const QByteArray &value)
+{
+    m_error = QCoreApplication::translate("LogbookInsert", "invalid input syntax for type %1: \"%2\"")
+                  .arg(m_types[column] == Column::Float8    ? QStringLiteral("double precision")
+                          : m_types[column] == Column::Int4 ? QStringLiteral("integer")
+                                                            : QStringLiteral("bigint"),
+                      QString::fromUtf8(value));
+    return false;
 }
 
 bool LogbookInsert::run()
@@ -128,16 +288,30 @@ bool LogbookInsert::run()
     // given, a new one's left to the server) needs a stream of its own.
     if ((!m_streaming || m_copying != m_default) && (!endCopy() || !beginCopy()))
         return false;
-    bool first = true;
-    for (std::size_t c = 0; c < m_row.size(); ++c) {
-        if (m_default[c])
-            continue;
-        if (!first)
-            m_buffer += '\t';
-        m_buffer += m_row[c];
-        first = false;
+    if (m_binary) {
+        appendBig(m_buffer, qint16(std::count(m_default.begin(), m_default.end(), false)));
+        for (std::size_t c = 0; c < m_row.size(); ++c) {
+            if (m_default[c])
+                continue;
+            if (m_null[c]) {
+                appendBig(m_buffer, qint32(-1));
+                continue;
+            }
+            appendBig(m_buffer, qint32(m_row[c].size()));
+            m_buffer += m_row[c];
+        }
+    } else {
+        bool first = true;
+        for (std::size_t c = 0; c < m_row.size(); ++c) {
+            if (m_default[c])
+                continue;
+            if (!first)
+                m_buffer += '\t';
+            m_buffer += m_null[c] ? QByteArrayLiteral("\\N") : m_row[c];
+            first = false;
+        }
+        m_buffer += '\n';
     }
-    m_buffer += '\n';
     m_default.assign(m_default.size(), false);
     return m_buffer.size() < bufferBytes || sendBuffer();
 }
@@ -153,8 +327,10 @@ bool LogbookInsert::beginCopy()
     for (std::size_t c = 0; c < m_default.size(); ++c)
         if (!m_default[c])
             carried << m_columns[int(c)];
-    const QByteArray sql
-        = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(m_table, carried.join(QStringLiteral(", "))).toUtf8();
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN%3")
+                               .arg(m_table, carried.join(QStringLiteral(", ")),
+                                   m_binary ? QStringLiteral(" (FORMAT binary)") : QString())
+                               .toUtf8();
     PGresult *result = PQexec(m_server, sql.constData());
     const bool begun = PQresultStatus(result) == PGRES_COPY_IN;
     PQclear(result);
@@ -162,6 +338,8 @@ bool LogbookInsert::beginCopy()
         return failed();
     m_streaming = true;
     m_copying = m_default;
+    if (m_binary)
+        m_buffer.append(binaryHeader, binaryHeaderBytes);
     return true;
 }
 
@@ -176,6 +354,8 @@ bool LogbookInsert::endCopy(const char *failure)
 {
     if (!m_streaming)
         return true;
+    if (m_binary && !failure)
+        appendBig(m_buffer, qint16(-1));
     const bool sent = failure || sendBuffer();
     m_streaming = false;
     if (PQputCopyEnd(m_server, sent ? failure : "not sent") != 1)

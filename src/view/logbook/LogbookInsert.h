@@ -18,7 +18,10 @@ struct pg_conn;
 // once and bound through SQLite itself; on a PostgreSQL server, the rows
 // streamed through libpq's COPY on the connection of Qt's driver, where a
 // statement a row, or a thousand rows a statement, costs the server ten
-// times its own work in parsing. Each row's values are bound, then run();
+// times its own work in parsing. The stream is COPY's binary form where
+// every column is of a type written here (integers, doubles, text), as
+// the server keeps them, so that neither side prints or parses a number;
+// its text form otherwise. Each row's values are bound, then run();
 // finish() ends the stream.
 class LogbookInsert
 {
@@ -57,10 +60,24 @@ private:
     QStringList m_columns;
     std::unique_ptr<SqliteStatement> m_sqlite;
     pg_conn *m_server = nullptr;
-    // The row being bound, each value as COPY's text reads it, and which
-    // columns take their default.
+    // The server's type of a column, where the binary form can carry it.
+    enum class Column { Int8, Int4, Float8, Text };
+    // The columns' types read from the server; false where one is of
+    // another type, whose values go as text.
+    bool readTypes(const QString &table);
+    // A value of the column's type in the binary form: its bytes.
+    bool setInteger(std::size_t column, qint64 value);
+    bool setNumber(std::size_t column, double value);
+    // A value the column's type cannot hold, in the server's words.
+    bool refused(std::size_t column, const QByteArray &value);
+
+    // The row being bound, each value as the stream carries it (NULL as
+    // an absent value), and which columns take their default.
     std::vector<QByteArray> m_row;
+    std::vector<bool> m_null;
     std::vector<bool> m_default;
+    std::vector<Column> m_types;
+    bool m_binary = false;
     // The columns the running COPY carries; empty while none runs.
     std::vector<bool> m_copying;
     bool m_streaming = false;
