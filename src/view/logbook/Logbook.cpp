@@ -206,14 +206,20 @@ bool conclude(
 // The indexes beyond the schema's first: a log's flights in the order they
 // flew (by their records: a clock that restarts repeats its start
 // seconds), for the tab's default order, a flier's edit and entering a log
-// anew; and the
-// number a free-flight season is scored by, its flights' durations. Each
-// index makes entering a log about a third slower, so that the other
-// columns sort without one, by SQLite's sorter.
-std::vector<std::pair<QString, QString>> indexesWanted()
+// anew; and, where the engine sorts by walking an index, the number a
+// free-flight season is scored by, its flights' durations. Each index
+// makes entering a log about a third slower, so that the other columns
+// sort without one, by the engine's sorter.
+struct WantedIndex
 {
-    return {{QStringLiteral("flights_log_first"), QStringLiteral("flights (log_id, first_record)")},
-        {QStringLiteral("flights_by_duration"), QStringLiteral("flights (duration)")}};
+    QString name, columns;
+    bool sortOnly = false;
+};
+
+std::vector<WantedIndex> indexesWanted()
+{
+    return {{QStringLiteral("flights_log_first"), QStringLiteral("flights (log_id, first_record)"), false},
+        {QStringLiteral("flights_by_duration"), QStringLiteral("flights (duration)"), true}};
 }
 
 // A flight as the logbook held it before the log was entered anew.
@@ -520,9 +526,13 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
     for (const char *index : {"flights_log", "flights_log_start"})
         if (indexes.contains(QLatin1String(index)))
             missing << QStringLiteral("DROP INDEX %1").arg(QLatin1String(index));
-    for (const auto &[name, columnsOf] : indexesWanted())
-        if (!indexes.contains(name))
-            missing << QStringLiteral("CREATE INDEX %1 ON %2").arg(name, columnsOf);
+    for (const WantedIndex &index : indexesWanted()) {
+        const bool wanted = !index.sortOnly || m_engine->sortIndexes();
+        if (wanted && !indexes.contains(index.name))
+            missing << QStringLiteral("CREATE INDEX %1 ON %2").arg(index.name, index.columns);
+        else if (!wanted && indexes.contains(index.name))
+            missing << QStringLiteral("DROP INDEX %1").arg(index.name);
+    }
     return true;
 }
 

@@ -69,6 +69,10 @@ public:
     [[nodiscard]] virtual QString keyFollows(const QString &table) const = 0;
     // The indexes the logbook's tables hold, by name.
     virtual bool indexes(const QSqlDatabase &db, QStringList &names, QSqlError &error) const = 0;
+    // Whether an index that serves only a sort is worth its cost to every
+    // log entered: where the engine sorts a season in memory faster than
+    // it walks such an index, it is not made, and dropped where it was.
+    [[nodiscard]] virtual bool sortIndexes() const = 0;
     // How long the next statements wait for another's lock, -1 for the
     // connection's own.
     virtual void waitFor(const QSqlDatabase &db, int milliseconds) const = 0;

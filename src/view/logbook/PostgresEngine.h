@@ -37,6 +37,7 @@ public:
     [[nodiscard]] QString announceWrite() const override;
     [[nodiscard]] QString keyFollows(const QString &table) const override;
     bool indexes(const QSqlDatabase &db, QStringList &names, QSqlError &error) const override;
+    [[nodiscard]] bool sortIndexes() const override;
     void waitFor(const QSqlDatabase &db, int milliseconds) const override;
     [[nodiscard]] bool alive(const QSqlDatabase &db) const override;
     [[nodiscard]] qint64 dataVersion(const QSqlDatabase &db) const override;

@@ -139,6 +139,12 @@ bool SqliteEngine::indexes(const QSqlDatabase &db, QStringList &names, QSqlError
     return firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), names, error);
 }
 
+bool SqliteEngine::sortIndexes() const
+{
+    // SQLite's sorter is slower than walking the index in order.
+    return true;
+}
+
 void SqliteEngine::waitFor(const QSqlDatabase &db, int milliseconds) const
 {
     // SQLite's own call: it cannot fail on an open connection.
