@@ -52,12 +52,20 @@ void LogbookTableModel::refresh()
     m_pages.clear();
     if (m_logbook && m_logbook->isOpen()) {
         // A season's ids through SQLite itself on SQLite: Qt's QVariant a value
-        // costs more than the query.
+        // costs more than the query. Read going up and turned round for an
+        // order coming down, which is the same order backwards to the last
+        // tie: logs are entered about in the order they are flown, which a
+        // server's sort finds in place going up, and sorts anew coming down
+        // (67 against 125 ms for a season of 200,000 flights).
+        LogbookQuery up = m_query;
+        up.order = Qt::AscendingOrder;
         QVariantList values;
-        LogbookRows ids(m_logbook->database(), m_query.select(QStringLiteral("f.id"), values));
+        LogbookRows ids(m_logbook->database(), up.select(QStringLiteral("f.id"), values));
         if (ids.ok() && ids.bind(values))
             while (ids.next())
                 m_flights.push_back(ids.integer(0));
+        if (m_query.order == Qt::DescendingOrder)
+            std::reverse(m_flights.begin(), m_flights.end());
         // A server out of reach is said on the tab's counts' line, and the
         // rows read again once it is back.
         if (!ids.error().isEmpty() && !m_logbook->serverLost())
