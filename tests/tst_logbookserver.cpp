@@ -460,6 +460,10 @@ void TestLogbookServer::valuesWrittenAsBound_data()
     QTest::newRow("empty text is no NULL") << "t" << int(Text) << QVariant(QString()) << "";
     QTest::newRow("a number's text into a bigint") << "i" << int(Text) << QVariant(QStringLiteral("42")) << "42";
     QTest::newRow("a number's text into a double") << "d" << int(Text) << QVariant(QStringLiteral("-0.25")) << "-0.25";
+    QTest::newRow("infinity's text into a double")
+        << "d" << int(Text) << QVariant(QStringLiteral("Infinity")) << "Infinity";
+    QTest::newRow("minus infinity's text into a double")
+        << "d" << int(Text) << QVariant(QStringLiteral("-infinity")) << "-Infinity";
     QTest::newRow("text that is no number, into a double, is refused")
         << "d" << int(Text) << QVariant(QStringLiteral("ten")) << "refused";
     QTest::newRow("NULL into an integer's column") << "i" << int(Null) << QVariant() << "NULL";
@@ -494,6 +498,7 @@ void TestLogbookServer::valuesWrittenAsBound()
                 columns << QStringLiteral("x");
             LogbookInsert insert(db, table, columns);
             QVERIFY2(insert.ok(), qPrintable(insert.error()));
+            QCOMPARE(insert.binary(), !decimal);
             // A row of the key's default first, so that the stream's
             // columns change on the next: each part of its own.
             const bool bound = insert.bindDefault(1) && (!decimal || insert.bindNull(3))

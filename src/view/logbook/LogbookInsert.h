@@ -33,6 +33,9 @@ public:
 
     [[nodiscard]] bool ok() const;
     [[nodiscard]] const QString &error() const { return m_error; }
+    // Whether a server's rows go in COPY's binary form, whose speed is
+    // its reason.
+    [[nodiscard]] bool binary() const { return m_binary; }
 
     // A value for column (from 1); false, with error() set, if it cannot
     // be bound. The key's default numbers a row itself.
