@@ -219,6 +219,10 @@ int build(const QString &path, const QString &file)
             "UPDATE flights SET model = CASE id % 5 WHEN 0 THEN 'Ahi' WHEN 1 THEN 'Blue Dart' WHEN 2 THEN 'F1A-7' "
             "WHEN 3 THEN 'Lisa' ELSE '' END, \"trim\" = CASE WHEN id % 3 = 0 THEN 'dt 3 min, wing +1' ELSE '' END, "
             "notes = CASE WHEN id % 11 = 0 THEN 'good air after the rain' ELSE '' END"))
+        // Folded as the viewer stores a flier's text, so that Find finds
+        // them: these words are ASCII, which lower() folds.
+        || !query.exec(QStringLiteral("UPDATE flights SET model_folded = lower(model), trim_folded = lower(\"trim\"), "
+                                      "notes_folded = lower(notes)"))
         || !query.exec(QStringLiteral("SELECT COUNT(*) FROM flights")) || !query.next()) {
         std::fprintf(stderr, "altlog-logbook-bench: the flier's columns: failed\n");
         return 1;
