@@ -53,10 +53,10 @@ void LogbookTableModel::refresh()
     if (m_logbook && m_logbook->isOpen()) {
         // A season's ids through SQLite itself on SQLite: Qt's QVariant a value
         // costs more than the query. Read going up and turned round for an
-        // order coming down, which is the same order backwards to the last
-        // tie: logs are entered about in the order they are flown, which a
-        // server's sort finds in place going up, and sorts anew coming down
-        // (67 against 125 ms for a season of 200,000 flights).
+        // order coming down, which is the same order backwards, ties
+        // aside: logs are entered about in the order they are flown, which
+        // a server's sort finds in place going up, and sorts anew coming
+        // down (67 against 125 ms for a season of 200,000 flights).
         LogbookQuery up = m_query;
         up.order = Qt::AscendingOrder;
         QVariantList values;
