@@ -10,7 +10,6 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
 #include <limits>
@@ -95,7 +94,7 @@ bool LogbookInsert::readTypes(const QString &table)
     if (PQresultStatus(result) == PGRES_TUPLES_OK)
         for (int r = 0; r < PQntuples(result); ++r) {
             // The type's oid, fixed in the server's catalogue.
-            const int oid = std::atoi(PQgetvalue(result, r, 1));
+            const uint oid = QByteArray(PQgetvalue(result, r, 1)).toUInt();
             const QString column = QString::fromUtf8(PQgetvalue(result, r, 0));
             if (oid == 20)
                 types.emplace(column, Column::Int8);
