@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QtEndian>
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <libpq-fe.h>
@@ -21,8 +20,8 @@ namespace {
 // calls, small enough to stay out of the way.
 constexpr int bufferBytes = 1 << 20;
 
-// The binary form's header: its signature, no flags, no extension; and the
-// count of fields that ends it.
+// The binary form's header: its signature, no flags, no extension. A count
+// of fields of -1 ends the stream.
 const char binaryHeader[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
 constexpr int binaryHeaderBytes = 19;
 
@@ -288,7 +287,7 @@ bool LogbookInsert::run()
     if ((!m_streaming || m_copying != m_default) && (!endCopy() || !beginCopy()))
         return false;
     if (m_binary) {
-        appendBig(m_buffer, qint16(std::count(m_default.begin(), m_default.end(), false)));
+        appendBig(m_buffer, m_carried);
         for (std::size_t c = 0; c < m_row.size(); ++c) {
             if (m_default[c])
                 continue;
@@ -337,6 +336,7 @@ bool LogbookInsert::beginCopy()
         return failed();
     m_streaming = true;
     m_copying = m_default;
+    m_carried = qint16(carried.size());
     if (m_binary)
         m_buffer.append(binaryHeader, binaryHeaderBytes);
     return true;

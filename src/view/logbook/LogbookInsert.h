@@ -50,6 +50,17 @@ public:
     bool finish();
 
 private:
+    // The server's type of a column, where the binary form can carry it.
+    enum class Column { Int8, Int4, Float8, Text };
+    // The columns' types read from the server; false where one is of
+    // another type, whose values go as text.
+    bool readTypes(const QString &table);
+    // A value of the column's type in the binary form: its bytes.
+    bool setInteger(std::size_t column, qint64 value);
+    bool setNumber(std::size_t column, double value);
+    // A value the column's type cannot hold, in the server's words.
+    bool refused(std::size_t column, const QByteArray &value);
+
     // A COPY begun for the columns without a default in the row bound.
     bool beginCopy();
     bool sendBuffer();
@@ -63,17 +74,6 @@ private:
     QStringList m_columns;
     std::unique_ptr<SqliteStatement> m_sqlite;
     pg_conn *m_server = nullptr;
-    // The server's type of a column, where the binary form can carry it.
-    enum class Column { Int8, Int4, Float8, Text };
-    // The columns' types read from the server; false where one is of
-    // another type, whose values go as text.
-    bool readTypes(const QString &table);
-    // A value of the column's type in the binary form: its bytes.
-    bool setInteger(std::size_t column, qint64 value);
-    bool setNumber(std::size_t column, double value);
-    // A value the column's type cannot hold, in the server's words.
-    bool refused(std::size_t column, const QByteArray &value);
-
     // The row being bound, each value as the stream carries it (NULL as
     // an absent value), and which columns take their default.
     std::vector<QByteArray> m_row;
@@ -81,8 +81,10 @@ private:
     std::vector<bool> m_default;
     std::vector<Column> m_types;
     bool m_binary = false;
-    // The columns the running COPY carries; empty while none runs.
+    // The columns the running COPY carries, and how many; empty while none
+    // runs.
     std::vector<bool> m_copying;
+    qint16 m_carried = 0;
     bool m_streaming = false;
     QByteArray m_buffer;
     QString m_error;
