@@ -107,6 +107,8 @@ private slots:
     void bytesOnlyInMemoryAreOffered();
     void liveChoosingAFlightStopsFollowing();
     void liveQuietLineShowsTheHeldRecord();
+    void liveQuietLineReading_data();
+    void liveQuietLineReading();
     void captureNames_data();
     void captureNames();
 };
@@ -490,6 +492,8 @@ void TestLivelink::signalLeavesTheLineAsFound_data()
     QTest::newRow("SIGTERM, as a session's end or kill sends") << int(SIGTERM);
     QTest::newRow("SIGHUP, as a closed terminal sends") << int(SIGHUP);
     QTest::newRow("SIGINT, as Ctrl-C in its terminal sends") << int(SIGINT);
+    QTest::newRow("SIGQUIT, as Ctrl-\\ in its terminal sends") << int(SIGQUIT);
+    QTest::newRow("SIGUSR1, which ends a process too") << int(SIGUSR1);
 }
 
 // The viewer ended by a signal while it reads a port ends as Quit ends it:
@@ -988,6 +992,88 @@ void TestLivelink::liveQuietLineShowsTheHeldRecord()
     QTRY_COMPARE_WITH_TIMEOUT(tab.model().flights().size(), std::size_t(1), 5000);
     QCOMPARE(tab.model().provisional(), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(rows->index(0, landed).data().toString(), QStringLiteral("yes"), 5000);
+}
+
+void TestLivelink::liveQuietLineReading_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QStringList>("landed");
+    // An hour into the day: room for the clock to step back half an hour.
+    Points ground;
+    for (long t = 3600; t < 3610; ++t)
+        ground.push_back({t, 100});
+    Points air = ground;
+    for (long t = 3610; t < 3640; ++t)
+        air.push_back({t, 400});
+    Points landing = air;
+    landing.push_back({3640, 100});
+    QTest::newRow("a landing held: one landed, never '1 more'")
+        << QByteArray::fromStdString(logOf(landing))
+        << QStringLiteral("0 flights and one landed, provisionally, 0 spikes")
+        << QStringList {QStringLiteral("yes, provisional")};
+    Points aloft = air;
+    aloft.push_back({3640, 400});
+    QTest::newRow("a record in the air held: one in the air")
+        << QByteArray::fromStdString(logOf(aloft))
+        << QStringLiteral("0 flights and one in the air, provisionally, 0 spikes")
+        << QStringList {QStringLiteral("in the air, provisional")};
+    Points back = air;
+    back.push_back({3640 - 1800, 400});
+    QTest::newRow("a step back in the air held: the flight it ends is over for good, not provisional")
+        << QByteArray::fromStdString(logOf(back)) << QStringLiteral("0 flights and 2 more, provisionally, 0 spikes")
+        << QStringList {QStringLiteral("no"), QStringLiteral("in the air, provisional")};
+}
+
+// What a quiet line's held record would make of the log is read and drawn
+// at once: the counts, each flight's landed column, and the chart framing
+// the held record and the flights it makes, wherever the clock put them.
+void TestLivelink::liveQuietLineReading()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, counts);
+    QFETCH(QStringList, landed);
+    Pty pty;
+    QVERIFY(pty.open());
+    LogTab tab(pty.path(), std::make_unique<LogModel>());
+    tab.resize(900, 600);
+    LinkRefusal refusal;
+    QVERIFY2(tab.connectLink({pty.path(), 9600, m_dir.filePath(QStringLiteral("reading"))}, refusal),
+        qPrintable(refusal.reason));
+    QVERIFY(sendAll(pty, *tab.link(), log.toStdString()));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.model().provisional() != nullptr, 2 * LogTab::quietMilliseconds + 2000);
+    QCOMPARE(tab.countsText(), counts);
+    const QAbstractItemModel *rows = tab.flightsTable()->model();
+    int column = -1;
+    for (int c = 0; c < rows->columnCount(); ++c)
+        if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("landed"))
+            column = c;
+    QVERIFY(column >= 0);
+    QStringList shown;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        shown << rows->index(row, column).data().toString();
+    QCOMPARE(shown, landed);
+    // Drawn while the line is quiet, not only once it is closed: the held
+    // record and every flight it makes lie inside the chart's range.
+    const LogModel::Provisional &held = *tab.model().provisional();
+    const QRectF range = tab.chart()->range();
+    const QPointF point(held.record.seconds, held.record.tenths / 10.0);
+    QVERIFY2(range.contains(point),
+        qPrintable(QStringLiteral("held record at %1 s, %2 m outside %3 to %4 s, %5 to %6 m")
+                       .arg(point.x())
+                       .arg(point.y())
+                       .arg(range.left())
+                       .arg(range.right())
+                       .arg(range.top())
+                       .arg(range.bottom())));
+    for (const Flight &flight : held.flights)
+        QVERIFY2(range.left() <= double(flight.startClock()) && double(flight.endClock()) <= range.right(),
+            qPrintable(QStringLiteral("flight %1 to %2 s outside %3 to %4 s")
+                           .arg(flight.startClock())
+                           .arg(flight.endClock())
+                           .arg(range.left())
+                           .arg(range.right())));
+    tab.disconnectLink();
 }
 
 void TestLivelink::captureNames_data()
