@@ -50,6 +50,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtCharts/QChart>
 #include <QtSerialPort/QSerialPort>
 #include <QtTest>
@@ -94,6 +95,8 @@ private slots:
     void signalLeavesTheLineAsFound_data();
     void signalLeavesTheLineAsFound();
     void signalRescuesBytesOnlyInMemory();
+    void signalAnswersAnOpenQuestion();
+    void signalsAreCaughtUnlessIgnored();
     void staleLockFileIsTakenOver();
     void portNames_data();
     void portNames();
@@ -548,6 +551,81 @@ void TestLivelink::signalRescuesBytesOnlyInMemory()
     const QString path = QDir(data).filePath(rescued.first());
     const auto remove = qScopeGuard([&path] { QFile::remove(path); });
     QCOMPARE(fileBytes(path), QByteArray::fromStdString(sent));
+}
+
+// Told to end while Quit's question is open, the viewer does not wait for
+// an answer no one may give: the question goes, the lines are restored and
+// the window closes, as Quit would without asking.
+void TestLivelink::signalAnswersAnOpenQuestion()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    window.show();
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    LiveLink *link = window.currentTab()->link();
+    QVERIFY(sendAll(pty, *link, loggen::entry(12, 30, 15, 129, 10)));
+    bool asked = false, stuck = false;
+    // Inside the question's own loop, once it shows: the signal comes.
+    QTimer::singleShot(0, &window, [&window, &asked] {
+        asked = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+        window.endBySignal();
+    });
+    // Should the question outlive the signal, the test must not hang on it.
+    QTimer::singleShot(20000, &window, [&stuck] {
+        if (QWidget *left = QApplication::activeModalWidget()) {
+            stuck = true;
+            left->close();
+        }
+    });
+    window.close();
+    QVERIFY2(asked, "Quit asked nothing with a port open");
+    QVERIFY(!stuck);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(!window.isVisible());
+    QVERIFY(!link->isOpen());
+    int exclusive = 1;
+    QVERIFY(::ioctl(pty.slave, TIOCGEXCL, &exclusive) == 0);
+    QCOMPARE(exclusive, 0);
+}
+
+// The viewer catches every signal that would end it with a line left raw,
+// as altlog does, but for one its parent ignored (nohup), which stays
+// ignored: the dispositions as the system reports them.
+void TestLivelink::signalsAreCaughtUnlessIgnored()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("caught-config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("caught-data")));
+    viewer.setProcessEnvironment(env);
+    // As nohup starts it, with USR1 ignored too.
+    viewer.start(QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("trap '' HUP USR1; exec \"$0\" \"$@\""),
+            QStringLiteral(ALTLOG_VIEW_BINARY), QStringLiteral("--no-logbook"), pty.path()});
+    const auto end = qScopeGuard([&viewer] {
+        viewer.kill();
+        viewer.waitForFinished(10000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master), 20000);
+    const auto mask = [&viewer](const char *name) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(viewer.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return quint64(0);
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(name))
+                return line.mid(int(std::strlen(name))).trimmed().toULongLong(nullptr, 16);
+        return quint64(0);
+    };
+    const quint64 caught = mask("SigCgt:"), ignored = mask("SigIgn:");
+    const auto bit = [](int signal) { return quint64(1) << (signal - 1); };
+    for (const int signal : {SIGHUP, SIGUSR1})
+        QVERIFY2((ignored & bit(signal)) && !(caught & bit(signal)), strsignal(signal));
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
+        QVERIFY2(caught & bit(signal), strsignal(signal));
 }
 
 // A lock file whose process has ended holds no port: the viewer takes the

@@ -228,6 +228,8 @@ int main(int argc, char *argv[])
         QObject::connect(&quit, &QuitSignals::received, &window, [&window, &endedBy](int signal) {
             endedBy = signal;
             window.endBySignal();
+            // Every loop ends, a dialog's too, whatever was open.
+            QCoreApplication::exit(0);
         });
         if (baud != 0)
             window.ports()->setBaud(baud);
