@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
@@ -60,6 +61,8 @@ private slots:
     void refusedPortNamesItsGroup();
     void liveLockFileRefusesThePort();
     void adviceIsForDevicesOnly();
+    void adviceAfterJoiningTheGroup();
+    void zombieLockHolderHoldsNothing();
     void portAdvice_data();
     void portAdvice();
 };
@@ -641,6 +644,78 @@ void TestTerminal::adviceIsForDevicesOnly()
     QVERIFY(writeFile(plain, loggen::trims()));
     QVERIFY(::chmod(plain.constData(), 0600) == 0);
     QCOMPARE(refusedPortAdvice(plain.toStdString(), EACCES), std::string());
+}
+
+// The advice read from the system's own records, for a user who is not the
+// device's owner and whom the group lists though this session is not in it:
+// the user's name must not be overwritten by the owner's on the way.
+void TestTerminal::adviceAfterJoiningTheGroup()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    std::vector<gid_t> mine(std::size_t(std::max(0, ::getgroups(0, nullptr))));
+    mine.resize(std::size_t(std::max(0, ::getgroups(int(mine.size()), mine.data()))));
+    // A group that lists some user other than this one, which this process
+    // is not in (ssl-cert lists postgres where PostgreSQL is installed).
+    gid_t joined = 0;
+    uid_t member = 0;
+    QByteArray groupName;
+    ::setgrent();
+    while (const group *g = ::getgrent()) {
+        if (g->gr_gid == ::getegid() || std::find(mine.begin(), mine.end(), g->gr_gid) != mine.end())
+            continue;
+        for (char *const *name = g->gr_mem; name && *name && groupName.isEmpty(); ++name)
+            if (const passwd *user = ::getpwnam(*name); user && user->pw_uid != ::geteuid()) {
+                joined = g->gr_gid;
+                member = user->pw_uid;
+                groupName = g->gr_name;
+            }
+        if (!groupName.isEmpty())
+            break;
+    }
+    ::endgrent();
+    if (groupName.isEmpty())
+        QSKIP("no group here lists a user other than this one");
+    if (::chown(pty.name.constData(), ::geteuid(), joined) != 0 || ::chmod(pty.name.constData(), 0660) != 0)
+        QSKIP("the pseudo-terminal cannot be given to another group here");
+    QCOMPARE(QByteArray::fromStdString(refusedPortAdvice(pty.name.toStdString(), EACCES, member)),
+        "you were added to the group " + groupName + " that may use " + pty.name
+            + " after this session began: log out and in again");
+}
+
+// A lock file naming a process that has ended but is not yet reaped (a
+// zombie, which kill() still finds) holds no port.
+void TestTerminal::zombieLockHolderHoldsNothing()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    QVERIFY(child > 0);
+    const auto reap = qScopeGuard([child] { ::waitpid(child, nullptr, 0); });
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(child);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&stat] {
+            QFile file(stat);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(") Z ");
+        }(),
+        10000);
+    QCOMPARE(::kill(child, 0), 0);
+    const QByteArray lock = "/run/lock/LCK.." + pty.name.mid(5).replace('/', '_');
+    QFile file(QString::fromLocal8Bit(lock));
+    if (!file.open(QIODevice::WriteOnly))
+        QSKIP("the lock folder /run/lock cannot be written here");
+    file.write(QByteArray::number(qint64(child)).rightJustified(10, ' ') + '\n');
+    file.close();
+    const auto removeLock = qScopeGuard([&file] { file.remove(); });
+    QCOMPARE(lockFileHolder(pty.name.toStdString()), pid_t(0));
+    // altlog takes the port: it makes the line raw, where it would refuse.
+    Process p({pty.name});
+    QVERIFY(pty.becomesRaw(10000));
+    QVERIFY(::kill(p.pid(), SIGTERM) == 0);
+    QVERIFY(p.endsWithin(10000));
+    QCOMPARE(p.finish().signal, SIGTERM);
 }
 
 void TestTerminal::portAdvice_data()
