@@ -565,10 +565,12 @@ void TestLivelink::signalAnswersAnOpenQuestion()
     QVERIFY(window.ports()->open(pty.path(), 9600));
     LiveLink *link = window.currentTab()->link();
     QVERIFY(sendAll(pty, *link, loggen::entry(12, 30, 15, 129, 10)));
-    bool asked = false, stuck = false;
+    bool stuck = false;
+    QString asked;
     // Inside the question's own loop, once it shows: the signal comes.
     QTimer::singleShot(0, &window, [&window, &asked] {
-        asked = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+        if (const auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            asked = box->text();
         window.endBySignal();
     });
     // Should the question outlive the signal, the test must not hang on it.
@@ -579,7 +581,7 @@ void TestLivelink::signalAnswersAnOpenQuestion()
         }
     });
     window.close();
-    QVERIFY2(asked, "Quit asked nothing with a port open");
+    QVERIFY2(asked.startsWith(QStringLiteral("Quit and stop reading these ports?\n")), qPrintable(asked));
     QVERIFY(!stuck);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(!window.isVisible());
