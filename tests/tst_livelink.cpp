@@ -27,6 +27,7 @@
 #include "PortClaim.h"
 #include "PortController.h"
 #include "PortDialog.h"
+#include "QuitSignals.h"
 #include "ViewArguments.h"
 #include <QAction>
 #include <QBuffer>
@@ -56,6 +57,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -97,6 +99,7 @@ private slots:
     void signalRescuesBytesOnlyInMemory();
     void signalAnswersAnOpenQuestion();
     void signalsAreCaughtUnlessIgnored();
+    void signalHandlersAreGivenBack();
     void staleLockFileIsTakenOver();
     void portNames_data();
     void portNames();
@@ -628,6 +631,28 @@ void TestLivelink::signalsAreCaughtUnlessIgnored()
         QVERIFY2((ignored & bit(signal)) && !(caught & bit(signal)), strsignal(signal));
     for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
         QVERIFY2(caught & bit(signal), strsignal(signal));
+}
+
+// The handlers go with the viewer's window, so that the signal that ended
+// it, raised again, ends the process as it would have; one ignored stays so.
+void TestLivelink::signalHandlersAreGivenBack()
+{
+    std::signal(SIGUSR2, SIG_IGN);
+    const auto restore = qScopeGuard([] { std::signal(SIGUSR2, SIG_DFL); });
+    const auto handler = [](int signal) {
+        struct sigaction now
+        {};
+        ::sigaction(signal, nullptr, &now);
+        return now.sa_handler;
+    };
+    {
+        const QuitSignals quit;
+        QVERIFY(handler(SIGQUIT) != SIG_DFL && handler(SIGQUIT) != SIG_IGN);
+        QVERIFY(handler(SIGUSR2) == SIG_IGN);
+    }
+    QVERIFY(handler(SIGQUIT) == SIG_DFL);
+    QVERIFY(handler(SIGTERM) == SIG_DFL);
+    QVERIFY(handler(SIGUSR2) == SIG_IGN);
 }
 
 // A lock file whose process has ended holds no port: the viewer takes the

@@ -61,7 +61,9 @@ private slots:
     void refusedPortNamesItsGroup();
     void liveLockFileRefusesThePort();
     void adviceIsForDevicesOnly();
+    void adviceAfterJoiningTheGroup_data();
     void adviceAfterJoiningTheGroup();
+    void adviceForOwnersWithoutNames();
     void zombieLockHolderHoldsNothing();
     void portAdvice_data();
     void portAdvice();
@@ -646,41 +648,83 @@ void TestTerminal::adviceIsForDevicesOnly()
     QCOMPARE(refusedPortAdvice(plain.toStdString(), EACCES), std::string());
 }
 
+void TestTerminal::adviceAfterJoiningTheGroup_data()
+{
+    QTest::addColumn<bool>("ownGroup");
+    QTest::newRow("the group lists the user: the user's name read, not the owner's") << false;
+    QTest::newRow("the group is the user's own: the user's group read too") << true;
+}
+
 // The advice read from the system's own records, for a user who is not the
-// device's owner and whom the group lists though this session is not in it:
-// the user's name must not be overwritten by the owner's on the way.
+// device's owner and whom the group takes in though this session is not in
+// it: the user's name must not be overwritten by the owner's on the way.
 void TestTerminal::adviceAfterJoiningTheGroup()
 {
+    QFETCH(bool, ownGroup);
     Pty pty;
     QVERIFY(pty.open());
     std::vector<gid_t> mine(std::size_t(std::max(0, ::getgroups(0, nullptr))));
     mine.resize(std::size_t(std::max(0, ::getgroups(int(mine.size()), mine.data()))));
-    // A group that lists some user other than this one, which this process
-    // is not in (ssl-cert lists postgres where PostgreSQL is installed).
+    const auto ours
+        = [&mine](gid_t gid) { return gid == ::getegid() || std::find(mine.begin(), mine.end(), gid) != mine.end(); };
+    // A user other than this one, and a group of theirs that this process
+    // is not in: one that lists them (ssl-cert lists postgres where
+    // PostgreSQL is installed), or their own.
     gid_t joined = 0;
     uid_t member = 0;
     QByteArray groupName;
-    ::setgrent();
-    while (const group *g = ::getgrent()) {
-        if (g->gr_gid == ::getegid() || std::find(mine.begin(), mine.end(), g->gr_gid) != mine.end())
-            continue;
-        for (char *const *name = g->gr_mem; name && *name && groupName.isEmpty(); ++name)
-            if (const passwd *user = ::getpwnam(*name); user && user->pw_uid != ::geteuid()) {
-                joined = g->gr_gid;
+    if (ownGroup) {
+        ::setpwent();
+        while (const passwd *user = ::getpwent())
+            if (user->pw_uid != ::geteuid() && !ours(user->pw_gid)) {
                 member = user->pw_uid;
-                groupName = g->gr_name;
+                joined = user->pw_gid;
+                break;
             }
-        if (!groupName.isEmpty())
-            break;
+        ::endpwent();
+        if (const group *g = member != 0 ? ::getgrgid(joined) : nullptr)
+            groupName = g->gr_name;
+    } else {
+        ::setgrent();
+        while (const group *g = ::getgrent()) {
+            if (ours(g->gr_gid))
+                continue;
+            for (char *const *name = g->gr_mem; name && *name && groupName.isEmpty(); ++name)
+                if (const passwd *user = ::getpwnam(*name); user && user->pw_uid != ::geteuid()) {
+                    joined = g->gr_gid;
+                    member = user->pw_uid;
+                    groupName = g->gr_name;
+                }
+            if (!groupName.isEmpty())
+                break;
+        }
+        ::endgrent();
     }
-    ::endgrent();
     if (groupName.isEmpty())
-        QSKIP("no group here lists a user other than this one");
+        QSKIP("no user here has such a group");
     if (::chown(pty.name.constData(), ::geteuid(), joined) != 0 || ::chmod(pty.name.constData(), 0660) != 0)
         QSKIP("the pseudo-terminal cannot be given to another group here");
     QCOMPARE(QByteArray::fromStdString(refusedPortAdvice(pty.name.toStdString(), EACCES, member)),
         "you were added to the group " + groupName + " that may use " + pty.name
             + " after this session began: log out and in again");
+}
+
+// A device whose owner and group have no names is told by their numbers,
+// never by an empty name.
+void TestTerminal::adviceForOwnersWithoutNames()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    // Ids no system gives out below the nobody of 65534.
+    const uid_t owner = 54321;
+    const gid_t group = 54322;
+    if (::getpwuid(owner) || ::getgrgid(group))
+        QSKIP("the ids chosen have names here");
+    if (::chown(pty.name.constData(), owner, group) != 0 || ::chmod(pty.name.constData(), 0600) != 0)
+        QSKIP("the pseudo-terminal cannot be given away here");
+    QCOMPARE(QByteArray::fromStdString(refusedPortAdvice(pty.name.toStdString(), EACCES)),
+        pty.name + " is 54321's alone (600): ask your administrator, or add a udev rule for the logger");
+    QCOMPARE(QByteArray::fromStdString(deviceGroup(pty.name.toStdString())), QByteArray("54322"));
 }
 
 // A lock file naming a process that has ended but is not yet reaped (a
