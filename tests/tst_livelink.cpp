@@ -1161,23 +1161,28 @@ void TestLivelink::liveQuietLineReading()
     // Drawn while the line is quiet, not only once it is closed: the held
     // record and every flight it makes lie inside the chart's range.
     const LogModel::Provisional &held = *tab.model().provisional();
-    const QRectF range = tab.chart()->range();
     const QPointF point(held.record.seconds, held.record.tenths / 10.0);
-    QVERIFY2(range.contains(point),
-        qPrintable(QStringLiteral("held record at %1 s, %2 m outside %3 to %4 s, %5 to %6 m")
-                       .arg(point.x())
-                       .arg(point.y())
-                       .arg(range.left())
-                       .arg(range.right())
-                       .arg(range.top())
-                       .arg(range.bottom())));
-    for (const Flight &flight : held.flights)
-        QVERIFY2(range.left() <= double(flight.startClock()) && double(flight.endClock()) <= range.right(),
-            qPrintable(QStringLiteral("flight %1 to %2 s outside %3 to %4 s")
-                           .arg(flight.startClock())
-                           .arg(flight.endClock())
+    // As it follows the line, and as View's Show everything frames it.
+    for (const bool everything : {false, true}) {
+        if (everything)
+            tab.chart()->showEverything();
+        const QRectF range = tab.chart()->range();
+        QVERIFY2(range.contains(point),
+            qPrintable(QStringLiteral("held record at %1 s, %2 m outside %3 to %4 s, %5 to %6 m")
+                           .arg(point.x())
+                           .arg(point.y())
                            .arg(range.left())
-                           .arg(range.right())));
+                           .arg(range.right())
+                           .arg(range.top())
+                           .arg(range.bottom())));
+        for (const Flight &flight : held.flights)
+            QVERIFY2(range.left() <= double(flight.startClock()) && double(flight.endClock()) <= range.right(),
+                qPrintable(QStringLiteral("flight %1 to %2 s outside %3 to %4 s")
+                               .arg(flight.startClock())
+                               .arg(flight.endClock())
+                               .arg(range.left())
+                               .arg(range.right())));
+    }
     tab.disconnectLink();
 }
 
