@@ -71,4 +71,46 @@ altlog_configure_main() {
     altlog_configure build -DBUILD_TESTING=ON -DALTLOG_WERROR="${CI:+ON}" "$@"
 }
 
+# Whether the arguments of altlog (the program $1) name a LOG, found as
+# altlog finds them: by the options its --help lists, each with the value
+# it takes, so that a new option cannot be missed here. Status 0 when they
+# name one, 1 when they name none, 2 when altlog would refuse them (its
+# own message says why).
+altlog_names_log() {
+    local program=$1 help line token tokens name short= long= parsed arg seen=0 operands=0
+    shift
+    help=$("$program" --help) || return 2
+    # The option column: each line that begins with an option, its tokens
+    # up to the first that is no option (-f, --format=FORMAT  text ...).
+    while IFS= read -r line; do
+        [[ $line =~ ^\ {2,6}- ]] || continue
+        local letter=
+        # Into words without globbing: --phases[=table] is no pattern.
+        read -ra tokens <<<"$line"
+        for token in "${tokens[@]}"; do
+            [[ $token == -* ]] || break
+            token=${token%,}
+            if [[ $token =~ ^-([A-Za-z])$ ]]; then
+                letter=${BASH_REMATCH[1]}
+            elif [[ $token =~ ^--([a-z][a-z-]*)(\[=[^]]*\]|=.*)?$ ]]; then
+                name=${BASH_REMATCH[1]}
+                case ${BASH_REMATCH[2]} in
+                '') long+=,$name; short+=$letter ;;
+                '['*) long+=,$name::; short+=${letter:+$letter::} ;;
+                *) long+=,$name:; short+=${letter:+$letter:} ;;
+                esac
+                letter=
+            fi
+        done
+    done <<<"$help"
+    [ -n "$long" ] || return 2
+    parsed=$(getopt -q -o "$short" -l "${long#,}" -- "$@") || return 2
+    eval "set -- $parsed"
+    for arg in "$@"; do
+        [ "$seen" = 1 ] && operands=$((operands + 1))
+        [ "$arg" = -- ] && seen=1
+    done
+    [ "$operands" -gt 0 ]
+}
+
 ALTLOG_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
