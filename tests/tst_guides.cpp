@@ -171,20 +171,22 @@ QMap<QString, QString> quotedMessages()
 
 // How a quoted message is brought about.
 enum class Maker {
-    Arguments,      // altlog with the arguments, in a folder of logs
-    FullDisk,       // altlog writing to /dev/full
-    ClosedPipe,     // altlog writing to a pipe its reader closed, SIGPIPE ignored
-    FailingRead,    // altlog reading a log whose read fails with EIO
-    RefusedSpeed,   // altlog setting a speed the device refuses
-    LockedPort,     // altlog opening a port that a lock file names a process for
-    PortAdvice,     // the advice for a port refused to the user, as altlog words it
-    ViewerNoDisplay // altlog-view with no display to open
+    Arguments,       // altlog with the arguments, in a folder of logs
+    FullDisk,        // altlog writing to /dev/full
+    ClosedPipe,      // altlog writing to a pipe its reader closed, SIGPIPE ignored
+    FailingRead,     // altlog reading a log whose read fails with EIO
+    RefusedSpeed,    // altlog setting a speed the device refuses
+    LockedPort,      // altlog opening a port that a lock file names a process for
+    PortAdvice,      // the advice for a port refused to the user, as altlog words it
+    ViewerNoDisplay, // altlog-view with no display to open
+    SudoRefused,     // the scripts installing a package as a user whom sudo refuses
+    NoViewerPackages // the build configured where a package of the viewer is missing
 };
 
 // Each message a guide quotes, and how to make the program print it. In a
 // quote, PATH stands for the log named, reason for the system's words, a
-// quote ending in ':' for the words after it, /dev/ttyUSB0 for the device
-// and 4242 for the process.
+// quote ending in ':' or '...' for the words after it, /dev/ttyUSB0 for the
+// device and 4242 for the process.
 struct MessageCase
 {
     const char *quote;
@@ -210,6 +212,9 @@ const MessageCase messageCases[] = {
     {"altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set); run it under a virtual one: "
      "xvfb-run -a altlog-view LOG",
         Maker::ViewerNoDisplay, {}},
+    {"altlog: if you may not use sudo here, ask an administrator to install them: apt-get install -y ...",
+        Maker::SudoRefused, {}},
+    {"altlog: the command line alone; the viewer needs ...", Maker::NoViewerPackages, {}},
 };
 
 // The quote as a pattern of the line that the program prints, with the
@@ -226,6 +231,9 @@ QRegularExpression messagePattern(QString quote, const QString &path, const QStr
     quote.replace(QLatin1String("\\ LOG"), QLatin1String("\\ ") + any);
     if (quote.endsWith(QLatin1Char(':')))
         quote += QLatin1String(" ") + any;
+    const QString elided = QRegularExpression::escape(QStringLiteral("..."));
+    if (quote.endsWith(elided))
+        quote = quote.left(quote.size() - elided.size()) + any;
     return QRegularExpression(QLatin1Char('^') + quote + QLatin1Char('$'));
 }
 
@@ -490,6 +498,42 @@ void TestGuides::quotedMessageIsPrinted()
 #else
         QSKIP("the viewer is not built here");
 #endif
+        break;
+    }
+    case Maker::SudoRefused: {
+        // A user (id 1000) whose sudo says no, as sudo does without a
+        // terminal to ask the password on.
+        const QString bin = m_dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(writeFile(QFile::encodeName(bin + QStringLiteral("/id")), "#!/bin/sh\necho 1000\n"));
+        QVERIFY(writeFile(QFile::encodeName(bin + QStringLiteral("/sudo")),
+            "#!/bin/sh\necho 'sudo: a password is required' >&2\nexit 1\n"));
+        for (const char *tool : {"/id", "/sudo"})
+            QVERIFY(QFile::setPermissions(bin + QLatin1String(tool), QFile::ReadOwner | QFile::ExeOwner));
+        QProcess bash;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        bash.setProcessEnvironment(env);
+        bash.start(QStringLiteral("bash"),
+            {QStringLiteral("-c"), QStringLiteral(". \"$1\"; altlog_install altlog-test-no-such-package"),
+                QStringLiteral("bash"), source(QStringLiteral("scripts/deps.sh"))});
+        QVERIFY(bash.waitForFinished(60000));
+        f.err = bash.readAllStandardError();
+        QCOMPARE(bash.exitCode(), 1);
+        QVERIFY2(f.err.contains("sudo: a password is required\n"), f.err.constData());
+        break;
+    }
+    case Maker::NoViewerPackages: {
+        // SQLite's headers taken away: CMake finds no SQLite.
+        QTemporaryDir build;
+        QProcess cmake;
+        cmake.start(QStringLiteral("cmake"),
+            {QStringLiteral("-S"), QStringLiteral(ALTLOG_SOURCE_DIR), QStringLiteral("-B"), build.path(),
+                QStringLiteral("-DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON")});
+        QVERIFY(cmake.waitForFinished(300000));
+        QCOMPARE(cmake.exitCode(), 0);
+        // On standard error, which the scripts do not hide.
+        f.err = cmake.readAllStandardError();
         break;
     }
     }
