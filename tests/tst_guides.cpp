@@ -268,6 +268,7 @@ private slots:
     void everyQuotedMessageHasACase();
     void quotedMessageIsPrinted_data();
     void quotedMessageIsPrinted();
+    void juryExampleRunsAsWritten();
     void scriptFindsTheLog_data();
     void scriptFindsTheLog();
     void scriptKnowsEveryOption_data();
@@ -542,6 +543,48 @@ void TestGuides::quotedMessageIsPrinted()
     const bool printed = std::any_of(
         lines.begin(), lines.end(), [&pattern](const QString &line) { return pattern.match(line).hasMatch(); });
     QVERIFY2(printed, qPrintable(QStringLiteral("printed: ") + lines.join(QStringLiteral(" | "))));
+}
+
+// The jury's guide makes a round's results page from the roster it ships
+// and the logs the generator makes: its block, run as written from a
+// folder that stands for the source's top, gives the page it describes.
+void TestGuides::juryExampleRunsAsWritten()
+{
+    static const QRegularExpression fence(QStringLiteral("^```\\n(.*?)^```$"),
+        QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    QString block;
+    QRegularExpressionMatchIterator it = fence.globalMatch(readText(source(QStringLiteral("docs/jury.md"))));
+    while (it.hasNext() && block.isEmpty()) {
+        const QString code = it.next().captured(1);
+        if (code.contains(QLatin1String("--roster=examples/round.csv")))
+            block = code;
+    }
+    QVERIFY2(!block.isEmpty(), "the jury's guide has no block that ranks the round of examples/round.csv");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    // build/ as the guide names it: the folder the programs were built in.
+    QVERIFY(QFile::link(QFileInfo(QStringLiteral(ALTLOG_BINARY)).path(), top.filePath(QStringLiteral("build"))));
+    QVERIFY(QFileInfo(top.filePath(QStringLiteral("build/altlog-gen"))).isExecutable());
+    QVERIFY(QFile::link(source(QStringLiteral("examples")), top.filePath(QStringLiteral("examples"))));
+    QProcess shell;
+    shell.setWorkingDirectory(top.path());
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-e"), QStringLiteral("-c"), block});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.readAllStandardError(), QByteArray());
+    QCOMPARE(shell.exitCode(), 0);
+    const QByteArray page = fileBytes(top.filePath(QStringLiteral("results.html")));
+    // The places the guide gives: Anna, Bob and Carl by their rounded
+    // heights, Dora, who came down before the maximum, after them.
+    qsizetype from = 0;
+    for (const char *row : {"<th scope=\"row\" class=\"place\">1</th><td>7</td><td>Anna Berg</td>",
+             "<td class=\"number\">118</td>", "<th scope=\"row\" class=\"place\">2</th><td>12</td><td>Bob Carter</td>",
+             "<td class=\"number\">98</td>", "<th scope=\"row\" class=\"place\">3</th><td>21</td><td>Carl Duval</td>",
+             "<td class=\"number\">80</td>", "<td>33</td><td>Dora Engel</td>"}) {
+        const qsizetype at = page.indexOf(row, from);
+        QVERIFY2(at >= 0, row);
+        from = at;
+    }
+    QCOMPARE(page.count("<tr>"), 1 + 4);
 }
 
 void TestGuides::scriptFindsTheLog_data()
