@@ -249,9 +249,9 @@ std::vector<OptionEntry> optionEntries()
 {
     std::vector<OptionEntry> entries;
     for (const option *o = longOptions; o->name; ++o) {
-        // A long option with a short one returns its letter.
-        const bool lettered = o->val < 256 && std::strchr(shortOptions + 1, o->val);
-        entries.push_back({o->name, o->has_arg, lettered ? char(o->val) : '\0'});
+        // A long option with a short one returns its letter; the long-only
+        // ones return values from 256 on.
+        entries.push_back({o->name, o->has_arg, o->val < optHelp ? char(o->val) : '\0'});
     }
     return entries;
 }
