@@ -114,6 +114,9 @@ void TestRanking::rosterFaults_data()
                       "and log)\n");
     QTest::newRow("a column named twice is refused, not one of them dropped") << QByteArray(
         "number,name,nation,junior,log,log\n") << both << QByteArray("ROSTER: line 1: the header names 'log' twice\n");
+    QTest::newRow("a column named twice is refused when the first is the roster's first column")
+        << QByteArray("number,name,nation,junior,log,Number\n7,Anna,USA,,anna.log,8\n") << both
+        << QByteArray("ROSTER: line 1: the header names 'number' twice\n");
     QTest::newRow("one number for two competitors names both lines")
         << header + "7,Anna,USA,,anna.log\n7,Bob,GBR,,bob.log\n"
         << both << QByteArray("ROSTER: line 3: number 7 is also on line 2\n");
@@ -182,6 +185,10 @@ void TestRanking::rosterAsSpreadsheetsSaveIt_data()
     QTest::newRow("a quoted separator is part of the name")
         << QByteArray("number;name;nation;junior;log\n7;\"Smith; Anna\";USA;;anna.log\n12;Bob, Jr;GBR;;bob.log\n")
         << QByteArray("7,Smith; Anna,USA,") << QByteArray("12,\"Bob, Jr\",GBR,");
+    QTest::newRow("a quoted field is as quoted: its spaces kept, one of spaces alone not empty")
+        << QByteArray("number,name,nation,junior,log\n7,\"  Zo\xc3\xab \xc3\x85str\xc3\xb6m \",USA,yes,anna.log\n"
+                      "12,Bob,\"  \",,bob.log\n")
+        << QByteArray("7,  Zo\xc3\xab \xc3\x85str\xc3\xb6m ,USA,yes") << QByteArray("12,Bob,  ,");
     QTest::newRow("columns in any order and case, others left alone")
         << QByteArray("Log,Club,JUNIOR,Nation,Name,Number\nanna.log,Taft,,USA,Anna,7\nbob.log,Kent,Yes,GBR,Bob,12\n")
         << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,yes");
