@@ -220,9 +220,16 @@ void TestRanking::rosterAsSpreadsheetsSaveIt()
 void TestRanking::rosterAddsItsColumnsOnly_data()
 {
     QTest::addColumn<QByteArray>("format");
-    QTest::newRow("text") << QByteArray("text");
-    QTest::newRow("csv") << QByteArray("csv");
-    QTest::newRow("json") << QByteArray("json");
+    QTest::addColumn<QByteArray>("anna"); // the names in the roster
+    QTest::addColumn<QByteArray>("bob");
+    const QByteArray zoe = "Zo\xc3\xab \xc3\x85str\xc3\xb6m";
+    QTest::newRow("text") << QByteArray("text") << QByteArray("Anna Smith") << QByteArray("Bob");
+    QTest::newRow("text: the longest name of letters beyond ASCII, the column as wide as its characters")
+        << QByteArray("text") << zoe << QByteArray("Bob");
+    QTest::newRow("text: a shorter one padded by its characters, not its bytes")
+        << QByteArray("text") << zoe << QByteArray("Bob Bartholomew-Smith");
+    QTest::newRow("csv") << QByteArray("csv") << QByteArray("Anna Smith") << QByteArray("Bob");
+    QTest::newRow("json") << QByteArray("json") << QByteArray("Anna Smith") << QByteArray("Bob");
 }
 
 // A roster adds the competitor's fields to each row and changes nothing
@@ -230,8 +237,13 @@ void TestRanking::rosterAddsItsColumnsOnly_data()
 void TestRanking::rosterAddsItsColumnsOnly()
 {
     QFETCH(QByteArray, format);
+    QFETCH(QByteArray, anna);
+    QFETCH(QByteArray, bob);
     const QByteArray roster
-        = writeRoster("number,name,nation,junior,log\n7,Anna Smith,USA,yes,anna.log\n12,Bob,GBR,,bob.log\n");
+        = writeRoster("number,name,nation,junior,log\n7," + anna + ",USA,yes,anna.log\n12," + bob + ",GBR,,bob.log\n");
+    const QString longest = QString::fromUtf8(std::max(anna, bob, [](const QByteArray &a, const QByteArray &b) {
+        return QString::fromUtf8(a).size() < QString::fromUtf8(b).size();
+    }));
     const QByteArrayList args {"-f", format, "--launch=10", "--from=10:00:00", m_anna, m_bob};
     const Finished plain = rank(args);
     const Finished named = rank(QByteArrayList {"--roster=" + roster} + args);
@@ -242,14 +254,16 @@ void TestRanking::rosterAddsItsColumnsOnly()
     QCOMPARE(with.size(), without.size());
     QVERIFY(without.size() > 4);
     const QByteArray folder = QFile::encodeName(m_dir.path());
+    // Text: where the log begins, in characters, on the heading's line.
+    const int logColumn = int(QString::fromUtf8(with[0]).lastIndexOf(QStringLiteral("  log")));
     for (int i = 0; i < with.size(); ++i) {
         const QByteArray &w = without[i], &r = with[i];
         const bool isAnna = w.contains("anna.log"), isBob = w.contains("bob.log");
         if (format == "csv") {
-            const QByteArray added = i == 0 ? ",number,name,nation,junior"
-                : isAnna                    ? ",7,Anna Smith,USA,yes"
-                : isBob                     ? ",12,Bob,GBR,"
-                                            : "";
+            const QByteArray added = i == 0 ? QByteArray(",number,name,nation,junior")
+                : isAnna                    ? ",7," + anna + ",USA,yes"
+                : isBob                     ? ",12," + bob + ",GBR,"
+                                            : QByteArray();
             QCOMPARE(r, w + added);
         } else if (format == "json") {
             if (w.isEmpty()) {
@@ -257,8 +271,7 @@ void TestRanking::rosterAddsItsColumnsOnly()
                 continue;
             }
             QJsonObject object = QJsonDocument::fromJson(r).object();
-            QCOMPARE(object.value(QStringLiteral("name")).toString(),
-                isAnna ? QStringLiteral("Anna Smith") : QStringLiteral("Bob"));
+            QCOMPARE(object.value(QStringLiteral("name")).toString(), QString::fromUtf8(isAnna ? anna : bob));
             QCOMPARE(object.value(QStringLiteral("junior")).toBool(), isAnna);
             for (const char *key : {"number", "name", "nation", "junior"})
                 object.remove(QLatin1String(key));
@@ -274,9 +287,15 @@ void TestRanking::rosterAddsItsColumnsOnly()
             QVERIFY2(r.startsWith(w.left(at)) && r.endsWith(w.mid(at)), (r + '\n' + w).constData());
             const QByteArray middle = r.mid(at, r.size() - w.size());
             const QByteArray want = i == 0 ? "number nation junior name"
-                : isAnna                   ? "7 USA yes Anna Smith"
-                                           : "12 GBR - Bob";
+                : isAnna                   ? "7 USA yes " + anna
+                                           : "12 GBR - " + bob;
             QCOMPARE(middle.simplified(), want);
+            // The logs in line after the names, the longest name two
+            // spaces before its log.
+            const QString row = QString::fromUtf8(r);
+            QCOMPARE(int(row.indexOf(QString::fromUtf8(i == 0 ? QByteArray("  log") : "  " + folder))), logColumn);
+            if (i > 0 && row.contains(longest))
+                QCOMPARE(int(row.indexOf(longest) + longest.size()), logColumn);
         }
     }
 }
