@@ -29,6 +29,10 @@ private slots:
     void pageOptionsRefused_data();
     void pageOptionsRefused();
     void pageEscapesHostileNames();
+    void pageEscapesEveryOutsideText_data();
+    void pageEscapesEveryOutsideText();
+    void pageSaysItsRules_data();
+    void pageSaysItsRules();
     void pageInABrowser();
     void pageCommandRunsAgain();
 
@@ -353,6 +357,93 @@ void TestRanking::pageEscapesHostileNames()
     // The closing counts, juniors included, then the lines to sign.
     QVERIFY2(f.out.contains(" without a max; 1 junior.</p>\n<section class=\"signatures\">"), f.out.constData());
     QVERIFY(f.out.contains("<p>J &quot;&lt;x&gt;&quot; <span class=\"line\"></span></p>"));
+}
+
+void TestRanking::pageEscapesEveryOutsideText_data()
+{
+    QTest::addColumn<QByteArrayList>("options"); // HOSTILE: the hostile text
+    QTest::addColumn<QByteArray>("competitor");  // Anna's roster row, LOG her log's file name; empty: no roster
+    QTest::addColumn<bool>("hostileLog");        // Anna's log is named the hostile text
+
+    const QByteArray none;
+    QTest::newRow("the contest, in the title and the heading") << QByteArrayList {"--contest=HOSTILE"} << none << false;
+    QTest::newRow("the class, in the title and the round's line")
+        << QByteArrayList {"--class=HOSTILE"} << none << false;
+    QTest::newRow("the round, likewise") << QByteArrayList {"--round=HOSTILE"} << none << false;
+    QTest::newRow("the date, in the round's line") << QByteArrayList {"--date=HOSTILE"} << none << false;
+    QTest::newRow("a judge after another") << QByteArrayList {"--jury=Ann", "--jury=HOSTILE"} << none << false;
+    QTest::newRow("a competitor's number") << QByteArrayList() << QByteArray("\"HOSTILE\",Anna,USA,,LOG") << false;
+    QTest::newRow("a competitor's name") << QByteArrayList() << QByteArray("7,\"HOSTILE\",USA,,LOG") << false;
+    QTest::newRow("a competitor's nation") << QByteArrayList() << QByteArray("7,Anna,\"HOSTILE\",yes,LOG") << false;
+    QTest::newRow("a log's name") << QByteArrayList() << none << true;
+    QTest::newRow("a log's name as the roster gives it")
+        << QByteArrayList() << QByteArray("7,Anna,USA,,\"LOG\"") << true;
+}
+
+// Each text the page prints from outside, a hostile one at a time, is text
+// wherever it stands: in the title, the headings, the table, the lines to
+// sign and the command line; never markup, and "%1" in it stays as typed.
+// (The notes are altlog's own words and numbers.)
+void TestRanking::pageEscapesEveryOutsideText()
+{
+    QFETCH(QByteArrayList, options);
+    QFETCH(QByteArray, competitor);
+    QFETCH(bool, hostileLog);
+    // No '/': a file's name too.
+    const QByteArray hostile = "Zo\xc3\xab <script>alert(1)<\\script> & \"Q\" %1 <i>";
+    const QByteArray anna = hostileLog ? path((hostile + ".log").constData()) : m_anna;
+    if (hostileLog)
+        QVERIFY(writeFile(anna, loggen::trims()));
+    QByteArrayList args {"-f", "html"};
+    for (const QByteArray &option : options)
+        args << QByteArray(option).replace("HOSTILE", hostile);
+    if (!competitor.isEmpty())
+        args << "--roster="
+                + writeRoster("number,name,nation,junior,log\n"
+                    + competitor.replace("HOSTILE", QByteArray(hostile).replace('"', "\"\""))
+                          .replace("LOG", QFileInfo(QFile::decodeName(anna)).fileName().toUtf8().replace('"', "\"\""))
+                    + "\n12,Bob,GBR,,bob.log\n");
+    const Finished f = rank(args << anna << m_bob);
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.status, 0);
+    const QByteArray escaped = QString::fromUtf8(hostile).toHtmlEscaped().toUtf8();
+    QVERIFY2(f.out.contains(escaped), f.out.constData());
+    for (const QByteArray &absent : {hostile, QByteArray("<script"), QByteArray("<i>")})
+        QVERIFY2(!f.out.contains(absent), absent.constData());
+}
+
+void TestRanking::pageSaysItsRules_data()
+{
+    QTest::addColumn<QByteArrayList>("options");
+    QTest::addColumn<QByteArray>("rules"); // the page's paragraph of them
+
+    QTest::newRow("the defaults: no launch window, every flight")
+        << QByteArrayList()
+        << QByteArray("<p>Round's maximum: 2:00 (120 s). In the air from 5.0 m above the ground; a spike is a lone "
+                      "jump of more than 50.0 m. Start window: every flight.</p>");
+    QTest::newRow("a launch window its own seconds, not the maximum's; heights in tenths")
+        << QByteArrayList {"--launch=30", "--above=6.5", "--spike=12.5"}
+        << QByteArray("<p>Round's maximum: 2:00 (120 s). In the air from 6.5 m above the ground; a spike is a lone "
+                      "jump of more than 12.5 m; launch window 30 s. Start window: every flight.</p>");
+    QTest::newRow("a start window from a time to the logs' end")
+        << QByteArrayList {"--from=10:05:00"}
+        << QByteArray("<p>Round's maximum: 2:00 (120 s). In the air from 5.0 m above the ground; a spike is a lone "
+                      "jump of more than 50.0 m. Start window: 10:05:00 to their end.</p>");
+    QTest::newRow("a start window from the logs' start to a time")
+        << QByteArrayList {"--to=9:05:00"}
+        << QByteArray("<p>Round's maximum: 2:00 (120 s). In the air from 5.0 m above the ground; a spike is a lone "
+                      "jump of more than 50.0 m. Start window: the logs' start to 9:05:00.</p>");
+}
+
+// The page states the rules the round was ranked by, each its own value.
+void TestRanking::pageSaysItsRules()
+{
+    QFETCH(QByteArrayList, options);
+    QFETCH(QByteArray, rules);
+    const Finished f = rank(QByteArrayList {"-f", "html"} + options + QByteArrayList {m_anna, m_bob});
+    QCOMPARE(f.status, 0);
+    const int at = f.out.indexOf("<p>Round's maximum: ");
+    QCOMPARE(f.out.mid(at, f.out.indexOf('\n', at) - at), rules);
 }
 
 // The page as Chromium reads it: a table of a row a flight with a
