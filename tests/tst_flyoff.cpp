@@ -17,6 +17,13 @@
 #include "TextFormat.h"
 #include "TimeText.h"
 
+#include "FlyOffSheet.h"
+#include "RoundDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTableView>
 
@@ -75,6 +82,75 @@ PdfPages pdfWords(const QString &pdf)
         }
     }
     return pages;
+}
+
+// The writer's margins: 15 mm all round.
+constexpr double pageMargin = 15 / 25.4 * 72;
+
+// Whatever a PDF draws outside its margins: each word pdftotext finds
+// there, and each page whose picture (at a pixel a point) has ink there, a
+// rule or a chart's as much as a word's. Empty when all is inside.
+QStringList offThePage(const QString &pdf)
+{
+    QStringList faults;
+    const PdfPages pages = pdfWords(pdf);
+    int pageCount = 0;
+    for (const PdfWord &word : pages.words) {
+        pageCount = std::max(pageCount, word.page);
+        const QRectF inside(QPointF(pageMargin, pageMargin), word.pageSize - 2 * QSizeF(pageMargin, pageMargin));
+        if (!inside.adjusted(-1, -1, 1, 1).contains(word.box))
+            faults << QStringLiteral("page %1: '%2' at %3,%4 to %5,%6 on a page of %7 by %8")
+                          .arg(word.page)
+                          .arg(word.text)
+                          .arg(word.box.left())
+                          .arg(word.box.top())
+                          .arg(word.box.right())
+                          .arg(word.box.bottom())
+                          .arg(word.pageSize.width())
+                          .arg(word.pageSize.height());
+    }
+    QTemporaryDir pictures;
+    poppler(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"), pdf,
+            pictures.filePath(QStringLiteral("p"))});
+    const QFileInfoList files = QDir(pictures.path()).entryInfoList(QDir::Files, QDir::Name);
+    if (files.size() != pageCount)
+        faults << QStringLiteral("%1 pages, %2 pictures of them").arg(pageCount).arg(files.size());
+    for (const QFileInfo &file : files) {
+        const QImage image = QImage(file.filePath()).convertToFormat(QImage::Format_Grayscale8);
+        // A pixel on the margin's line may hold the edge of what is inside.
+        const int left = int(pageMargin) - 1, top = left, right = image.width() - left - 1,
+                  bottom = image.height() - top - 1;
+        QString ink;
+        for (int y = 0; y < image.height() && ink.isEmpty(); ++y) {
+            const uchar *line = image.constScanLine(y);
+            const bool inside = y >= top && y <= bottom;
+            for (int x = 0; x < image.width() && ink.isEmpty(); x = inside && x == left - 1 ? right + 1 : x + 1)
+                if (line[x] < 250) // a hairline is a faint grey
+                    ink = QStringLiteral("%1: ink at %2,%3 on a page of %4 by %5")
+                              .arg(file.fileName())
+                              .arg(x)
+                              .arg(y)
+                              .arg(image.width())
+                              .arg(image.height());
+        }
+        if (!ink.isEmpty())
+            faults << ink;
+    }
+    return faults;
+}
+
+// The page number each page's footer prints, in the pages' order.
+QList<int> footerNumbers(const PdfPages &pages)
+{
+    QList<int> numbers;
+    for (std::size_t i = 0; i + 1 < pages.words.size(); ++i) {
+        const PdfWord &word = pages.words[i], &next = pages.words[i + 1];
+        if (word.text == QLatin1String("page") && next.page == word.page
+            && word.box.top() > word.pageSize.height() - pageMargin - 16)
+            numbers << next.text.toInt();
+    }
+    return numbers;
 }
 
 // The pages of a fly-off sheet before its first card.
@@ -313,6 +389,8 @@ void TestFlyoff::sheet()
     QVERIFY2(sheet >= 1 && sheet <= 2, qPrintable(QString::number(sheet)));
     QCOMPARE(int(all.count(QLatin1Char('\f'))), sheet + int(placed));
     QVERIFY2(pdfText(pdf, sheet + 1).contains(QStringLiteral("flight 2 of 3")), qPrintable(pdfText(pdf, sheet + 1)));
+    const QStringList off = offThePage(pdf);
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QLatin1Char('\n'))));
     // The lines to sign, after the table.
     const QString signing = pdfText(pdf, sheet);
     for (const QString &want : {QStringLiteral("Jury"), QStringLiteral("Judge"), QStringLiteral("Results posted at")})
@@ -554,18 +632,15 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
 
     const PdfPages pages = pdfWords(pdf);
     QVERIFY(!pages.words.empty());
-    // 15 mm margins, as the writer lays the page out.
-    const double margin = 15 / 25.4 * 72;
-    for (const PdfWord &word : pages.words)
-        QVERIFY2(QRectF(QPointF(margin - 1, margin - 1), word.pageSize - QSizeF(margin, margin) + QSizeF(1, 1))
-                     .contains(word.box),
-            qPrintable(QStringLiteral("page %1: '%2' at %3,%4 to %5,%6")
-                           .arg(word.page)
-                           .arg(word.text)
-                           .arg(word.box.left())
-                           .arg(word.box.top())
-                           .arg(word.box.right())
-                           .arg(word.box.bottom())));
+    // Everything drawn, on every page, inside the writer's margins: the
+    // table as wide as the page with the gaps between its columns.
+    const QStringList off = offThePage(pdf);
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QLatin1Char('\n'))));
+    // Each page numbered, the cards counting on after the sheet.
+    QList<int> pageOrder;
+    for (int page = 1; page <= pages.words.back().page; ++page)
+        pageOrder << page;
+    QCOMPARE(footerNumbers(pages), pageOrder);
     // The sheet's own pages, before the cards.
     const int placed = int(std::count_if(
         round.entries().begin(), round.entries().end(), [](const FlyOffEntry &entry) { return entry.rank != 0; }));
