@@ -20,8 +20,9 @@
 #include "FlyOffSheet.h"
 #include "RoundDialog.h"
 
-#include <QDialogButtonBox>
+#include <QAbstractItemModelTester>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -197,6 +198,9 @@ private slots:
     void sheetOfLongNamesStaysOnItsPages();
     void rosterNamesTheCompetitors();
     void rosterThatDoesNotFitRanksNothing();
+    void tableHeadsItsColumns_data();
+    void tableHeadsItsColumns();
+    void roundDialogGivesWhatWasTyped();
     void resultsPageAsAltlogs();
     void roundRulesForEveryLog();
     void rankedFlightShownInCompare();
@@ -551,6 +555,20 @@ void TestFlyoff::streamsKeptApart()
         QVERIFY2(card.contains(start), qPrintable(start + QStringLiteral(" not on\n") + card));
         QVERIFY2(card.contains(QFileInfo(printed.logOf(row).path).absoluteFilePath()), qPrintable(card));
     }
+    // A roster names a FIFO by its path, as the organisers know it, not by
+    // the "-" that the command line reads it from.
+    FlyOffSetup setup;
+    setup.rosterPath = writeFile(m_dir.filePath(QStringLiteral("fifo-roster.csv")),
+        "number,name,nation,junior,log\n1,Anna,USA,," + QFile::encodeName(anna).toStdString() + "\n2,Ben,GBR,,"
+            + QFile::encodeName(ben).toStdString() + '\n');
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    const FlyOffRound &named = compare->flyOff()->round();
+    QVERIFY2(named.refusal().isEmpty(), qPrintable(named.refusal()));
+    QCOMPARE(named.entries().size(), std::size_t(6));
+    for (std::size_t row = 0; row < named.entries().size(); ++row)
+        QCOMPARE(table->index(int(row), FlyOffTableModel::Log).data().toString(),
+            named.logOf(row).path == anna ? QStringLiteral("1 Anna (USA) · fifo anna")
+                                          : QStringLiteral("2 Ben (GBR) · fifo ben"));
 }
 
 // One log open in two tabs would rank each of its flights twice: the round
@@ -732,6 +750,98 @@ void TestFlyoff::rosterThatDoesNotFitRanksNothing()
         refusal.contains(QStringLiteral("broken-roster.csv cannot be used: line 1: the header has no 'junior' column")),
         qPrintable(refusal));
     QCOMPARE(compare->flyOff()->table()->model()->rowCount(), 0);
+}
+
+void TestFlyoff::tableHeadsItsColumns_data()
+{
+    QTest::addColumn<bool>("roster");
+    QTest::addColumn<QString>("who"); // the heading of who flew
+    QTest::newRow("without a roster: the log alone") << false << QStringLiteral("log");
+    QTest::newRow("with a roster: the competitor, then the log") << true << QStringLiteral("competitor · log");
+}
+
+// The table's headings say what each column holds, through a reset of the
+// model as a roster comes and goes.
+void TestFlyoff::tableHeadsItsColumns()
+{
+    QFETCH(bool, roster);
+    QFETCH(QString, who);
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    QAbstractItemModelTester tester(
+        compare->flyOff()->tableModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    FlyOffSetup setup;
+    if (roster)
+        setup.rosterPath = writeFile(m_dir.filePath(QStringLiteral("heading-roster.csv")),
+            "number,name,nation,junior,log\n7,Anna,USA,,anna.log\n12,Bert,GBR,,bert's trims.log\n");
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    const QAbstractItemModel *model = compare->flyOff()->table()->model();
+    const auto heading = [model](int column) { return model->headerData(column, Qt::Horizontal).toString(); };
+    QCOMPARE(heading(FlyOffTableModel::Rank), QStringLiteral("rank"));
+    QCOMPARE(heading(FlyOffTableModel::Log), who);
+    QCOMPARE(heading(model->columnCount() - 1), QStringLiteral("for the jury"));
+    QCOMPARE(heading(compare->flyOff()->tableModel()->columnOf("flight")), QStringLiteral("flight"));
+}
+
+// The round's dialog gives back each box as typed, trimmed, each in its
+// own field of the round; and shows a round as it was set.
+void TestFlyoff::roundDialogGivesWhatWasTyped()
+{
+    RoundDialog dialog {FlyOffSetup()};
+    const auto *form = dialog.findChild<QFormLayout *>();
+    QVERIFY(form);
+    const auto box = [form](const QString &label) -> QWidget * {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            const QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            const auto *shown = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+            if (shown && shown->text() == label)
+                return form->itemAt(row, QFormLayout::FieldRole)->widget();
+        }
+        return nullptr;
+    };
+    const std::pair<const char *, const char *> typed[]
+        = {{"Contest", " Lost Hills Cup "}, {"Class", "F1B "}, {"Round", " Fly-off 2"}, {"Date", "2026-12-15"}};
+    for (const auto &[label, text] : typed) {
+        auto *edit = qobject_cast<QLineEdit *>(box(QLatin1String(label)));
+        QVERIFY2(edit, label);
+        QTest::keyClicks(edit, QLatin1String(text));
+    }
+    auto *jury = qobject_cast<QPlainTextEdit *>(box(QStringLiteral("Jury")));
+    QVERIFY(jury);
+    jury->setPlainText(QStringLiteral(" Anna Judge\n\nBen Judge \n"));
+    const FlyOffSetup setup = dialog.setup();
+    QCOMPARE(setup.header.contest, QStringLiteral("Lost Hills Cup"));
+    QCOMPARE(setup.header.contestClass, QStringLiteral("F1B"));
+    QCOMPARE(setup.header.round, QStringLiteral("Fly-off 2"));
+    QCOMPARE(setup.header.date, QStringLiteral("2026-12-15"));
+    QCOMPARE(setup.header.jury, (QStringList {QStringLiteral("Anna Judge"), QStringLiteral("Ben Judge")}));
+    QVERIFY(!setup.rules);
+    // Opened again on that round: each box shows its own.
+    FlyOffSetup withRules = setup;
+    FlightRules rules;
+    rules.roundMaxSeconds = 180;
+    rules.aboveTenths = 65;
+    rules.spikeTenths = 400;
+    rules.launchSeconds = 10;
+    rules.signatureWanted = 3;
+    rules.signatureSeconds = 240;
+    rules.raiseTenths = 18;
+    withRules.rules = rules;
+    const FlyOffSetup again = RoundDialog(withRules).setup();
+    QCOMPARE(again.header.contest, setup.header.contest);
+    QCOMPARE(again.header.contestClass, setup.header.contestClass);
+    QCOMPARE(again.header.round, setup.header.round);
+    QCOMPARE(again.header.date, setup.header.date);
+    QCOMPARE(again.header.jury, setup.header.jury);
+    QVERIFY(again.rules);
+    QCOMPARE(again.rules->roundMaxSeconds, 180U);
+    QCOMPARE(again.rules->aboveTenths, 65);
+    QCOMPARE(again.rules->spikeTenths, 400);
+    QCOMPARE(again.rules->launchSeconds, 10U);
+    QCOMPARE(again.rules->signatureWanted, 3U);
+    QCOMPARE(again.rules->signatureSeconds, 240U);
+    QCOMPARE(again.rules->raiseTenths, 18);
 }
 
 // The web page from File: altlog's own for the same round, table and all,
