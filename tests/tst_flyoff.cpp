@@ -419,6 +419,13 @@ void TestFlyoff::sheetWindowInMinutes()
             && round.command().contains(QStringLiteral("--to=10:45:00")),
         qPrintable(round.command()));
     QCOMPARE(csvOfCommand(round), round.csv());
+    // Each log's second flight maxed, its third unproven, none short of the
+    // maximum: the counts each in their place, on the sheet and above the
+    // table.
+    const QString counts = QStringLiteral("2 ranked, 2 unproven, 0 without a max.");
+    QVERIFY2(pdfText(pdf).simplified().contains(counts), qPrintable(pdfText(pdf)));
+    QCOMPARE(compare->flyOff()->message(),
+        QStringLiteral("2 ranked, 2 unproven (the timekeeper's time decides), 0 without the maximum."));
 }
 
 // A log still read from its port has flights yet to come: nothing is
