@@ -202,6 +202,7 @@ private slots:
     void tableHeadsItsColumns();
     void roundDialogGivesWhatWasTyped();
     void resultsPageAsAltlogs();
+    void resultsPageEscapesEveryOutsideText();
     void roundRulesForEveryLog();
     void rankedFlightShownInCompare();
     void signatureMarkedForTheJury();
@@ -889,6 +890,34 @@ void TestFlyoff::resultsPageAsAltlogs()
     QVERIFY(page.contains("Fly-off &lt;1&gt; &amp; &quot;final&quot;"));
     QVERIFY(cli.contains("Fly-off &lt;1&gt; &amp; &quot;final&quot;"));
     QVERIFY(page.contains("Zo\xc3\xab O'Neil"));
+}
+
+// The viewer's page, whose curves the command line does not draw: every
+// text from the roster and the round's dialog, hostile, stays text, the
+// curves' captions included.
+void TestFlyoff::resultsPageEscapesEveryOutsideText()
+{
+    const QByteArray hostile = "Zo\xc3\xab <script>alert(1)</script> & \"Q\" %1 <i>";
+    const QString text = QString::fromUtf8(hostile);
+    const QByteArray quoted = '"' + QByteArray(hostile).replace('"', "\"\"") + '"';
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    FlyOffSetup setup;
+    setup.header = {text, text, text, text, {text}};
+    setup.rosterPath = writeFile(m_dir.filePath(QStringLiteral("hostile-roster.csv")),
+        ("number,name,nation,junior,log\n" + quoted + ',' + quoted + ',' + quoted
+            + ",,anna.log\n12,Bert,GBR,,bert's trims.log\n")
+            .toStdString());
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    QVERIFY2(compare->flyOff()->round().refusal().isEmpty(), qPrintable(compare->flyOff()->round().refusal()));
+    const QString path = m_dir.filePath(QStringLiteral("hostile.html"));
+    QVERIFY(window.exporter()->write(Exporter::FlyOffPage, path));
+    const QByteArray page = fileBytes(path);
+    const QByteArray escaped = text.toHtmlEscaped().toUtf8();
+    QVERIFY2(page.contains("<figcaption>Place 1: " + escaped + ", flight "), page.constData());
+    for (const QByteArray &absent : {hostile, QByteArray("<script"), QByteArray("<i>")})
+        QVERIFY2(!page.contains(absent), absent.constData());
 }
 
 // The round's rules, set once, are every open log's and every log's
