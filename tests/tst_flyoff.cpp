@@ -196,6 +196,7 @@ private slots:
     void streamsKeptApart();
     void oneLogTwice();
     void sheetOfLongNamesStaysOnItsPages();
+    void sheetKeepsTheCommandWithItsLead();
     void rosterNamesTheCompetitors();
     void rosterThatDoesNotFitRanksNothing();
     void tableHeadsItsColumns_data();
@@ -624,6 +625,45 @@ LongRound writeLongRound(const QTemporaryDir &dir, int count)
     return round;
 }
 
+// Where a sheet's command line stands, in points from the page's top: the
+// counts line before it, the lead ("The same table from the command
+// line:"), the command's first word and its last, before the jury's.
+struct CommandPlace
+{
+    int countsPage = 0;
+    double countsTop = 0;
+    int leadPage = 0;
+    int firstPage = 0;
+    int lastPage = 0;
+    double bottom = 0;
+};
+
+CommandPlace commandPlace(const PdfPages &pages)
+{
+    CommandPlace place;
+    const std::vector<PdfWord> &words = pages.words;
+    // The last word drawn above a footer.
+    const PdfWord *last = nullptr;
+    for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+        const PdfWord &word = words[i];
+        if (!place.countsPage && word.text == QLatin1String("ranked,")) {
+            place.countsPage = word.page;
+            place.countsTop = word.box.top();
+        } else if (!place.leadPage && word.text == QLatin1String("command")
+            && words[i + 1].text == QLatin1String("line:")) {
+            place.leadPage = word.page;
+            place.firstPage = words[i + 2].page;
+        } else if (place.leadPage && last && word.text == QLatin1String("Jury")) {
+            place.lastPage = last->page;
+            place.bottom = last->box.bottom();
+            break;
+        }
+        if (word.box.top() < word.pageSize.height() - pageMargin - 16)
+            last = &word;
+    }
+    return place;
+}
+
 } // namespace
 
 // Forty-two rows of long names: every word of every page lies inside the
@@ -701,6 +741,89 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
     QVERIFY2(card.contains(QStringLiteral("Place 1 · ")) && card.contains(QStringLiteral("· Fly-off 2"))
             && card.contains(QStringLiteral("the launch window is 10 s")),
         qPrintable(card));
+}
+
+// The command line stays on its lead's page, and takes the next one only
+// when the two would end below the text's end there: the round's heading
+// (a line of 13 pt) and the first competitor's name (of 9.5 pt) a line
+// longer in turn bring them down to the page's end a few points at a time,
+// finer than a measure of the command a point a line out would show.
+void TestFlyoff::sheetKeepsTheCommandWithItsLead()
+{
+    freshLogbook();
+    // Six logs, the window holding an unproven flight of the first: a table
+    // of one row, no card, and a command of sixteen lines.
+    const LongRound long_ = writeLongRound(m_dir, 6);
+    MainWindow window;
+    QVERIFY(openAndWait(window, long_.logs));
+    for (int i = 0; i < window.tabCount(); ++i)
+        window.tab(i)->maxBox()->setValue(148);
+    CompareTab *compare = window.showCompare();
+    QVERIFY(compare->flyOff()->setWindow(QStringLiteral("10:42:00"), QStringLiteral("10:42:30")));
+    const QString pdf = m_dir.filePath(QStringLiteral("lead.pdf"));
+    double end = 0; // 8 pt above the footer's line of 14 pt
+    const auto place = [&](int headingLines, int nameLines) {
+        QStringList heading, name;
+        for (int i = 0; i < headingLines; ++i)
+            heading << QStringLiteral("Fly-off");
+        for (int i = 0; i <= nameLines; ++i)
+            name << QStringLiteral("Anna");
+        QByteArray roster = "number;name;nation;junior;log\n";
+        for (int i = 0; i < long_.logs.size(); ++i)
+            roster += QByteArray::number(100 + i) + ';'
+                + (i ? QByteArray("Flier") : '"' + name.join(QLatin1Char('\n')).toUtf8() + '"') + ";GER;;"
+                + QFileInfo(long_.logs[i]).fileName().toUtf8() + '\n';
+        FlyOffSetup setup;
+        setup.header.round = heading.join(QLatin1Char('\n'));
+        setup.rosterPath = writeFile(m_dir.filePath(QStringLiteral("lead-roster.csv")), roster.toStdString());
+        if (!compare->flyOff()->setSetup(setup) || compare->flyOff()->round().entries().size() != 1)
+            return CommandPlace();
+        writeFile(pdf, flyOffSheetPdf(compare->flyOff()->round()).toStdString());
+        const PdfPages pages = pdfWords(pdf);
+        end = pages.words.empty() ? 0 : pages.words.front().pageSize.height() - pageMargin - 22;
+        return commandPlace(pages);
+    };
+    const auto where = [](const CommandPlace &at) {
+        return QStringLiteral("the counts on page %1 at %2, the lead on page %3, the command on pages %4 to %5, "
+                              "ending at %6")
+            .arg(at.countsPage)
+            .arg(at.countsTop)
+            .arg(at.leadPage)
+            .arg(at.firstPage)
+            .arg(at.lastPage)
+            .arg(at.bottom);
+    };
+    // How far below the counts the command ends, and how far a line of
+    // each brings the counts down.
+    const CommandPlace first = place(0, 0), heading = place(1, 0), name = place(0, 1);
+    QVERIFY2(first.leadPage == 1, qPrintable(where(first)));
+    const double below = first.bottom - first.countsTop, headingLine = heading.countsTop - first.countsTop,
+                 nameLine = name.countsTop - first.countsTop;
+    QVERIFY2(headingLine > nameLine && nameLine > 0, qPrintable(where(heading) + QLatin1Char('\n') + where(name)));
+    // Each name of up to three lines more, with the headings that bring its
+    // command about the page's end.
+    double fitted = 0, moved = 1e9; // the lowest counts whose command fits, the highest whose does not
+    for (int nameLines = 0; nameLines < 4; ++nameLines) {
+        const int near = int((end - below - first.countsTop - nameLines * nameLine) / headingLine);
+        for (int headingLines = std::max(0, near - 1); headingLines <= near + 1; ++headingLines) {
+            const CommandPlace at = place(headingLines, nameLines);
+            const QString said
+                = QStringLiteral("%1 lines of heading, %2 of name: ").arg(headingLines).arg(nameLines) + where(at);
+            QVERIFY2(at.countsPage == 1 && at.leadPage > 0, qPrintable(said));
+            QVERIFY2(at.firstPage == at.leadPage && at.lastPage == at.leadPage, qPrintable(said));
+            if (at.leadPage == at.countsPage) {
+                QVERIFY2(at.bottom <= end + 1, qPrintable(said));
+                fitted = std::max(fitted, at.countsTop);
+            } else {
+                QVERIFY2(at.countsTop + below > end - 1,
+                    qPrintable(said
+                        + QStringLiteral("; it would have ended at %1, above %2").arg(at.countsTop + below).arg(end)));
+                moved = std::min(moved, at.countsTop);
+            }
+        }
+    }
+    // Both sides of the page's end seen, close enough to tell a few points.
+    QVERIFY2(fitted > 0 && moved - fitted < 6, qPrintable(QStringLiteral("%1, %2").arg(fitted).arg(moved)));
 }
 
 // With a roster, each row names its competitor; the csv is altlog's with
