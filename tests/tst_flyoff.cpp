@@ -4,6 +4,7 @@
 // logs' flights as altlog --rank does, refuses logs read otherwise, and
 // prints a sheet whose command line gives the same table.
 
+#include "HtmlShape.h"
 #include "ViewSupport.h"
 
 #include "CompareChart.h"
@@ -1039,6 +1040,8 @@ void TestFlyoff::resultsPageEscapesEveryOutsideText()
     const QByteArray page = fileBytes(path);
     const QByteArray escaped = text.toHtmlEscaped().toUtf8();
     QVERIFY2(page.contains("<figcaption>Place 1: " + escaped + ", flight "), page.constData());
+    const QStringList shape = htmlShapeFaults(page);
+    QVERIFY2(shape.isEmpty(), qPrintable(shape.join(QLatin1Char('\n'))));
     for (const QByteArray &absent : {hostile, QByteArray("<script"), QByteArray("<i>")})
         QVERIFY2(!page.contains(absent), absent.constData());
 }

@@ -5,6 +5,7 @@
 // page, read back in a real browser.
 
 #include "CliFixture.h"
+#include "HtmlShape.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -130,6 +131,9 @@ void TestRanking::rosterFaults_data()
     QTest::newRow("junior is yes or empty, not a guess at Y")
         << header + "7,Anna,USA,Y,anna.log\n"
         << both << QByteArray("ROSTER: line 2: junior is 'Y': write yes, or leave it empty\n");
+    QTest::newRow("a CRLF line end is one line, in the line a fault names")
+        << QByteArray("number,name,nation,junior,log\r\n7,Anna,USA,,anna.log\r\n8,Bob,GBR,Y,bob.log\r\n") << both
+        << QByteArray("ROSTER: line 3: junior is 'Y': write yes, or leave it empty\n");
     QTest::newRow("a row without a log cannot be matched") << header
             + "7,Anna,USA,,\n" << both << QByteArray("ROSTER: line 2: competitor 7 has no log\n");
     QTest::newRow("a quote never closed is not read as the rest of the file")
@@ -193,6 +197,11 @@ void TestRanking::rosterAsSpreadsheetsSaveIt_data()
         << QByteArray("number,name,nation,junior,log\n7,\"  Zo\xc3\xab \xc3\x85str\xc3\xb6m \",USA,yes,anna.log\n"
                       "12,Bob,\"  \",,bob.log\n")
         << QByteArray("7,  Zo\xc3\xab \xc3\x85str\xc3\xb6m ,USA,yes") << QByteArray("12,Bob,  ,");
+    QTest::newRow("the header alone tells the separator: the semicolons of another column are its text")
+        << QByteArray("number,name,nation,junior,log,clubs\n7,Anna,USA,,anna.log,Taft;Kent;Ojai;Lompoc;Mojave;Cuyama;"
+                      "Tulare;Delano;Arvin;Wasco\n"
+                      "12,Bob,GBR,,bob.log,Elm;Fir;Yew;Oak;Ash;Bay;Box;Gum;Ivy;Sal\n")
+        << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
     QTest::newRow("columns in any order and case, others left alone")
         << QByteArray("Log,Club,JUNIOR,Nation,Name,Number\nanna.log,Taft,,USA,Anna,7\nbob.log,Kent,Yes,GBR,Bob,12\n")
         << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,yes");
@@ -408,6 +417,8 @@ void TestRanking::pageEscapesEveryOutsideText()
     QCOMPARE(f.status, 0);
     const QByteArray escaped = QString::fromUtf8(hostile).toHtmlEscaped().toUtf8();
     QVERIFY2(f.out.contains(escaped), f.out.constData());
+    const QStringList shape = htmlShapeFaults(f.out);
+    QVERIFY2(shape.isEmpty(), qPrintable(shape.join(QLatin1Char('\n'))));
     for (const QByteArray &absent : {hostile, QByteArray("<script"), QByteArray("<i>")})
         QVERIFY2(!f.out.contains(absent), absent.constData());
 }
@@ -444,6 +455,10 @@ void TestRanking::pageSaysItsRules()
     QCOMPARE(f.status, 0);
     const int at = f.out.indexOf("<p>Round's maximum: ");
     QCOMPARE(f.out.mid(at, f.out.indexOf('\n', at) - at), rules);
+    // Then where the rest of each flight's numbers are.
+    QVERIFY2(
+        f.out.contains(rules + "\n<p>Every flight's numbers are in altlog's csv of the same command (-f csv).</p>\n"),
+        f.out.constData());
 }
 
 // The page as Chromium reads it: a table of a row a flight with a
