@@ -22,6 +22,8 @@
 #include "RoundDialog.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +142,32 @@ QStringList offThePage(const QString &pdf)
             faults << ink;
     }
     return faults;
+}
+
+// A page of a PDF as a picture, a pixel a point.
+QImage pagePicture(const QString &pdf, int page)
+{
+    QTemporaryDir folder;
+    const QString base = folder.filePath(QStringLiteral("page"));
+    poppler(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"), QStringLiteral("-singlefile"),
+            QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, base});
+    return QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Whether a line is drawn after a word, level with its foot, for 100 pt
+// or more: where a judge signs.
+bool lineAfter(const QImage &picture, const QRectF &word)
+{
+    for (int y = int(word.top()); y <= int(word.bottom()) + 4 && y < picture.height(); ++y) {
+        const uchar *row = picture.constScanLine(y);
+        int ink = 0;
+        for (int x = int(word.right()) + 8; x < int(word.right()) + 108 && x < picture.width(); ++x)
+            ink += row[x] < 250;
+        if (ink >= 95)
+            return true;
+    }
+    return false;
 }
 
 // The page number each page's footer prints, in the pages' order.
@@ -371,12 +399,16 @@ void TestFlyoff::sheet()
     for (const QString &line : first.split(QLatin1Char('\n'))) {
         const QStringList words = line.simplified().split(QLatin1Char(' '));
         if (words.size() > 3 && (words.at(0) == QLatin1String("-") || words.at(0).toInt() > 0)
-            && words.contains(QStringLiteral("anna.log")) != words.contains(QStringLiteral("bert's")))
-            order << words.at(0);
+            && words.contains(QStringLiteral("anna.log")) != words.contains(QStringLiteral("bert's"))) {
+            // The flight's number after the log's name, an unproven one's too.
+            const int log = int(words.indexOf(QRegularExpression(QStringLiteral(".*\\.log"))));
+            order << words.at(0) + QLatin1Char(' ') + words.value(log + 1);
+        }
     }
     QStringList expected;
     for (const FlyOffEntry &entry : round.entries())
-        expected << (entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-"));
+        expected << (entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-")) + QLatin1Char(' ')
+                + QString::number(quint64(entry.flight.number));
     QCOMPARE(order, expected);
     // The printed command, one argument a line, run by a shell as it
     // stands: the same table.
@@ -398,10 +430,28 @@ void TestFlyoff::sheet()
     QVERIFY2(pdfText(pdf, sheet + 1).contains(QStringLiteral("flight 2 of 3")), qPrintable(pdfText(pdf, sheet + 1)));
     const QStringList off = offThePage(pdf);
     QVERIFY2(off.isEmpty(), qPrintable(off.join(QLatin1Char('\n'))));
-    // The lines to sign, after the table.
+    // The lines to sign, after the table: one after each judge and after
+    // the time the results were posted.
     const QString signing = pdfText(pdf, sheet);
     for (const QString &want : {QStringLiteral("Jury"), QStringLiteral("Judge"), QStringLiteral("Results posted at")})
         QVERIFY2(signing.contains(want), qPrintable(want));
+    const QImage signed_ = pagePicture(pdf, sheet);
+    const std::vector<PdfWord> words = pdfWords(pdf).words;
+    int signers = 0;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const PdfWord &word = words[i];
+        if (word.page != sheet
+            || (word.text != QLatin1String("Judge")
+                && (word.text != QLatin1String("at") || words[i - 1].text != QLatin1String("posted"))))
+            continue;
+        ++signers;
+        QVERIFY2(lineAfter(signed_, word.box),
+            qPrintable(QStringLiteral("no line after '%1' at %2,%3")
+                           .arg(word.text)
+                           .arg(word.box.right())
+                           .arg(word.box.bottom())));
+    }
+    QCOMPARE(signers, 4);
 }
 
 // The round's start window prints as the clock reads it, on the sheet and
@@ -949,17 +999,23 @@ void TestFlyoff::roundDialogGivesWhatWasTyped()
     QCOMPARE(setup.header.date, QStringLiteral("2026-12-15"));
     QCOMPARE(setup.header.jury, (QStringList {QStringLiteral("Anna Judge"), QStringLiteral("Ben Judge")}));
     QVERIFY(!setup.rules);
+    // The rules for every log, each set in its own box of the form.
+    auto *forEveryLog = dialog.findChild<QCheckBox *>();
+    QVERIFY(forEveryLog);
+    forEveryLog->setChecked(true);
+    const std::pair<const char *, double> rule[] = {{"Max", 180}, {"In the air from", 6.5}, {"Spike", 40},
+        {"Launch window", 10}, {"Signature", 3}, {"Signature window", 240}, {"A raise", 1.8}};
+    for (const auto &[label, value] : rule) {
+        QWidget *field = box(QLatin1String(label));
+        if (auto *whole = qobject_cast<QSpinBox *>(field))
+            whole->setValue(int(value));
+        else if (auto *tenths = qobject_cast<QDoubleSpinBox *>(field))
+            tenths->setValue(value);
+        else
+            QFAIL(label);
+    }
+    const FlyOffSetup withRules = dialog.setup();
     // Opened again on that round: each box shows its own.
-    FlyOffSetup withRules = setup;
-    FlightRules rules;
-    rules.roundMaxSeconds = 180;
-    rules.aboveTenths = 65;
-    rules.spikeTenths = 400;
-    rules.launchSeconds = 10;
-    rules.signatureWanted = 3;
-    rules.signatureSeconds = 240;
-    rules.raiseTenths = 18;
-    withRules.rules = rules;
     const FlyOffSetup again = RoundDialog(withRules).setup();
     QCOMPARE(again.header.contest, setup.header.contest);
     QCOMPARE(again.header.contestClass, setup.header.contestClass);
