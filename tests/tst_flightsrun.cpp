@@ -170,6 +170,20 @@ void TestFlightsrun::flights_data()
     }
     const QByteArray phases = path("phases.log");
     QVERIFY(writeFile(phases, phased));
+    // The same flight a minute before midnight: its climb ends, its glide
+    // and dt run, on the next day.
+    std::string lateFlight;
+    for (long t = 0; t < 220; ++t) {
+        loggen::setTime(f, (t + 86340) % 86400);
+        const double h = t < 30 ? 0
+            : t <= 70           ? 3.0 * double(t - 30)
+            : t <= 170          ? 120 - 0.6 * double(t - 70)
+                                : std::max(0.0, 60 - 3.0 * double(t - 170));
+        loggen::setAltitude(f, h);
+        lateFlight += loggen::syncRun() + loggen::record(f);
+    }
+    const QByteArray late = path("phases at midnight.log");
+    QVERIFY(writeFile(late, lateFlight));
     QTest::newRow("--phases, csv: the glide's sink, its 99 s, no lift, the dt from 60 m at 3 m/s")
         << QByteArrayList {"-f", "csv", "--phases", phases}
         << "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,max_altitude_hours,"
@@ -184,6 +198,14 @@ void TestFlightsrun::flights_data()
               "       1  climb   0.00888889   0.01944444      0:38        114.000    3.000\n"
               "       1  glide   0.01944444   0.04722222      1:40        -60.000   -0.600\n"
               "       1     dt   0.04722222   0.05222222      0:18        -54.000   -3.000\n"
+              "  1 flight, 0 spikes\n";
+    QTest::newRow("--phases=table across midnight: each phase's times of its own day, not past 24 hours")
+        << QByteArrayList {"--phases=table", late}
+        << late
+            + "\n  flight   kind        start          end  duration  height change     rate\n"
+              "       1  climb  23.99222222   0.00277778      0:38        114.000    3.000\n"
+              "       1  glide   0.00277778   0.03055556      1:40        -60.000   -0.600\n"
+              "       1     dt   0.03055556   0.03555556      0:18        -54.000   -3.000\n"
               "  1 flight, 0 spikes\n";
     QTest::newRow("--phases=table, json: the keys of a phase")
         << QByteArrayList {"-f", "json", "--phases=table", "--from=0:00:30", phases}

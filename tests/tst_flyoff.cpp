@@ -4,6 +4,7 @@
 // logs' flights as altlog --rank does, refuses logs read otherwise, and
 // prints a sheet whose command line gives the same table.
 
+#include "HtmlShape.h"
 #include "ViewSupport.h"
 
 #include "CompareChart.h"
@@ -17,6 +18,16 @@
 #include "TextFormat.h"
 #include "TimeText.h"
 
+#include "FlyOffSheet.h"
+#include "RoundDialog.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTableView>
 
@@ -77,6 +88,101 @@ PdfPages pdfWords(const QString &pdf)
     return pages;
 }
 
+// The writer's margins: 15 mm all round.
+constexpr double pageMargin = 15 / 25.4 * 72;
+
+// Whatever a PDF draws outside its margins: each word pdftotext finds
+// there, and each page whose picture (at a pixel a point) has ink there, a
+// rule or a chart's as much as a word's. Empty when all is inside.
+QStringList offThePage(const QString &pdf)
+{
+    QStringList faults;
+    const PdfPages pages = pdfWords(pdf);
+    int pageCount = 0;
+    for (const PdfWord &word : pages.words) {
+        pageCount = std::max(pageCount, word.page);
+        const QRectF inside(QPointF(pageMargin, pageMargin), word.pageSize - 2 * QSizeF(pageMargin, pageMargin));
+        if (!inside.adjusted(-1, -1, 1, 1).contains(word.box))
+            faults << QStringLiteral("page %1: '%2' at %3,%4 to %5,%6 on a page of %7 by %8")
+                          .arg(word.page)
+                          .arg(word.text)
+                          .arg(word.box.left())
+                          .arg(word.box.top())
+                          .arg(word.box.right())
+                          .arg(word.box.bottom())
+                          .arg(word.pageSize.width())
+                          .arg(word.pageSize.height());
+    }
+    QTemporaryDir pictures;
+    poppler(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"), pdf,
+            pictures.filePath(QStringLiteral("p"))});
+    const QFileInfoList files = QDir(pictures.path()).entryInfoList(QDir::Files, QDir::Name);
+    if (files.size() != pageCount)
+        faults << QStringLiteral("%1 pages, %2 pictures of them").arg(pageCount).arg(files.size());
+    for (const QFileInfo &file : files) {
+        const QImage image = QImage(file.filePath()).convertToFormat(QImage::Format_Grayscale8);
+        // A pixel on the margin's line may hold the edge of what is inside.
+        const int left = int(pageMargin) - 1, top = left, right = image.width() - left - 1,
+                  bottom = image.height() - top - 1;
+        QString ink;
+        for (int y = 0; y < image.height() && ink.isEmpty(); ++y) {
+            const uchar *line = image.constScanLine(y);
+            const bool inside = y >= top && y <= bottom;
+            for (int x = 0; x < image.width() && ink.isEmpty(); x = inside && x == left - 1 ? right + 1 : x + 1)
+                if (line[x] < 250) // a hairline is a faint grey
+                    ink = QStringLiteral("%1: ink at %2,%3 on a page of %4 by %5")
+                              .arg(file.fileName())
+                              .arg(x)
+                              .arg(y)
+                              .arg(image.width())
+                              .arg(image.height());
+        }
+        if (!ink.isEmpty())
+            faults << ink;
+    }
+    return faults;
+}
+
+// A page of a PDF as a picture, a pixel a point.
+QImage pagePicture(const QString &pdf, int page)
+{
+    QTemporaryDir folder;
+    const QString base = folder.filePath(QStringLiteral("page"));
+    poppler(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"), QStringLiteral("-singlefile"),
+            QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, base});
+    return QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Whether a line is drawn after a word, level with its foot, for 100 pt
+// or more: where a judge signs.
+bool lineAfter(const QImage &picture, const QRectF &word)
+{
+    for (int y = int(word.top()); y <= int(word.bottom()) + 4 && y < picture.height(); ++y) {
+        const uchar *row = picture.constScanLine(y);
+        int ink = 0;
+        for (int x = int(word.right()) + 8; x < int(word.right()) + 108 && x < picture.width(); ++x)
+            ink += row[x] < 250;
+        if (ink >= 95)
+            return true;
+    }
+    return false;
+}
+
+// The page number each page's footer prints, in the pages' order.
+QList<int> footerNumbers(const PdfPages &pages)
+{
+    QList<int> numbers;
+    for (std::size_t i = 0; i + 1 < pages.words.size(); ++i) {
+        const PdfWord &word = pages.words[i], &next = pages.words[i + 1];
+        if (word.text == QLatin1String("page") && next.page == word.page
+            && word.box.top() > word.pageSize.height() - pageMargin - 16)
+            numbers << next.text.toInt();
+    }
+    return numbers;
+}
+
 // The pages of a fly-off sheet before its first card.
 int sheetPages(const QString &pdf)
 {
@@ -119,9 +225,14 @@ private slots:
     void streamsKeptApart();
     void oneLogTwice();
     void sheetOfLongNamesStaysOnItsPages();
+    void sheetKeepsTheCommandWithItsLead();
     void rosterNamesTheCompetitors();
     void rosterThatDoesNotFitRanksNothing();
+    void tableHeadsItsColumns_data();
+    void tableHeadsItsColumns();
+    void roundDialogGivesWhatWasTyped();
     void resultsPageAsAltlogs();
+    void resultsPageEscapesEveryOutsideText();
     void roundRulesForEveryLog();
     void rankedFlightShownInCompare();
     void signatureMarkedForTheJury();
@@ -288,12 +399,16 @@ void TestFlyoff::sheet()
     for (const QString &line : first.split(QLatin1Char('\n'))) {
         const QStringList words = line.simplified().split(QLatin1Char(' '));
         if (words.size() > 3 && (words.at(0) == QLatin1String("-") || words.at(0).toInt() > 0)
-            && words.contains(QStringLiteral("anna.log")) != words.contains(QStringLiteral("bert's")))
-            order << words.at(0);
+            && words.contains(QStringLiteral("anna.log")) != words.contains(QStringLiteral("bert's"))) {
+            // The flight's number after the log's name, an unproven one's too.
+            const int log = int(words.indexOf(QRegularExpression(QStringLiteral(".*\\.log"))));
+            order << words.at(0) + QLatin1Char(' ') + words.value(log + 1);
+        }
     }
     QStringList expected;
     for (const FlyOffEntry &entry : round.entries())
-        expected << (entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-"));
+        expected << (entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-")) + QLatin1Char(' ')
+                + QString::number(quint64(entry.flight.number));
     QCOMPARE(order, expected);
     // The printed command, one argument a line, run by a shell as it
     // stands: the same table.
@@ -313,10 +428,30 @@ void TestFlyoff::sheet()
     QVERIFY2(sheet >= 1 && sheet <= 2, qPrintable(QString::number(sheet)));
     QCOMPARE(int(all.count(QLatin1Char('\f'))), sheet + int(placed));
     QVERIFY2(pdfText(pdf, sheet + 1).contains(QStringLiteral("flight 2 of 3")), qPrintable(pdfText(pdf, sheet + 1)));
-    // The lines to sign, after the table.
+    const QStringList off = offThePage(pdf);
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QLatin1Char('\n'))));
+    // The lines to sign, after the table: one after each judge and after
+    // the time the results were posted.
     const QString signing = pdfText(pdf, sheet);
     for (const QString &want : {QStringLiteral("Jury"), QStringLiteral("Judge"), QStringLiteral("Results posted at")})
         QVERIFY2(signing.contains(want), qPrintable(want));
+    const QImage signed_ = pagePicture(pdf, sheet);
+    const std::vector<PdfWord> words = pdfWords(pdf).words;
+    int signers = 0;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const PdfWord &word = words[i];
+        if (word.page != sheet
+            || (word.text != QLatin1String("Judge")
+                && (word.text != QLatin1String("at") || words[i - 1].text != QLatin1String("posted"))))
+            continue;
+        ++signers;
+        QVERIFY2(lineAfter(signed_, word.box),
+            qPrintable(QStringLiteral("no line after '%1' at %2,%3")
+                           .arg(word.text)
+                           .arg(word.box.right())
+                           .arg(word.box.bottom())));
+    }
+    QCOMPARE(signers, 4);
 }
 
 // The round's start window prints as the clock reads it, on the sheet and
@@ -337,6 +472,13 @@ void TestFlyoff::sheetWindowInMinutes()
             && round.command().contains(QStringLiteral("--to=10:45:00")),
         qPrintable(round.command()));
     QCOMPARE(csvOfCommand(round), round.csv());
+    // Each log's second flight maxed, its third unproven, none short of the
+    // maximum: the counts each in their place, on the sheet and above the
+    // table.
+    const QString counts = QStringLiteral("2 ranked, 2 unproven, 0 without a max.");
+    QVERIFY2(pdfText(pdf).simplified().contains(counts), qPrintable(pdfText(pdf)));
+    QCOMPARE(compare->flyOff()->message(),
+        QStringLiteral("2 ranked, 2 unproven (the timekeeper's time decides), 0 without the maximum."));
 }
 
 // A log still read from its port has flights yet to come: nothing is
@@ -473,6 +615,20 @@ void TestFlyoff::streamsKeptApart()
         QVERIFY2(card.contains(start), qPrintable(start + QStringLiteral(" not on\n") + card));
         QVERIFY2(card.contains(QFileInfo(printed.logOf(row).path).absoluteFilePath()), qPrintable(card));
     }
+    // A roster names a FIFO by its path, as the organisers know it, not by
+    // the "-" that the command line reads it from.
+    FlyOffSetup setup;
+    setup.rosterPath = writeFile(m_dir.filePath(QStringLiteral("fifo-roster.csv")),
+        "number,name,nation,junior,log\n1,Anna,USA,," + QFile::encodeName(anna).toStdString() + "\n2,Ben,GBR,,"
+            + QFile::encodeName(ben).toStdString() + '\n');
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    const FlyOffRound &named = compare->flyOff()->round();
+    QVERIFY2(named.refusal().isEmpty(), qPrintable(named.refusal()));
+    QCOMPARE(named.entries().size(), std::size_t(6));
+    for (std::size_t row = 0; row < named.entries().size(); ++row)
+        QCOMPARE(table->index(int(row), FlyOffTableModel::Log).data().toString(),
+            named.logOf(row).path == anna ? QStringLiteral("1 Anna (USA) · fifo anna")
+                                          : QStringLiteral("2 Ben (GBR) · fifo ben"));
 }
 
 // One log open in two tabs would rank each of its flights twice: the round
@@ -520,6 +676,45 @@ LongRound writeLongRound(const QTemporaryDir &dir, int count)
     return round;
 }
 
+// Where a sheet's command line stands, in points from the page's top: the
+// counts line before it, the lead ("The same table from the command
+// line:"), the command's first word and its last, before the jury's.
+struct CommandPlace
+{
+    int countsPage = 0;
+    double countsTop = 0;
+    int leadPage = 0;
+    int firstPage = 0;
+    int lastPage = 0;
+    double bottom = 0;
+};
+
+CommandPlace commandPlace(const PdfPages &pages)
+{
+    CommandPlace place;
+    const std::vector<PdfWord> &words = pages.words;
+    // The last word drawn above a footer.
+    const PdfWord *last = nullptr;
+    for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+        const PdfWord &word = words[i];
+        if (!place.countsPage && word.text == QLatin1String("ranked,")) {
+            place.countsPage = word.page;
+            place.countsTop = word.box.top();
+        } else if (!place.leadPage && word.text == QLatin1String("command")
+            && words[i + 1].text == QLatin1String("line:")) {
+            place.leadPage = word.page;
+            place.firstPage = words[i + 2].page;
+        } else if (place.leadPage && last && word.text == QLatin1String("Jury")) {
+            place.lastPage = last->page;
+            place.bottom = last->box.bottom();
+            break;
+        }
+        if (word.box.top() < word.pageSize.height() - pageMargin - 16)
+            last = &word;
+    }
+    return place;
+}
+
 } // namespace
 
 // Forty-two rows of long names: every word of every page lies inside the
@@ -554,18 +749,15 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
 
     const PdfPages pages = pdfWords(pdf);
     QVERIFY(!pages.words.empty());
-    // 15 mm margins, as the writer lays the page out.
-    const double margin = 15 / 25.4 * 72;
-    for (const PdfWord &word : pages.words)
-        QVERIFY2(QRectF(QPointF(margin - 1, margin - 1), word.pageSize - QSizeF(margin, margin) + QSizeF(1, 1))
-                     .contains(word.box),
-            qPrintable(QStringLiteral("page %1: '%2' at %3,%4 to %5,%6")
-                           .arg(word.page)
-                           .arg(word.text)
-                           .arg(word.box.left())
-                           .arg(word.box.top())
-                           .arg(word.box.right())
-                           .arg(word.box.bottom())));
+    // Everything drawn, on every page, inside the writer's margins: the
+    // table as wide as the page with the gaps between its columns.
+    const QStringList off = offThePage(pdf);
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QLatin1Char('\n'))));
+    // Each page numbered, the cards counting on after the sheet.
+    QList<int> pageOrder;
+    for (int page = 1; page <= pages.words.back().page; ++page)
+        pageOrder << page;
+    QCOMPARE(footerNumbers(pages), pageOrder);
     // The sheet's own pages, before the cards.
     const int placed = int(std::count_if(
         round.entries().begin(), round.entries().end(), [](const FlyOffEntry &entry) { return entry.rank != 0; }));
@@ -600,6 +792,89 @@ void TestFlyoff::sheetOfLongNamesStaysOnItsPages()
     QVERIFY2(card.contains(QStringLiteral("Place 1 · ")) && card.contains(QStringLiteral("· Fly-off 2"))
             && card.contains(QStringLiteral("the launch window is 10 s")),
         qPrintable(card));
+}
+
+// The command line stays on its lead's page, and takes the next one only
+// when the two would end below the text's end there: the round's heading
+// (a line of 13 pt) and the first competitor's name (of 9.5 pt) a line
+// longer in turn bring them down to the page's end a few points at a time,
+// finer than a measure of the command a point a line out would show.
+void TestFlyoff::sheetKeepsTheCommandWithItsLead()
+{
+    freshLogbook();
+    // Six logs, the window holding an unproven flight of the first: a table
+    // of one row, no card, and a command of sixteen lines.
+    const LongRound long_ = writeLongRound(m_dir, 6);
+    MainWindow window;
+    QVERIFY(openAndWait(window, long_.logs));
+    for (int i = 0; i < window.tabCount(); ++i)
+        window.tab(i)->maxBox()->setValue(148);
+    CompareTab *compare = window.showCompare();
+    QVERIFY(compare->flyOff()->setWindow(QStringLiteral("10:42:00"), QStringLiteral("10:42:30")));
+    const QString pdf = m_dir.filePath(QStringLiteral("lead.pdf"));
+    double end = 0; // 8 pt above the footer's line of 14 pt
+    const auto place = [&](int headingLines, int nameLines) {
+        QStringList heading, name;
+        for (int i = 0; i < headingLines; ++i)
+            heading << QStringLiteral("Fly-off");
+        for (int i = 0; i <= nameLines; ++i)
+            name << QStringLiteral("Anna");
+        QByteArray roster = "number;name;nation;junior;log\n";
+        for (int i = 0; i < long_.logs.size(); ++i)
+            roster += QByteArray::number(100 + i) + ';'
+                + (i ? QByteArray("Flier") : '"' + name.join(QLatin1Char('\n')).toUtf8() + '"') + ";GER;;"
+                + QFileInfo(long_.logs[i]).fileName().toUtf8() + '\n';
+        FlyOffSetup setup;
+        setup.header.round = heading.join(QLatin1Char('\n'));
+        setup.rosterPath = writeFile(m_dir.filePath(QStringLiteral("lead-roster.csv")), roster.toStdString());
+        if (!compare->flyOff()->setSetup(setup) || compare->flyOff()->round().entries().size() != 1)
+            return CommandPlace();
+        writeFile(pdf, flyOffSheetPdf(compare->flyOff()->round()).toStdString());
+        const PdfPages pages = pdfWords(pdf);
+        end = pages.words.empty() ? 0 : pages.words.front().pageSize.height() - pageMargin - 22;
+        return commandPlace(pages);
+    };
+    const auto where = [](const CommandPlace &at) {
+        return QStringLiteral("the counts on page %1 at %2, the lead on page %3, the command on pages %4 to %5, "
+                              "ending at %6")
+            .arg(at.countsPage)
+            .arg(at.countsTop)
+            .arg(at.leadPage)
+            .arg(at.firstPage)
+            .arg(at.lastPage)
+            .arg(at.bottom);
+    };
+    // How far below the counts the command ends, and how far a line of
+    // each brings the counts down.
+    const CommandPlace first = place(0, 0), heading = place(1, 0), name = place(0, 1);
+    QVERIFY2(first.leadPage == 1, qPrintable(where(first)));
+    const double below = first.bottom - first.countsTop, headingLine = heading.countsTop - first.countsTop,
+                 nameLine = name.countsTop - first.countsTop;
+    QVERIFY2(headingLine > nameLine && nameLine > 0, qPrintable(where(heading) + QLatin1Char('\n') + where(name)));
+    // Each name of up to three lines more, with the headings that bring its
+    // command about the page's end.
+    double fitted = 0, moved = 1e9; // the lowest counts whose command fits, the highest whose does not
+    for (int nameLines = 0; nameLines < 4; ++nameLines) {
+        const int near = int((end - below - first.countsTop - nameLines * nameLine) / headingLine);
+        for (int headingLines = std::max(0, near - 1); headingLines <= near + 1; ++headingLines) {
+            const CommandPlace at = place(headingLines, nameLines);
+            const QString said
+                = QStringLiteral("%1 lines of heading, %2 of name: ").arg(headingLines).arg(nameLines) + where(at);
+            QVERIFY2(at.countsPage == 1 && at.leadPage > 0, qPrintable(said));
+            QVERIFY2(at.firstPage == at.leadPage && at.lastPage == at.leadPage, qPrintable(said));
+            if (at.leadPage == at.countsPage) {
+                QVERIFY2(at.bottom <= end + 1, qPrintable(said));
+                fitted = std::max(fitted, at.countsTop);
+            } else {
+                QVERIFY2(at.countsTop + below > end - 1,
+                    qPrintable(said
+                        + QStringLiteral("; it would have ended at %1, above %2").arg(at.countsTop + below).arg(end)));
+                moved = std::min(moved, at.countsTop);
+            }
+        }
+    }
+    // Both sides of the page's end seen, close enough to tell a few points.
+    QVERIFY2(fitted > 0 && moved - fitted < 6, qPrintable(QStringLiteral("%1, %2").arg(fitted).arg(moved)));
 }
 
 // With a roster, each row names its competitor; the csv is altlog's with
@@ -659,6 +934,104 @@ void TestFlyoff::rosterThatDoesNotFitRanksNothing()
     QCOMPARE(compare->flyOff()->table()->model()->rowCount(), 0);
 }
 
+void TestFlyoff::tableHeadsItsColumns_data()
+{
+    QTest::addColumn<bool>("roster");
+    QTest::addColumn<QString>("who"); // the heading of who flew
+    QTest::newRow("without a roster: the log alone") << false << QStringLiteral("log");
+    QTest::newRow("with a roster: the competitor, then the log") << true << QStringLiteral("competitor · log");
+}
+
+// The table's headings say what each column holds, through a reset of the
+// model as a roster comes and goes.
+void TestFlyoff::tableHeadsItsColumns()
+{
+    QFETCH(bool, roster);
+    QFETCH(QString, who);
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    QAbstractItemModelTester tester(
+        compare->flyOff()->tableModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    FlyOffSetup setup;
+    if (roster)
+        setup.rosterPath = writeFile(m_dir.filePath(QStringLiteral("heading-roster.csv")),
+            "number,name,nation,junior,log\n7,Anna,USA,,anna.log\n12,Bert,GBR,,bert's trims.log\n");
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    const QAbstractItemModel *model = compare->flyOff()->table()->model();
+    const auto heading = [model](int column) { return model->headerData(column, Qt::Horizontal).toString(); };
+    QCOMPARE(heading(FlyOffTableModel::Rank), QStringLiteral("rank"));
+    QCOMPARE(heading(FlyOffTableModel::Log), who);
+    QCOMPARE(heading(model->columnCount() - 1), QStringLiteral("for the jury"));
+    QCOMPARE(heading(compare->flyOff()->tableModel()->columnOf("flight")), QStringLiteral("flight"));
+}
+
+// The round's dialog gives back each box as typed, trimmed, each in its
+// own field of the round; and shows a round as it was set.
+void TestFlyoff::roundDialogGivesWhatWasTyped()
+{
+    RoundDialog dialog {FlyOffSetup()};
+    const auto *form = dialog.findChild<QFormLayout *>();
+    QVERIFY(form);
+    const auto box = [form](const QString &label) -> QWidget * {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            const QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            const auto *shown = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+            if (shown && shown->text() == label)
+                return form->itemAt(row, QFormLayout::FieldRole)->widget();
+        }
+        return nullptr;
+    };
+    const std::pair<const char *, const char *> typed[]
+        = {{"Contest", " Lost Hills Cup "}, {"Class", "F1B "}, {"Round", " Fly-off 2"}, {"Date", "2026-12-15"}};
+    for (const auto &[label, text] : typed) {
+        auto *edit = qobject_cast<QLineEdit *>(box(QLatin1String(label)));
+        QVERIFY2(edit, label);
+        QTest::keyClicks(edit, QLatin1String(text));
+    }
+    auto *jury = qobject_cast<QPlainTextEdit *>(box(QStringLiteral("Jury")));
+    QVERIFY(jury);
+    jury->setPlainText(QStringLiteral(" Anna Judge\n\nBen Judge \n"));
+    const FlyOffSetup setup = dialog.setup();
+    QCOMPARE(setup.header.contest, QStringLiteral("Lost Hills Cup"));
+    QCOMPARE(setup.header.contestClass, QStringLiteral("F1B"));
+    QCOMPARE(setup.header.round, QStringLiteral("Fly-off 2"));
+    QCOMPARE(setup.header.date, QStringLiteral("2026-12-15"));
+    QCOMPARE(setup.header.jury, (QStringList {QStringLiteral("Anna Judge"), QStringLiteral("Ben Judge")}));
+    QVERIFY(!setup.rules);
+    // The rules for every log, each set in its own box of the form.
+    auto *forEveryLog = dialog.findChild<QCheckBox *>();
+    QVERIFY(forEveryLog);
+    forEveryLog->setChecked(true);
+    const std::pair<const char *, double> rule[] = {{"Max", 180}, {"In the air from", 6.5}, {"Spike", 40},
+        {"Launch window", 10}, {"Signature", 3}, {"Signature window", 240}, {"A raise", 1.8}};
+    for (const auto &[label, value] : rule) {
+        QWidget *field = box(QLatin1String(label));
+        if (auto *whole = qobject_cast<QSpinBox *>(field))
+            whole->setValue(int(value));
+        else if (auto *tenths = qobject_cast<QDoubleSpinBox *>(field))
+            tenths->setValue(value);
+        else
+            QFAIL(label);
+    }
+    const FlyOffSetup withRules = dialog.setup();
+    // Opened again on that round: each box shows its own.
+    const FlyOffSetup again = RoundDialog(withRules).setup();
+    QCOMPARE(again.header.contest, setup.header.contest);
+    QCOMPARE(again.header.contestClass, setup.header.contestClass);
+    QCOMPARE(again.header.round, setup.header.round);
+    QCOMPARE(again.header.date, setup.header.date);
+    QCOMPARE(again.header.jury, setup.header.jury);
+    QVERIFY(again.rules);
+    QCOMPARE(again.rules->roundMaxSeconds, 180U);
+    QCOMPARE(again.rules->aboveTenths, 65);
+    QCOMPARE(again.rules->spikeTenths, 400);
+    QCOMPARE(again.rules->launchSeconds, 10U);
+    QCOMPARE(again.rules->signatureWanted, 3U);
+    QCOMPARE(again.rules->signatureSeconds, 240U);
+    QCOMPARE(again.rules->raiseTenths, 18);
+}
+
 // The web page from File: altlog's own for the same round, table and all,
 // with a curve a placed flight; its command makes the same table.
 void TestFlyoff::resultsPageAsAltlogs()
@@ -697,6 +1070,36 @@ void TestFlyoff::resultsPageAsAltlogs()
     QVERIFY(page.contains("Fly-off &lt;1&gt; &amp; &quot;final&quot;"));
     QVERIFY(cli.contains("Fly-off &lt;1&gt; &amp; &quot;final&quot;"));
     QVERIFY(page.contains("Zo\xc3\xab O'Neil"));
+}
+
+// The viewer's page, whose curves the command line does not draw: every
+// text from the roster and the round's dialog, hostile, stays text, the
+// curves' captions included.
+void TestFlyoff::resultsPageEscapesEveryOutsideText()
+{
+    const QByteArray hostile = "Zo\xc3\xab <script>alert(1)</script> & \"Q\" %1 <i>";
+    const QString text = QString::fromUtf8(hostile);
+    const QByteArray quoted = '"' + QByteArray(hostile).replace('"', "\"\"") + '"';
+    MainWindow window;
+    CompareTab *compare = openRound(window, 148);
+    QVERIFY(compare);
+    FlyOffSetup setup;
+    setup.header = {text, text, text, text, {text}};
+    setup.rosterPath = writeFile(m_dir.filePath(QStringLiteral("hostile-roster.csv")),
+        ("number,name,nation,junior,log\n" + quoted + ',' + quoted + ',' + quoted
+            + ",,anna.log\n12,Bert,GBR,,bert's trims.log\n")
+            .toStdString());
+    QVERIFY(compare->flyOff()->setSetup(setup));
+    QVERIFY2(compare->flyOff()->round().refusal().isEmpty(), qPrintable(compare->flyOff()->round().refusal()));
+    const QString path = m_dir.filePath(QStringLiteral("hostile.html"));
+    QVERIFY(window.exporter()->write(Exporter::FlyOffPage, path));
+    const QByteArray page = fileBytes(path);
+    const QByteArray escaped = text.toHtmlEscaped().toUtf8();
+    QVERIFY2(page.contains("<figcaption>Place 1: " + escaped + ", flight "), page.constData());
+    const QStringList shape = htmlShapeFaults(page);
+    QVERIFY2(shape.isEmpty(), qPrintable(shape.join(QLatin1Char('\n'))));
+    for (const QByteArray &absent : {hostile, QByteArray("<script"), QByteArray("<i>")})
+        QVERIFY2(!page.contains(absent), absent.constData());
 }
 
 // The round's rules, set once, are every open log's and every log's

@@ -509,6 +509,10 @@ void TestOptions::rankRefusesOneLogTwice_data()
         "-", "a.log", "-"} << "altlog: standard input (-) is named twice: it can be read once\n" + tryHelp;
     QTest::newRow("two logs without a valid record are not compared")
         << QByteArrayList {"a.log", "empty.log", "none.log"} << QByteArray();
+    QTest::newRow("two empty logs are two logs without a flight, not one log twice")
+        << QByteArrayList {"a.log", "empty.log", "empty too.log"} << QByteArray();
+    QTest::newRow("two logs of the same bytes and no valid record, likewise")
+        << QByteArrayList {"none.log", "a.log", "none too.log"} << QByteArray();
     QTest::newRow("two loggers' logs of one morning, a byte apart")
         << QByteArrayList {"a.log", "b.log"} << QByteArray();
 }
@@ -527,6 +531,8 @@ void TestOptions::rankRefusesOneLogTwice()
     QVERIFY(writeFile(dir + "/copy.log", loggen::trims()));
     QVERIFY(writeFile(dir + "/empty.log", std::string()));
     QVERIFY(writeFile(dir + "/none.log", loggen::entry(1, 0, 0, 191, 0)));
+    QVERIFY(writeFile(dir + "/empty too.log", std::string()));
+    QVERIFY(writeFile(dir + "/none too.log", loggen::entry(1, 0, 0, 191, 0)));
     ::unlink((dir + "/link.log").constData());
     QCOMPARE(::link((dir + "/a.log").constData(), (dir + "/link.log").constData()), 0);
     Start here;

@@ -5,6 +5,7 @@
 // page, read back in a real browser.
 
 #include "CliFixture.h"
+#include "HtmlShape.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -29,6 +30,10 @@ private slots:
     void pageOptionsRefused_data();
     void pageOptionsRefused();
     void pageEscapesHostileNames();
+    void pageEscapesEveryOutsideText_data();
+    void pageEscapesEveryOutsideText();
+    void pageSaysItsRules_data();
+    void pageSaysItsRules();
     void pageInABrowser();
     void pageCommandRunsAgain();
 
@@ -114,6 +119,9 @@ void TestRanking::rosterFaults_data()
                       "and log)\n");
     QTest::newRow("a column named twice is refused, not one of them dropped") << QByteArray(
         "number,name,nation,junior,log,log\n") << both << QByteArray("ROSTER: line 1: the header names 'log' twice\n");
+    QTest::newRow("a column named twice is refused when the first is the roster's first column")
+        << QByteArray("number,name,nation,junior,log,Number\n7,Anna,USA,,anna.log,8\n") << both
+        << QByteArray("ROSTER: line 1: the header names 'number' twice\n");
     QTest::newRow("one number for two competitors names both lines")
         << header + "7,Anna,USA,,anna.log\n7,Bob,GBR,,bob.log\n"
         << both << QByteArray("ROSTER: line 3: number 7 is also on line 2\n");
@@ -123,6 +131,9 @@ void TestRanking::rosterFaults_data()
     QTest::newRow("junior is yes or empty, not a guess at Y")
         << header + "7,Anna,USA,Y,anna.log\n"
         << both << QByteArray("ROSTER: line 2: junior is 'Y': write yes, or leave it empty\n");
+    QTest::newRow("a CRLF line end is one line, in the line a fault names")
+        << QByteArray("number,name,nation,junior,log\r\n7,Anna,USA,,anna.log\r\n8,Bob,GBR,Y,bob.log\r\n") << both
+        << QByteArray("ROSTER: line 3: junior is 'Y': write yes, or leave it empty\n");
     QTest::newRow("a row without a log cannot be matched") << header
             + "7,Anna,USA,,\n" << both << QByteArray("ROSTER: line 2: competitor 7 has no log\n");
     QTest::newRow("a quote never closed is not read as the rest of the file")
@@ -182,6 +193,15 @@ void TestRanking::rosterAsSpreadsheetsSaveIt_data()
     QTest::newRow("a quoted separator is part of the name")
         << QByteArray("number;name;nation;junior;log\n7;\"Smith; Anna\";USA;;anna.log\n12;Bob, Jr;GBR;;bob.log\n")
         << QByteArray("7,Smith; Anna,USA,") << QByteArray("12,\"Bob, Jr\",GBR,");
+    QTest::newRow("a quoted field is as quoted: its spaces kept, one of spaces alone not empty")
+        << QByteArray("number,name,nation,junior,log\n7,\"  Zo\xc3\xab \xc3\x85str\xc3\xb6m \",USA,yes,anna.log\n"
+                      "12,Bob,\"  \",,bob.log\n")
+        << QByteArray("7,  Zo\xc3\xab \xc3\x85str\xc3\xb6m ,USA,yes") << QByteArray("12,Bob,  ,");
+    QTest::newRow("the header alone tells the separator: the semicolons of another column are its text")
+        << QByteArray("number,name,nation,junior,log,clubs\n7,Anna,USA,,anna.log,Taft;Kent;Ojai;Lompoc;Mojave;Cuyama;"
+                      "Tulare;Delano;Arvin;Wasco\n"
+                      "12,Bob,GBR,,bob.log,Elm;Fir;Yew;Oak;Ash;Bay;Box;Gum;Ivy;Sal\n")
+        << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
     QTest::newRow("columns in any order and case, others left alone")
         << QByteArray("Log,Club,JUNIOR,Nation,Name,Number\nanna.log,Taft,,USA,Anna,7\nbob.log,Kent,Yes,GBR,Bob,12\n")
         << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,yes");
@@ -213,9 +233,16 @@ void TestRanking::rosterAsSpreadsheetsSaveIt()
 void TestRanking::rosterAddsItsColumnsOnly_data()
 {
     QTest::addColumn<QByteArray>("format");
-    QTest::newRow("text") << QByteArray("text");
-    QTest::newRow("csv") << QByteArray("csv");
-    QTest::newRow("json") << QByteArray("json");
+    QTest::addColumn<QByteArray>("anna"); // the names in the roster
+    QTest::addColumn<QByteArray>("bob");
+    const QByteArray zoe = "Zo\xc3\xab \xc3\x85str\xc3\xb6m";
+    QTest::newRow("text") << QByteArray("text") << QByteArray("Anna Smith") << QByteArray("Bob");
+    QTest::newRow("text: the longest name of letters beyond ASCII, the column as wide as its characters")
+        << QByteArray("text") << zoe << QByteArray("Bob");
+    QTest::newRow("text: a shorter one padded by its characters, not its bytes")
+        << QByteArray("text") << zoe << QByteArray("Bob Bartholomew-Smith");
+    QTest::newRow("csv") << QByteArray("csv") << QByteArray("Anna Smith") << QByteArray("Bob");
+    QTest::newRow("json") << QByteArray("json") << QByteArray("Anna Smith") << QByteArray("Bob");
 }
 
 // A roster adds the competitor's fields to each row and changes nothing
@@ -223,8 +250,13 @@ void TestRanking::rosterAddsItsColumnsOnly_data()
 void TestRanking::rosterAddsItsColumnsOnly()
 {
     QFETCH(QByteArray, format);
+    QFETCH(QByteArray, anna);
+    QFETCH(QByteArray, bob);
     const QByteArray roster
-        = writeRoster("number,name,nation,junior,log\n7,Anna Smith,USA,yes,anna.log\n12,Bob,GBR,,bob.log\n");
+        = writeRoster("number,name,nation,junior,log\n7," + anna + ",USA,yes,anna.log\n12," + bob + ",GBR,,bob.log\n");
+    const QString longest = QString::fromUtf8(std::max(anna, bob, [](const QByteArray &a, const QByteArray &b) {
+        return QString::fromUtf8(a).size() < QString::fromUtf8(b).size();
+    }));
     const QByteArrayList args {"-f", format, "--launch=10", "--from=10:00:00", m_anna, m_bob};
     const Finished plain = rank(args);
     const Finished named = rank(QByteArrayList {"--roster=" + roster} + args);
@@ -235,14 +267,16 @@ void TestRanking::rosterAddsItsColumnsOnly()
     QCOMPARE(with.size(), without.size());
     QVERIFY(without.size() > 4);
     const QByteArray folder = QFile::encodeName(m_dir.path());
+    // Text: where the log begins, in characters, on the heading's line.
+    const int logColumn = int(QString::fromUtf8(with[0]).lastIndexOf(QStringLiteral("  log")));
     for (int i = 0; i < with.size(); ++i) {
         const QByteArray &w = without[i], &r = with[i];
         const bool isAnna = w.contains("anna.log"), isBob = w.contains("bob.log");
         if (format == "csv") {
-            const QByteArray added = i == 0 ? ",number,name,nation,junior"
-                : isAnna                    ? ",7,Anna Smith,USA,yes"
-                : isBob                     ? ",12,Bob,GBR,"
-                                            : "";
+            const QByteArray added = i == 0 ? QByteArray(",number,name,nation,junior")
+                : isAnna                    ? ",7," + anna + ",USA,yes"
+                : isBob                     ? ",12," + bob + ",GBR,"
+                                            : QByteArray();
             QCOMPARE(r, w + added);
         } else if (format == "json") {
             if (w.isEmpty()) {
@@ -250,8 +284,7 @@ void TestRanking::rosterAddsItsColumnsOnly()
                 continue;
             }
             QJsonObject object = QJsonDocument::fromJson(r).object();
-            QCOMPARE(object.value(QStringLiteral("name")).toString(),
-                isAnna ? QStringLiteral("Anna Smith") : QStringLiteral("Bob"));
+            QCOMPARE(object.value(QStringLiteral("name")).toString(), QString::fromUtf8(isAnna ? anna : bob));
             QCOMPARE(object.value(QStringLiteral("junior")).toBool(), isAnna);
             for (const char *key : {"number", "name", "nation", "junior"})
                 object.remove(QLatin1String(key));
@@ -267,9 +300,15 @@ void TestRanking::rosterAddsItsColumnsOnly()
             QVERIFY2(r.startsWith(w.left(at)) && r.endsWith(w.mid(at)), (r + '\n' + w).constData());
             const QByteArray middle = r.mid(at, r.size() - w.size());
             const QByteArray want = i == 0 ? "number nation junior name"
-                : isAnna                   ? "7 USA yes Anna Smith"
-                                           : "12 GBR - Bob";
+                : isAnna                   ? "7 USA yes " + anna
+                                           : "12 GBR - " + bob;
             QCOMPARE(middle.simplified(), want);
+            // The logs in line after the names, the longest name two
+            // spaces before its log.
+            const QString row = QString::fromUtf8(r);
+            QCOMPARE(int(row.indexOf(QString::fromUtf8(i == 0 ? QByteArray("  log") : "  " + folder))), logColumn);
+            if (i > 0 && row.contains(longest))
+                QCOMPARE(int(row.indexOf(longest) + longest.size()), logColumn);
         }
     }
 }
@@ -327,6 +366,99 @@ void TestRanking::pageEscapesHostileNames()
     // The closing counts, juniors included, then the lines to sign.
     QVERIFY2(f.out.contains(" without a max; 1 junior.</p>\n<section class=\"signatures\">"), f.out.constData());
     QVERIFY(f.out.contains("<p>J &quot;&lt;x&gt;&quot; <span class=\"line\"></span></p>"));
+}
+
+void TestRanking::pageEscapesEveryOutsideText_data()
+{
+    QTest::addColumn<QByteArrayList>("options"); // HOSTILE: the hostile text
+    QTest::addColumn<QByteArray>("competitor");  // Anna's roster row, LOG her log's file name; empty: no roster
+    QTest::addColumn<bool>("hostileLog");        // Anna's log is named the hostile text
+
+    const QByteArray none;
+    QTest::newRow("the contest, in the title and the heading") << QByteArrayList {"--contest=HOSTILE"} << none << false;
+    QTest::newRow("the class, in the title and the round's line")
+        << QByteArrayList {"--class=HOSTILE"} << none << false;
+    QTest::newRow("the round, likewise") << QByteArrayList {"--round=HOSTILE"} << none << false;
+    QTest::newRow("the date, in the round's line") << QByteArrayList {"--date=HOSTILE"} << none << false;
+    QTest::newRow("a judge after another") << QByteArrayList {"--jury=Ann", "--jury=HOSTILE"} << none << false;
+    QTest::newRow("a competitor's number") << QByteArrayList() << QByteArray("\"HOSTILE\",Anna,USA,,LOG") << false;
+    QTest::newRow("a competitor's name") << QByteArrayList() << QByteArray("7,\"HOSTILE\",USA,,LOG") << false;
+    QTest::newRow("a competitor's nation") << QByteArrayList() << QByteArray("7,Anna,\"HOSTILE\",yes,LOG") << false;
+    QTest::newRow("a log's name") << QByteArrayList() << none << true;
+    QTest::newRow("a log's name as the roster gives it")
+        << QByteArrayList() << QByteArray("7,Anna,USA,,\"LOG\"") << true;
+}
+
+// Each text the page prints from outside, a hostile one at a time, is text
+// wherever it stands: in the title, the headings, the table, the lines to
+// sign and the command line; never markup, and "%1" in it stays as typed.
+// (The notes are altlog's own words and numbers.)
+void TestRanking::pageEscapesEveryOutsideText()
+{
+    QFETCH(QByteArrayList, options);
+    QFETCH(QByteArray, competitor);
+    QFETCH(bool, hostileLog);
+    // No '/': a file's name too.
+    const QByteArray hostile = "Zo\xc3\xab <script>alert(1)<\\script> & \"Q\" %1 <i>";
+    const QByteArray anna = hostileLog ? path((hostile + ".log").constData()) : m_anna;
+    if (hostileLog)
+        QVERIFY(writeFile(anna, loggen::trims()));
+    QByteArrayList args {"-f", "html"};
+    for (const QByteArray &option : options)
+        args << QByteArray(option).replace("HOSTILE", hostile);
+    if (!competitor.isEmpty())
+        args << "--roster="
+                + writeRoster("number,name,nation,junior,log\n"
+                    + competitor.replace("HOSTILE", QByteArray(hostile).replace('"', "\"\""))
+                          .replace("LOG", QFileInfo(QFile::decodeName(anna)).fileName().toUtf8().replace('"', "\"\""))
+                    + "\n12,Bob,GBR,,bob.log\n");
+    const Finished f = rank(args << anna << m_bob);
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.status, 0);
+    const QByteArray escaped = QString::fromUtf8(hostile).toHtmlEscaped().toUtf8();
+    QVERIFY2(f.out.contains(escaped), f.out.constData());
+    const QStringList shape = htmlShapeFaults(f.out);
+    QVERIFY2(shape.isEmpty(), qPrintable(shape.join(QLatin1Char('\n'))));
+    for (const QByteArray &absent : {hostile, QByteArray("<script"), QByteArray("<i>")})
+        QVERIFY2(!f.out.contains(absent), absent.constData());
+}
+
+void TestRanking::pageSaysItsRules_data()
+{
+    QTest::addColumn<QByteArrayList>("options");
+    QTest::addColumn<QByteArray>("rules"); // the page's paragraph of them
+
+    QTest::newRow("the defaults: no launch window, every flight")
+        << QByteArrayList()
+        << QByteArray("<p>Round's maximum: 2:00 (120 s). In the air from 5.0 m above the ground; a spike is a lone "
+                      "jump of more than 50.0 m. Start window: every flight.</p>");
+    QTest::newRow("a launch window its own seconds, not the maximum's; heights in tenths")
+        << QByteArrayList {"--launch=30", "--above=6.5", "--spike=12.5"}
+        << QByteArray("<p>Round's maximum: 2:00 (120 s). In the air from 6.5 m above the ground; a spike is a lone "
+                      "jump of more than 12.5 m; launch window 30 s. Start window: every flight.</p>");
+    QTest::newRow("a start window from a time to the logs' end")
+        << QByteArrayList {"--from=10:05:00"}
+        << QByteArray("<p>Round's maximum: 2:00 (120 s). In the air from 5.0 m above the ground; a spike is a lone "
+                      "jump of more than 50.0 m. Start window: 10:05:00 to their end.</p>");
+    QTest::newRow("a start window from the logs' start to a time")
+        << QByteArrayList {"--to=9:05:00"}
+        << QByteArray("<p>Round's maximum: 2:00 (120 s). In the air from 5.0 m above the ground; a spike is a lone "
+                      "jump of more than 50.0 m. Start window: the logs' start to 9:05:00.</p>");
+}
+
+// The page states the rules the round was ranked by, each its own value.
+void TestRanking::pageSaysItsRules()
+{
+    QFETCH(QByteArrayList, options);
+    QFETCH(QByteArray, rules);
+    const Finished f = rank(QByteArrayList {"-f", "html"} + options + QByteArrayList {m_anna, m_bob});
+    QCOMPARE(f.status, 0);
+    const int at = f.out.indexOf("<p>Round's maximum: ");
+    QCOMPARE(f.out.mid(at, f.out.indexOf('\n', at) - at), rules);
+    // Then where the rest of each flight's numbers are.
+    QVERIFY2(
+        f.out.contains(rules + "\n<p>Every flight's numbers are in altlog's csv of the same command (-f csv).</p>\n"),
+        f.out.constData());
 }
 
 // The page as Chromium reads it: a table of a row a flight with a

@@ -302,14 +302,19 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSizeF(8.5);
     mono.setStyleStrategy(QFont::PreferNoShaping);
-    // The command stays on one page with its lead, where it fits one.
+    // The command stays on one page with its lead, where it fits one: its
+    // height measured a line at a time, as the lines are drawn, which a
+    // measure of them together would take with the leading between them.
+    const QStringList commandLines = command.split(QLatin1Char('\n'));
     painter.setFont(mono);
-    const double commandHeight = pages.heightOf(command, pages.width());
+    double commandHeight = 0;
+    for (const QString &line : commandLines)
+        commandHeight += pages.heightOf(line, pages.width());
     painter.setFont(font);
     pages.makeRoom(pages.heightOf(lead, pages.width()) + 4 + commandHeight);
     pages.paragraph(lead, 4);
     painter.setFont(mono);
-    for (const QString &line : command.split(QLatin1Char('\n')))
+    for (const QString &line : commandLines)
         pages.paragraph(line, 0);
     pages.y += 6;
     setFont(9.5, false);
