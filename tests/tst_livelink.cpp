@@ -437,6 +437,18 @@ void TestLivelink::joinCaptures()
     QVERIFY2(!again.isEmpty() && again != joined, qPrintable(again));
     QCOMPARE(fileBytes(again), fileBytes(joined));
 
+    // The last capture goes in whole: no capture follows to complete the
+    // record its hang-up cut, and the join reads cut short, as it does.
+    const QString tail = m_dir.filePath(QStringLiteral("join-tail"));
+    QVERIFY(QDir().mkpath(tail));
+    const std::string hungUp = after + loggen::syncRun() + cut.substr(0, 4);
+    const QString endsCut = PortController::joinCaptures({writeFile(tail + QStringLiteral("/pts-2-a.log"), before),
+                                                             writeFile(tail + QStringLiteral("/pts-2-b.log"), hungUp)},
+        reason);
+    QVERIFY2(!endsCut.isEmpty(), qPrintable(reason));
+    QCOMPARE(fileBytes(endsCut), QByteArray::fromStdString(before + hungUp));
+    QVERIFY(altlogOutput({QStringLiteral("-s"), endsCut}).contains("ends inside a record"));
+
     // Refused, nothing written: one capture, or one twice over.
     const QString copy = writeFile(folder + QStringLiteral("/copy.log"), fileBytes(first).toStdString());
     QVERIFY(PortController::joinCaptures({first}, reason).isEmpty());
