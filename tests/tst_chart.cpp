@@ -333,8 +333,13 @@ void TestChart::offChartMarks_data()
     QTest::newRow("at the first and the last second shown")
         << QList<QPointF> {{100, 400}, {200, -1}} << 2 << QStringLiteral("100:400:above 200:-1:below");
     QList<QPointF> many;
-    for (int i = 0; i < 21; ++i)
+    QStringList twenty;
+    for (int i = 0; i < 20; ++i) {
         many << QPointF(100 + i, 300);
+        twenty << QStringLiteral("%1:300:above").arg(100 + i);
+    }
+    QTest::newRow("exactly twenty: each marked, none counted instead") << many << 20 << twenty.join(QLatin1Char(' '));
+    many << QPointF(120, 300);
     QTest::newRow("more than twenty: counted, none marked") << many << 21 << QString();
 }
 
