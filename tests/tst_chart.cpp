@@ -76,6 +76,8 @@ private slots:
     void acrossMidnight();
     void shortFlightKeepsAPixel_data();
     void shortFlightKeepsAPixel();
+    void phasesShadedApart_data();
+    void phasesShadedApart();
     void readoutKeepsOffTheMaxLabel();
     void raisesAreTicked();
     void launchPeakPastMidnight();
@@ -271,6 +273,38 @@ void TestChart::shortFlightKeepsAPixel()
         if (image.pixelColor(x, 5) != QColor(Qt::white))
             shaded << QString::number(x);
     QCOMPARE(shaded, QStringList {QString::number(column)});
+}
+
+void TestChart::phasesShadedApart_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::newRow("on screen: a tint each") << false;
+    QTest::newRow("on paper: a hatch each") << true;
+}
+
+// Lift and the dethermaliser, over a flight's shading, each look their own
+// and neither the flight's: a dt in lift's tint reads as a thermal.
+void TestChart::phasesShadedApart()
+{
+    QFETCH(bool, print);
+    QChart chart;
+    QImage image(100, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    // A pixel a second; lift 10 to 40 s, the flight alone 40 to 60, the dt
+    // 60 to 90.
+    const ChartFrame frame {&chart, QRectF(0, 0, 100, 20), QRectF(0, 0, 100, 20)};
+    FlightShading::paint(painter, frame, {{0, 100}}, print);
+    FlightShading::paintPhases(painter, frame, {{10, 40}}, {{60, 90}}, print);
+    painter.end();
+    // Whole hatch cells, away from the outlines paper draws round each span.
+    const auto patch = [&image](int x) { return image.copy(x, 8, 8, 8); };
+    const QImage lift = patch(24), flight = patch(48), dt = patch(72);
+    const auto name = [&image](int x) { return image.pixelColor(x, 8).name(); };
+    const QString seen = QStringLiteral("lift %1, flight %2, dt %3").arg(name(24), name(48), name(72));
+    QVERIFY2(lift != dt, qPrintable(seen));
+    QVERIFY2(lift != flight, qPrintable(seen));
+    QVERIFY2(dt != flight, qPrintable(seen));
 }
 
 // The marks' readout never covers the maximum's label: where the curve
