@@ -877,7 +877,9 @@ void TestLogbook::quitWithEditsWaiting()
 }
 
 // A log opened while another program holds the logbook past the timeout
-// is said to wait, and is entered once the lock is let go.
+// is said to wait, and is entered once the lock is let go. Only its first
+// try waits the whole timeout: each retry waits briefly, or every second
+// would freeze the window for the timeout.
 void TestLogbook::logWaitsOutALock()
 {
     freshLogbook();
@@ -885,6 +887,22 @@ void TestLogbook::logWaitsOutALock()
     {
         MainWindow made;
         path = made.logbook()->logbook()->path();
+        // Each log entered notes the wait its connection had for the
+        // lock: SQLite's busy timeout, the server's lock_timeout.
+        QSqlQuery probe(made.logbook()->logbook()->database());
+        const QStringList statements = TestLogbooks::onServer()
+            ? QStringList {QStringLiteral("CREATE TABLE waited (n serial PRIMARY KEY, ms integer)"),
+                QStringLiteral("CREATE FUNCTION note_wait() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "INSERT INTO waited (ms) VALUES "
+                               "(CAST(extract(epoch FROM CAST(current_setting('lock_timeout') AS interval)) "
+                               "* 1000 AS integer)); RETURN NEW; END $$"),
+                QStringLiteral("CREATE TRIGGER note_wait AFTER INSERT ON logs FOR EACH ROW EXECUTE FUNCTION "
+                               "note_wait()")}
+            : QStringList {QStringLiteral("CREATE TABLE waited (n INTEGER PRIMARY KEY, ms INTEGER)"),
+                QStringLiteral("CREATE TRIGGER note_wait AFTER INSERT ON logs BEGIN "
+                               "INSERT INTO waited (ms) SELECT * FROM pragma_busy_timeout; END")};
+        for (const QString &statement : statements)
+            QVERIFY2(probe.exec(statement), qPrintable(probe.lastError().text()));
     }
     LogbookHolder holder(path, QStringLiteral("log-holder"));
     QVERIFY(holder.holds());
@@ -901,6 +919,19 @@ void TestLogbook::logWaitsOutALock()
     QVERIFY(holder.release());
     QTRY_COMPARE_WITH_TIMEOUT(window.logbook()->waiting(), 0, 10000);
     QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+    // Then a log entered at its first try, the lock free: the timeout.
+    const QString other = writeFile(m_dir.filePath(QStringLiteral("waits-not.log")), loggen::trims(7200));
+    QVERIFY(openAndWait(window, {other}));
+    const auto waits = [&window] {
+        QSqlQuery waited(window.logbook()->logbook()->database());
+        QStringList ms;
+        if (!waited.exec(QStringLiteral("SELECT ms FROM waited ORDER BY n")))
+            ms << waited.lastError().text();
+        while (waited.next())
+            ms << waited.value(0).toString();
+        return ms;
+    };
+    QTRY_COMPARE(waits(), QStringList({QString::number(Logbook::retryWaitMilliseconds), QStringLiteral("5000")}));
 }
 
 // A flight found anew before a kept one, in the last log entered: the new
