@@ -18,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -71,6 +72,8 @@ private slots:
     void filesThatAreNoLogbook();
     void locationsThatAreNoFile_data();
     void locationsThatAreNoFile();
+    void missingDriverNamed_data();
+    void missingDriverNamed();
     void migrationAddsAFieldsColumn();
     void listEditsAreStored();
     void sharedStartSecondsKeepTheirFlights();
@@ -368,6 +371,57 @@ void TestLogbook::locationsThatAreNoFile()
     QVERIFY(!logbook.isOpen());
     const QString scheme = location.section(QLatin1Char('/'), 0, 0);
     QVERIFY2(!QFileInfo::exists(m_dir.filePath(scheme)), qPrintable(scheme));
+}
+
+void TestLogbook::missingDriverNamed_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file: SQLite's driver, and Debian's package of it")
+        << QStringLiteral("season.sqlite")
+        << QStringLiteral("season.sqlite: Qt's SQLite driver is not installed (Debian: libqt%1sql%1-sqlite)")
+               .arg(QT_VERSION_MAJOR);
+    QTest::newRow("a server: PostgreSQL's driver, and Debian's package of it")
+        << QStringLiteral("postgresql://club@db.invalid/season")
+        << QStringLiteral("postgresql://club@db.invalid/season: Qt's PostgreSQL driver is not installed "
+                          "(Debian: libqt%1sql%1-psql)")
+               .arg(QT_VERSION_MAJOR);
+}
+
+// Debian packs Qt's SQL drivers apart from Qt SQL: without one the flier
+// reads which engine's driver is missing and which package brings it.
+// Qt never forgets a driver it has once listed, so the logbook is opened
+// in a process of its own whose plugin folders hold none.
+void TestLogbook::missingDriverNamed()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, reason);
+    static const char child[] = "ALTLOG_TEST_NO_SQL_DRIVERS";
+    if (qEnvironmentVariableIsSet(child)) {
+        QCoreApplication::setLibraryPaths({m_dir.path()});
+        QVERIFY2(QSqlDatabase::drivers().isEmpty(), qPrintable(QSqlDatabase::drivers().join(QLatin1Char(' '))));
+        Logbook logbook;
+        QString said;
+        QCOMPARE(logbook.open(location, said), Logbook::Failure::Other);
+        QCOMPARE(said, reason);
+        return;
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(child), QStringLiteral("1"));
+    env.remove(QStringLiteral("ALTLOG_TEST_LOGBOOK"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(m_dir.path());
+    const QString row = QStringLiteral("missingDriverNamed:%1").arg(QLatin1String(QTest::currentDataTag()));
+    process.start(QCoreApplication::applicationFilePath(), {row});
+    QVERIFY(process.waitForFinished(60000));
+    const QString output = QString::fromUtf8(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+    QVERIFY2(
+        output.contains(
+            QStringLiteral("PASS   : TestLogbook::missingDriverNamed(%1)").arg(QLatin1String(QTest::currentDataTag()))),
+        qPrintable(output));
 }
 
 // A logbook of the first schema made before a field existed: opened, it
