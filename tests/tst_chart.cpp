@@ -68,6 +68,7 @@ private slots:
     void cleanupTestCase();
     void offChartMarks_data();
     void offChartMarks();
+    void spikeDrawnWhereItLies();
     void altitudeLabels_data();
     void altitudeLabels();
     void showEverything();
@@ -397,6 +398,37 @@ void TestChart::offChartMarks()
                     .arg(mark.metres)
                     .arg(mark.above ? QStringLiteral("above") : QStringLiteral("below"));
     QCOMPARE(seen.join(QLatin1Char(' ')), marks);
+}
+
+// A spike is drawn at its own time and height: a round dot on screen, a
+// square on paper, which black and white tells from the line.
+void TestChart::spikeDrawnWhereItLies()
+{
+    const auto model = modelOf(logOf({{36000, 100}, {36010, 100}, {36020, 3000}, {36030, 100}, {36040, 100}}));
+    QCOMPARE(model->spikeCount(), std::uint64_t(1));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.setModel(model.get());
+    chart.setRange(35990, 36050, 0, 400);
+    // The spike's red: red well over green and blue.
+    const auto red = [](const QColor &c) { return c.red() - c.green() > 80 && c.red() - c.blue() > 80; };
+    const auto look = [&](bool print) {
+        chart.setPrintStyle(print);
+        const QImage image = chart.viewport()->grab().toImage();
+        // Where it lies once the chart is laid out.
+        const QPoint spike = viewPoint(chart, 36020, 300);
+        int redAround = 0;
+        for (int dy = -5; dy <= 5; ++dy)
+            for (int dx = -5; dx <= 5; ++dx)
+                redAround += red(image.pixelColor(spike + QPoint(dx, dy)));
+        return std::pair {red(image.pixelColor(spike)), redAround};
+    };
+    const auto [roundCentre, round] = look(false);
+    const auto [squareCentre, square] = look(true);
+    const QString seen = QStringLiteral("screen %1 pixels, paper %2").arg(round).arg(square);
+    QVERIFY2(roundCentre && squareCentre, qPrintable(seen));
+    // A square of 6 pixels covers its corners, a dot of 6 does not.
+    QVERIFY2(square > round, qPrintable(seen));
 }
 
 // Each raise of a signature is a tick over its top, the rule's own
