@@ -68,6 +68,7 @@ private slots:
     void cleanupTestCase();
     void offChartMarks_data();
     void offChartMarks();
+    void spikeDrawnWhereItLies();
     void altitudeLabels_data();
     void altitudeLabels();
     void showEverything();
@@ -76,6 +77,8 @@ private slots:
     void acrossMidnight();
     void shortFlightKeepsAPixel_data();
     void shortFlightKeepsAPixel();
+    void phasesShadedApart_data();
+    void phasesShadedApart();
     void readoutKeepsOffTheMaxLabel();
     void raisesAreTicked();
     void launchPeakPastMidnight();
@@ -273,6 +276,38 @@ void TestChart::shortFlightKeepsAPixel()
     QCOMPARE(shaded, QStringList {QString::number(column)});
 }
 
+void TestChart::phasesShadedApart_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::newRow("on screen: a tint each") << false;
+    QTest::newRow("on paper: a hatch each") << true;
+}
+
+// Lift and the dethermaliser, over a flight's shading, each look their own
+// and neither the flight's: a dt in lift's tint reads as a thermal.
+void TestChart::phasesShadedApart()
+{
+    QFETCH(bool, print);
+    QChart chart;
+    QImage image(100, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    // A pixel a second; lift 10 to 40 s, the flight alone 40 to 60, the dt
+    // 60 to 90.
+    const ChartFrame frame {&chart, QRectF(0, 0, 100, 20), QRectF(0, 0, 100, 20)};
+    FlightShading::paint(painter, frame, {{0, 100}}, print);
+    FlightShading::paintPhases(painter, frame, {{10, 40}}, {{60, 90}}, print);
+    painter.end();
+    // Whole hatch cells, away from the outlines paper draws round each span.
+    const auto patch = [&image](int x) { return image.copy(x, 8, 8, 8); };
+    const QImage lift = patch(24), flight = patch(48), dt = patch(72);
+    const auto name = [&image](int x) { return image.pixelColor(x, 8).name(); };
+    const QString seen = QStringLiteral("lift %1, flight %2, dt %3").arg(name(24), name(48), name(72));
+    QVERIFY2(lift != dt, qPrintable(seen));
+    QVERIFY2(lift != flight, qPrintable(seen));
+    QVERIFY2(dt != flight, qPrintable(seen));
+}
+
 // The marks' readout never covers the maximum's label: where the curve
 // fills the top, it goes to the bottom, but not over the label.
 void TestChart::readoutKeepsOffTheMaxLabel()
@@ -333,8 +368,13 @@ void TestChart::offChartMarks_data()
     QTest::newRow("at the first and the last second shown")
         << QList<QPointF> {{100, 400}, {200, -1}} << 2 << QStringLiteral("100:400:above 200:-1:below");
     QList<QPointF> many;
-    for (int i = 0; i < 21; ++i)
+    QStringList twenty;
+    for (int i = 0; i < 20; ++i) {
         many << QPointF(100 + i, 300);
+        twenty << QStringLiteral("%1:300:above").arg(100 + i);
+    }
+    QTest::newRow("exactly twenty: each marked, none counted instead") << many << 20 << twenty.join(QLatin1Char(' '));
+    many << QPointF(120, 300);
     QTest::newRow("more than twenty: counted, none marked") << many << 21 << QString();
 }
 
@@ -358,6 +398,37 @@ void TestChart::offChartMarks()
                     .arg(mark.metres)
                     .arg(mark.above ? QStringLiteral("above") : QStringLiteral("below"));
     QCOMPARE(seen.join(QLatin1Char(' ')), marks);
+}
+
+// A spike is drawn at its own time and height: a round dot on screen, a
+// square on paper, which black and white tells from the line.
+void TestChart::spikeDrawnWhereItLies()
+{
+    const auto model = modelOf(logOf({{36000, 100}, {36010, 100}, {36020, 3000}, {36030, 100}, {36040, 100}}));
+    QCOMPARE(model->spikeCount(), std::uint64_t(1));
+    FlightChart chart;
+    chart.resize(800, 500);
+    chart.setModel(model.get());
+    chart.setRange(35990, 36050, 0, 400);
+    // The spike's red: red well over green and blue.
+    const auto red = [](const QColor &c) { return c.red() - c.green() > 80 && c.red() - c.blue() > 80; };
+    const auto look = [&](bool print) {
+        chart.setPrintStyle(print);
+        const QImage image = chart.viewport()->grab().toImage();
+        // Where it lies once the chart is laid out.
+        const QPoint spike = viewPoint(chart, 36020, 300);
+        int redAround = 0;
+        for (int dy = -5; dy <= 5; ++dy)
+            for (int dx = -5; dx <= 5; ++dx)
+                redAround += red(image.pixelColor(spike + QPoint(dx, dy)));
+        return std::pair {red(image.pixelColor(spike)), redAround};
+    };
+    const auto [roundCentre, round] = look(false);
+    const auto [squareCentre, square] = look(true);
+    const QString seen = QStringLiteral("screen %1 pixels, paper %2").arg(round).arg(square);
+    QVERIFY2(roundCentre && squareCentre, qPrintable(seen));
+    // A square of 6 pixels covers its corners, a dot of 6 does not.
+    QVERIFY2(square > round, qPrintable(seen));
 }
 
 // Each raise of a signature is a tick over its top, the rule's own

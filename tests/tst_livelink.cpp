@@ -107,6 +107,7 @@ private slots:
     void liveCaptureOnAFullDisk();
     void liveWithoutACapture();
     void wholeCaptureIsEnteredWhole();
+    void memoryOnlyLogIsDated();
     void cardsOfALiveLog_data();
     void cardsOfALiveLog();
     void bytesOnlyInMemoryAreOffered_data();
@@ -444,6 +445,18 @@ void TestLivelink::joinCaptures()
     const QString again = PortController::joinCaptures({first, second}, reason);
     QVERIFY2(!again.isEmpty() && again != joined, qPrintable(again));
     QCOMPARE(fileBytes(again), fileBytes(joined));
+
+    // The last capture goes in whole: no capture follows to complete the
+    // record its hang-up cut, and the join reads cut short, as it does.
+    const QString tail = m_dir.filePath(QStringLiteral("join-tail"));
+    QVERIFY(QDir().mkpath(tail));
+    const std::string hungUp = after + loggen::syncRun() + cut.substr(0, 4);
+    const QString endsCut = PortController::joinCaptures({writeFile(tail + QStringLiteral("/pts-2-a.log"), before),
+                                                             writeFile(tail + QStringLiteral("/pts-2-b.log"), hungUp)},
+        reason);
+    QVERIFY2(!endsCut.isEmpty(), qPrintable(reason));
+    QCOMPARE(fileBytes(endsCut), QByteArray::fromStdString(before + hungUp));
+    QVERIFY(altlogOutput({QStringLiteral("-s"), endsCut}).contains("ends inside a record"));
 
     // Refused, nothing written: one capture, or one twice over.
     const QString copy = writeFile(folder + QStringLiteral("/copy.log"), fileBytes(first).toStdString());
@@ -873,6 +886,35 @@ void TestLivelink::wholeCaptureIsEnteredWhole()
     QCOMPARE(entered.value(0).toLongLong(), qint64(sent.size()));
     QCOMPARE(entered.value(1).toInt(), 0);
     QCOMPARE(entered.value(2).toString(), QFileInfo(tab->link()->capturePath()).absoluteFilePath());
+}
+
+// Bytes that no capture could hold are entered too, dated as they are
+// entered, when no file says when they were received: a log without a
+// date would sort nowhere in the logbook.
+void TestLivelink::memoryOnlyLogIsDated()
+{
+    freshLogbook();
+    blockCaptures();
+    const auto restore = qScopeGuard([] { removeCaptures(); });
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    LogTab *tab = window.currentTab();
+    QVERIFY(!tab->link()->captureWhole());
+    QVERIFY(sendAll(pty, *tab->link(), awkwardRecords(30, 0)));
+    // To the second, as the logbook keeps it.
+    QDateTime from = QDateTime::currentDateTime();
+    from = from.addMSecs(-from.time().msec());
+    window.ports()->disconnect(tab);
+    const QDateTime to = QDateTime::currentDateTime();
+    QSqlQuery entered(window.logbook()->logbook()->database());
+    QVERIFY(entered.exec(QStringLiteral("SELECT logged_on, cut_short FROM logs")) && entered.next());
+    const QDateTime dated = QDateTime::fromString(entered.value(0).toString(), Qt::ISODate);
+    QVERIFY2(dated >= from && dated <= to,
+        qPrintable(QStringLiteral("%1, entered from %2 to %3")
+                       .arg(entered.value(0).toString(), from.toString(Qt::ISODate), to.toString(Qt::ISODate))));
+    QCOMPARE(entered.value(1).toInt(), 1);
 }
 
 // A capture folder that cannot be made does not refuse the port: the tab

@@ -18,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -71,6 +72,8 @@ private slots:
     void filesThatAreNoLogbook();
     void locationsThatAreNoFile_data();
     void locationsThatAreNoFile();
+    void missingDriverNamed_data();
+    void missingDriverNamed();
     void migrationAddsAFieldsColumn();
     void listEditsAreStored();
     void sharedStartSecondsKeepTheirFlights();
@@ -368,6 +371,57 @@ void TestLogbook::locationsThatAreNoFile()
     QVERIFY(!logbook.isOpen());
     const QString scheme = location.section(QLatin1Char('/'), 0, 0);
     QVERIFY2(!QFileInfo::exists(m_dir.filePath(scheme)), qPrintable(scheme));
+}
+
+void TestLogbook::missingDriverNamed_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file: SQLite's driver, and Debian's package of it")
+        << QStringLiteral("season.sqlite")
+        << QStringLiteral("season.sqlite: Qt's SQLite driver is not installed (Debian: libqt%1sql%1-sqlite)")
+               .arg(QT_VERSION_MAJOR);
+    QTest::newRow("a server: PostgreSQL's driver, and Debian's package of it")
+        << QStringLiteral("postgresql://club@db.invalid/season")
+        << QStringLiteral("postgresql://club@db.invalid/season: Qt's PostgreSQL driver is not installed "
+                          "(Debian: libqt%1sql%1-psql)")
+               .arg(QT_VERSION_MAJOR);
+}
+
+// Debian packs Qt's SQL drivers apart from Qt SQL: without one the flier
+// reads which engine's driver is missing and which package brings it.
+// Qt never forgets a driver it has once listed, so the logbook is opened
+// in a process of its own whose plugin folders hold none.
+void TestLogbook::missingDriverNamed()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, reason);
+    static const char child[] = "ALTLOG_TEST_NO_SQL_DRIVERS";
+    if (qEnvironmentVariableIsSet(child)) {
+        QCoreApplication::setLibraryPaths({m_dir.path()});
+        QVERIFY2(QSqlDatabase::drivers().isEmpty(), qPrintable(QSqlDatabase::drivers().join(QLatin1Char(' '))));
+        Logbook logbook;
+        QString said;
+        QCOMPARE(logbook.open(location, said), Logbook::Failure::Other);
+        QCOMPARE(said, reason);
+        return;
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(child), QStringLiteral("1"));
+    env.remove(QStringLiteral("ALTLOG_TEST_LOGBOOK"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(m_dir.path());
+    const QString row = QStringLiteral("missingDriverNamed:%1").arg(QLatin1String(QTest::currentDataTag()));
+    process.start(QCoreApplication::applicationFilePath(), {row});
+    QVERIFY(process.waitForFinished(60000));
+    const QString output = QString::fromUtf8(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+    QVERIFY2(
+        output.contains(
+            QStringLiteral("PASS   : TestLogbook::missingDriverNamed(%1)").arg(QLatin1String(QTest::currentDataTag()))),
+        qPrintable(output));
 }
 
 // A logbook of the first schema made before a field existed: opened, it
@@ -877,7 +931,9 @@ void TestLogbook::quitWithEditsWaiting()
 }
 
 // A log opened while another program holds the logbook past the timeout
-// is said to wait, and is entered once the lock is let go.
+// is said to wait, and is entered once the lock is let go. Only its first
+// try waits the whole timeout: each retry waits briefly, or every second
+// would freeze the window for the timeout.
 void TestLogbook::logWaitsOutALock()
 {
     freshLogbook();
@@ -885,6 +941,22 @@ void TestLogbook::logWaitsOutALock()
     {
         MainWindow made;
         path = made.logbook()->logbook()->path();
+        // Each log entered notes the wait its connection had for the
+        // lock: SQLite's busy timeout, the server's lock_timeout.
+        QSqlQuery probe(made.logbook()->logbook()->database());
+        const QStringList statements = TestLogbooks::onServer()
+            ? QStringList {QStringLiteral("CREATE TABLE waited (n serial PRIMARY KEY, ms integer)"),
+                QStringLiteral("CREATE FUNCTION note_wait() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "INSERT INTO waited (ms) VALUES "
+                               "(CAST(extract(epoch FROM CAST(current_setting('lock_timeout') AS interval)) "
+                               "* 1000 AS integer)); RETURN NEW; END $$"),
+                QStringLiteral("CREATE TRIGGER note_wait AFTER INSERT ON logs FOR EACH ROW EXECUTE FUNCTION "
+                               "note_wait()")}
+            : QStringList {QStringLiteral("CREATE TABLE waited (n INTEGER PRIMARY KEY, ms INTEGER)"),
+                QStringLiteral("CREATE TRIGGER note_wait AFTER INSERT ON logs BEGIN "
+                               "INSERT INTO waited (ms) SELECT * FROM pragma_busy_timeout; END")};
+        for (const QString &statement : statements)
+            QVERIFY2(probe.exec(statement), qPrintable(probe.lastError().text()));
     }
     LogbookHolder holder(path, QStringLiteral("log-holder"));
     QVERIFY(holder.holds());
@@ -901,6 +973,19 @@ void TestLogbook::logWaitsOutALock()
     QVERIFY(holder.release());
     QTRY_COMPARE_WITH_TIMEOUT(window.logbook()->waiting(), 0, 10000);
     QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+    // Then a log entered at its first try, the lock free: the timeout.
+    const QString other = writeFile(m_dir.filePath(QStringLiteral("waits-not.log")), loggen::trims(7200));
+    QVERIFY(openAndWait(window, {other}));
+    const auto waits = [&window] {
+        QSqlQuery waited(window.logbook()->logbook()->database());
+        QStringList ms;
+        if (!waited.exec(QStringLiteral("SELECT ms FROM waited ORDER BY n")))
+            ms << waited.lastError().text();
+        while (waited.next())
+            ms << waited.value(0).toString();
+        return ms;
+    };
+    QTRY_COMPARE(waits(), QStringList({QString::number(Logbook::retryWaitMilliseconds), QStringLiteral("5000")}));
 }
 
 // A flight found anew before a kept one, in the last log entered: the new

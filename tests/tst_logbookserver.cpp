@@ -94,6 +94,8 @@ private slots:
     void valuesWrittenAsBound();
     void noSortIndexOnTheServer();
     void seasonMovesBetweenEngines();
+    void copyRefusedIntoALogbookWithALog_data();
+    void copyRefusedIntoALogbookWithALog();
 
 private:
     std::unique_ptr<PostgresServer> m_server;
@@ -610,6 +612,49 @@ void TestLogbookServer::seasonMovesBetweenEngines()
                                 "(SELECT MAX(id) FROM logs)"))
                  .toLongLong(),
         highest + 1);
+}
+
+void TestLogbookServer::copyRefusedIntoALogbookWithALog_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("removedFirst");
+    QTest::newRow("a file holding one log, of the copy's first id: refused, not a clash of ids") << false << false;
+    QTest::newRow("the server holding one log, its id none of the copy's: refused, not merged") << true << true;
+}
+
+// Copy Logbook To a logbook that already holds one log is refused in words,
+// the logbook as it was: two seasons are never merged, nor a copy left
+// half done.
+void TestLogbookServer::copyRefusedIntoALogbookWithALog()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, removedFirst);
+    const QString tag = server ? QStringLiteral("server") : QStringLiteral("file");
+    QString reason;
+    Logbook season;
+    QVERIFY2(season.open(m_dir.filePath(QStringLiteral("season-%1.sqlite").arg(tag)), reason) == Logbook::Failure::None,
+        qPrintable(reason));
+    QCOMPARE(season.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+
+    QString where = m_dir.filePath(QStringLiteral("held-%1.sqlite").arg(tag));
+    if (server) {
+        QVERIFY2(m_server->createDatabase(QStringLiteral("held")), qPrintable(m_server->why()));
+        where = m_server->url(QStringLiteral("held"));
+    }
+    Logbook held;
+    QVERIFY2(held.open(where, reason) == Logbook::Failure::None, qPrintable(reason));
+    const QString other = writeFile(m_dir.filePath(QStringLiteral("held-other.log")), loggen::trims(7200));
+    if (removedFirst) {
+        QCOMPARE(held.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+        QVERIFY2(held.removeLog(held.logOf(entryOf(m_trims, loggen::trims()).digest), reason), qPrintable(reason));
+    }
+    QCOMPARE(held.enter(entryOf(other, loggen::trims(7200)), reason), Logbook::Write::Stored);
+    QCOMPARE(scalar(held.database(), QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 1);
+    const QStringList before = dump(held.database());
+
+    QVERIFY(!copyLogbook(season, held, reason));
+    QCOMPARE(reason, QStringLiteral("%1 already holds logs: copy into a new logbook").arg(held.path()));
+    QCOMPARE(dump(held.database()), before);
 }
 
 QTEST_MAIN(TestLogbookServer)

@@ -24,6 +24,7 @@
 #include "PortClaim.h"
 #include "PortController.h"
 #include "PortDialog.h"
+#include "TableView.h"
 #include "ViewArguments.h"
 #include <QBuffer>
 #include <QComboBox>
@@ -39,6 +40,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -71,6 +74,8 @@ private slots:
     void heightsChangeTheFlights();
     void summaryOfACommaPath();
     void columnsFitAt1024();
+    void widenToShow_data();
+    void widenToShow();
     void launchColumns();
     void phasesColumns();
     void modelsKeepQtsRules();
@@ -212,6 +217,50 @@ void TestTables::columnsFitAt1024()
     QTableView *table = compare->table();
     QTRY_VERIFY2(fits(table, compare->tableModel()->columnOf("height_at_max")),
         qPrintable(inView(table, compare->tableModel()->columnOf("height_at_max"))));
+}
+
+void TestTables::widenToShow_data()
+{
+    QTest::addColumn<int>("lastColumn");
+    QTest::addColumn<double>("share");
+    QTest::addColumn<QString>("pane");
+    // Six columns of 100 px in a pane of about 300 of 1000.
+    QTest::newRow("a column cut off: widened to its right edge, not its left")
+        << 3 << 0.8 << QStringLiteral("to the edge");
+    QTest::newRow("an edge past the share: widened to the share, no more")
+        << 5 << 0.5 << QStringLiteral("at the share");
+    QTest::newRow("a column in view already: never narrowed") << 1 << 0.8 << QStringLiteral("as it was");
+    QTest::newRow("a column the model lacks: left alone") << 6 << 0.8 << QStringLiteral("as it was");
+}
+
+// A table's pane widened until the columns a flier reads first are in
+// view, whole, within its share of the splitter.
+void TestTables::widenToShow()
+{
+    QFETCH(int, lastColumn);
+    QFETCH(double, share);
+    QFETCH(QString, pane);
+    QStandardItemModel model(1, 6);
+    QSplitter splitter;
+    splitter.addWidget(new QWidget);
+    QTableView *table = tableView(&model, &splitter);
+    splitter.addWidget(table);
+    for (int c = 0; c < model.columnCount(); ++c)
+        table->setColumnWidth(c, 100);
+    splitter.resize(1000, 300);
+    splitter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+    splitter.setSizes({700, 300});
+    const int before = splitter.sizes().at(1), total = splitter.sizes().at(0) + before;
+    ::widenToShow(&splitter, 1, table, lastColumn, share);
+    if (pane == QLatin1String("as it was")) {
+        QCOMPARE(splitter.sizes().at(1), before);
+    } else if (pane == QLatin1String("at the share")) {
+        QCOMPARE(splitter.sizes().at(1), int(total * share));
+    } else {
+        QTRY_COMPARE(
+            table->columnViewportPosition(lastColumn) + table->columnWidth(lastColumn), table->viewport()->width());
+    }
 }
 
 // The launch window in a tab: its columns in the flights table and Compare,
