@@ -97,6 +97,7 @@ private slots:
     void signalLeavesTheLineAsFound_data();
     void signalLeavesTheLineAsFound();
     void signalRescuesBytesOnlyInMemory();
+    void rescueWithNowhereToWriteSaysWhy();
     void signalAnswersAnOpenQuestion();
     void signalsAreCaughtUnlessIgnored();
     void signalHandlersAreGivenBack();
@@ -567,6 +568,36 @@ void TestLivelink::signalRescuesBytesOnlyInMemory()
     const QString path = QDir(data).filePath(rescued.first());
     const auto remove = qScopeGuard([&path] { QFile::remove(path); });
     QCOMPARE(fileBytes(path), QByteArray::fromStdString(sent));
+}
+
+// With no folder to write them to, the bytes are lost, and the words say
+// where it tried, never a reason left empty.
+void TestLivelink::rescueWithNowhereToWriteSaysWhy()
+{
+    blockCaptures();
+    const auto restore = qScopeGuard([] { removeCaptures(); });
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    QVERIFY(sendAll(pty, *window.currentTab()->link(), awkwardRecords(5, 0)));
+    // Home, the data folder under it and the temporary folder all beneath
+    // a plain file, which no folder can be made in.
+    const QString file = m_dir.filePath(QStringLiteral("not-a-folder"));
+    writeFile(file, "x");
+    QVERIFY(QFileInfo(file).isFile());
+    const QByteArray home = qgetenv("HOME"), temp = qgetenv("TMPDIR");
+    const auto back = qScopeGuard([&home, &temp] {
+        qputenv("HOME", home);
+        temp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", temp);
+    });
+    qputenv("HOME", QFile::encodeName(file + QStringLiteral("/home")));
+    qputenv("TMPDIR", QFile::encodeName(file + QStringLiteral("/tmp")));
+    const QString said = PortController::rescue(window.currentTab());
+    QVERIFY2(said.contains(QStringLiteral("were lost: none of ")) && said.contains(file + QStringLiteral("/home could"))
+            && said.endsWith(QStringLiteral(" could be written")) && !said.contains(QStringLiteral(",  ")),
+        qPrintable(said));
+    QVERIFY(window.currentTab()->link()->unsaved());
 }
 
 // Told to end while Quit's question is open, the viewer does not wait for

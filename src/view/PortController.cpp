@@ -165,7 +165,10 @@ QString PortController::rescue(LogTab *tab)
     if (link.receivedBytes(bytes, reason)) {
         const QString name = QStringLiteral("rescued-")
             + captureName(link.path(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-        for (const QString &folder : {QFileInfo(captureFolder()).path(), QDir::homePath(), QDir::tempPath()}) {
+        QStringList folders {QFileInfo(captureFolder()).path(), QDir::homePath(), QDir::tempPath()};
+        // Qt gives no temporary folder where TMPDIR names none.
+        folders.removeAll(QString());
+        for (const QString &folder : folders) {
             const QString path = QDir(folder).filePath(name);
             if (!QDir().mkpath(folder) || QFile::exists(path))
                 continue;
@@ -174,6 +177,9 @@ QString PortController::rescue(LogTab *tab)
                 return tr("%1: the bytes kept only in memory were written to %2").arg(link.path(), path);
             }
         }
+        // No folder could be made, so no write said why.
+        if (reason.isEmpty())
+            reason = tr("none of %1 could be written").arg(folders.join(QStringLiteral(", ")));
     }
     return tr("%1: the bytes kept only in memory were lost: %2").arg(link.path(), reason);
 }
