@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -307,9 +308,8 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
     // measure of them together would take with the leading between them.
     const QStringList commandLines = command.split(QLatin1Char('\n'));
     painter.setFont(mono);
-    double commandHeight = 0;
-    for (const QString &line : commandLines)
-        commandHeight += pages.heightOf(line, pages.width());
+    const double commandHeight = std::accumulate(commandLines.begin(), commandLines.end(), 0.0,
+        [&pages](double sum, const QString &line) { return sum + pages.heightOf(line, pages.width()); });
     painter.setFont(font);
     pages.makeRoom(pages.heightOf(lead, pages.width()) + 4 + commandHeight);
     pages.paragraph(lead, 4);
