@@ -25,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
 
@@ -94,6 +95,10 @@ private slots:
     void findFoldsLetters_data();
     void findFoldsLetters();
     void migrationFoldsWhatWasKept();
+    void foreignDatabasesUntouched_data();
+    void foreignDatabasesUntouched();
+    void logbooksMarked_data();
+    void logbooksMarked();
 
 private:
     QString m_trims;
@@ -590,7 +595,7 @@ void TestLogbook::oldLogbookKeepsColumnsByStart()
     }
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+    QVERIFY2(logbook.open(file, reason) == Logbook::Failure::None, qPrintable(reason));
     const QSqlDatabase db = logbook.database();
     QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
     FlightRules maxed;
@@ -1147,6 +1152,132 @@ void TestLogbook::migrationFoldsWhatWasKept()
     QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims(), maxed), reason), Logbook::Write::Stored);
     QCOMPARE(foundFor(db, QStringLiteral("jurg")), 1);
     QCOMPARE(foundFor(db, QStringLiteral("fine")), 1);
+}
+
+void TestLogbook::foreignDatabasesUntouched_data()
+{
+    QTest::addColumn<QStringList>("made"); // the other program's statements
+    QTest::addColumn<bool>("wal");         // its write-ahead log left beside it
+    QTest::newRow("a notes table with user_version 1, one of the logbook's versions") << QStringList {
+        QStringLiteral("CREATE TABLE notes (body TEXT)"), QStringLiteral("INSERT INTO notes VALUES ('buy balsa')"),
+        QStringLiteral("PRAGMA user_version = 1")} << false;
+    QTest::newRow("a logs table of its own") << QStringList {QStringLiteral("CREATE TABLE logs (line TEXT)"),
+        QStringLiteral("INSERT INTO logs VALUES ('started')")}
+                                             << false;
+    QTest::newRow("a logs table of its own, in WAL mode with a write in its log") << QStringList {
+        QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("CREATE TABLE logs (line TEXT)"),
+        QStringLiteral("INSERT INTO logs VALUES ('started')")} << true;
+    const QStringList ourTables {QStringLiteral("CREATE TABLE logs (id INTEGER PRIMARY KEY)"),
+        QStringLiteral("CREATE TABLE paths (log_id INTEGER)"), QStringLiteral("CREATE TABLE flights (id INTEGER)")};
+    QTest::newRow("the logbook's three tables under another program's mark") << ourTables
+            + QStringList {QStringLiteral("PRAGMA user_version = 2"), QStringLiteral("PRAGMA application_id = 7")}
+                                                                             << false;
+    QTest::newRow("the three tables, no mark, a version past the last unmarked one (4)")
+        << ourTables + QStringList {QStringLiteral("PRAGMA user_version = 4")} << false;
+    QTest::newRow("the three tables, no mark, no version (0)") << ourTables << false;
+    QTest::newRow("two of the three tables, no mark, version 1")
+        << QStringList {ourTables[0], ourTables[2], QStringLiteral("PRAGMA user_version = 1")} << false;
+}
+
+// Another program's SQLite database is known by what it lacks before a
+// byte is written: refused in one line, its file and its write-ahead log
+// byte for byte as they were, nothing made beside them, and never offered
+// to be moved aside.
+void TestLogbook::foreignDatabasesUntouched()
+{
+    SQLITE_ONLY("another program's SQLite file");
+    QFETCH(QStringList, made);
+    QFETCH(bool, wal);
+    const QString file
+        = m_dir.filePath(QStringLiteral("theirs-%1.sqlite").arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+    {
+        sqlite3 *theirs = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &theirs), SQLITE_OK);
+        // Their program still has it open, as far as the file shows: its
+        // log is not folded in on close.
+        sqlite3_db_config(theirs, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        for (const QString &statement : made)
+            QVERIFY2(sqlite3_exec(theirs, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+                sqlite3_errmsg(theirs));
+        sqlite3_close(theirs);
+    }
+    QCOMPARE(QFileInfo::exists(file + QStringLiteral("-wal")), wal);
+    const QByteArray before = fileBytes(file);
+    const QByteArray logBefore = wal ? fileBytes(file + QStringLiteral("-wal")) : QByteArray();
+    const QByteArray indexBefore = wal ? fileBytes(file + QStringLiteral("-shm")) : QByteArray();
+
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(file, reason), Logbook::Failure::Other);
+    QCOMPARE(reason, file + QStringLiteral(": it is an SQLite database of another program, not a logbook"));
+    QVERIFY(!logbook.isOpen());
+    QWidget window;
+    {
+        LogbookKeeper keeper(file, &window);
+        QSignalSpy failed(&keeper, &LogbookKeeper::failed);
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().first().toString().startsWith(reason + QLatin1Char('\n')),
+            qPrintable(failed.first().first().toString()));
+        QCOMPARE(window.findChildren<QMessageBox *>().size(), 0);
+        QVERIFY(!keeper.logbook());
+    }
+    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(QFileInfo::exists(file + QStringLiteral("-wal")), wal);
+    QCOMPARE(QFileInfo::exists(file + QStringLiteral("-shm")), wal);
+    if (wal) {
+        QCOMPARE(fileBytes(file + QStringLiteral("-wal")), logBefore);
+        QCOMPARE(fileBytes(file + QStringLiteral("-shm")), indexBefore);
+    }
+    QVERIFY(QDir(m_dir.path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".broken-*")}).isEmpty());
+}
+
+void TestLogbook::logbooksMarked_data()
+{
+    QTest::addColumn<int>("version"); // the schema it was left at, without the mark; 0: a new logbook
+    QTest::newRow("a new logbook is marked as it is made") << 0;
+    QTest::newRow("schema 1, before the mark") << 1;
+    QTest::newRow("schema 2, before the mark") << 2;
+    QTest::newRow("schema 3, the last before the mark") << 3;
+}
+
+// A logbook is marked as one in SQLite's header, beside its version: as
+// it is made, and when one of before the mark, known by its version and
+// its three tables, is opened, so that it is never taken for another
+// program's.
+void TestLogbook::logbooksMarked()
+{
+    SQLITE_ONLY("SQLite's application_id");
+    QFETCH(int, version);
+    const QString file = m_dir.filePath(QStringLiteral("marked-%1.sqlite").arg(version));
+    {
+        Logbook logbook;
+        QString reason;
+        QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+        QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+        if (version > 0) {
+            QSqlQuery old(logbook.database());
+            QVERIFY(old.exec(QStringLiteral("PRAGMA application_id = 0")));
+            QVERIFY(old.exec(logbook.engine()->versionStatement(version)));
+        }
+    }
+    if (version > 0) {
+        // Read as it was left, without opening it as a logbook.
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(file);
+        QVERIFY(raw.open());
+        QCOMPARE(scalar(raw, QStringLiteral("PRAGMA application_id")).toInt(), 0);
+        QCOMPARE(scalar(raw, QStringLiteral("PRAGMA user_version")).toInt(), version);
+        raw.close();
+        raw = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+    Logbook logbook;
+    QString reason;
+    QVERIFY2(logbook.open(file, reason) == Logbook::Failure::None, qPrintable(reason));
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(scalar(db, QStringLiteral("PRAGMA application_id")).toLongLong(), qint64(0x616C746C));
+    QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
 }
 
 QTEST_MAIN(TestLogbook)

@@ -105,6 +105,18 @@ QString PostgresEngine::versionStatement(int version) const
     return QStringLiteral("UPDATE schema_version SET version = %1").arg(version);
 }
 
+bool PostgresEngine::markMissing(const QSqlDatabase & /*db*/, QStringList &statements, QSqlError & /*error*/) const
+{
+    // The schema altlog, with its version's table, is the mark.
+    statements.clear();
+    return true;
+}
+
+void PostgresEngine::holdCheckpoints(const QSqlDatabase & /*db*/, bool /*hold*/) const
+{
+    // The server's own write-ahead log is the server's.
+}
+
 bool PostgresEngine::tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const
 {
     if (!firstColumn(
