@@ -5,6 +5,7 @@
 // the schema's migration, and the list's edits stored. Each against a
 // database of the test's own.
 
+#include "SqliteFiles.h"
 #include "ViewSupport.h"
 
 #include "LogTab.h"
@@ -99,6 +100,8 @@ private slots:
     void foreignDatabasesUntouched();
     void logbooksMarked_data();
     void logbooksMarked();
+    void damageFoundAndMovedWithItsLog_data();
+    void damageFoundAndMovedWithItsLog();
 
 private:
     QString m_trims;
@@ -1278,6 +1281,79 @@ void TestLogbook::logbooksMarked()
     QCOMPARE(scalar(db, QStringLiteral("PRAGMA application_id")).toLongLong(), qint64(0x616C746C));
     QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+}
+
+void TestLogbook::damageFoundAndMovedWithItsLog_data()
+{
+    QTest::addColumn<int>("page");      // overwritten in the file
+    QTest::addColumn<QString>("found"); // a part of what the flier is told
+    QTest::addColumn<bool>("opens");    // the window opens it, its pages read after
+    QTest::newRow("a page deep inside: found by the check once the window is up")
+        << 6 << QStringLiteral("the logbook is damaged: ") << true;
+    QTest::newRow("page 1: no database to open, its log never folded in")
+        << 1 << QStringLiteral("file is not a database") << false;
+}
+
+// A damaged logbook with writes in its write-ahead log is found, on open
+// or by the check that reads its pages once the window is up, and offered
+// to be moved aside; nothing is folded into it meanwhile, and its log goes
+// beside it byte for byte, for sqlite3's .recover.
+void TestLogbook::damageFoundAndMovedWithItsLog()
+{
+    SQLITE_ONLY("SQLite's pages and write-ahead log");
+    QFETCH(int, page);
+    QFETCH(QString, found);
+    QFETCH(bool, opens);
+    const QString file = m_dir.filePath(QStringLiteral("damaged-%1.sqlite").arg(page));
+    {
+        Logbook logbook;
+        QString reason;
+        QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+        QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+    }
+    QCOMPARE(leaveInLog(file, "UPDATE logs SET notes = 'the latest, in the log only'"), QString());
+    const QString log = file + QStringLiteral("-wal");
+    QVERIFY2(!pagesInLog(log).isEmpty() && !pagesInLog(log).contains(quint32(page)),
+        "the damage must be what a reader sees, not a page the log holds anew");
+    QVERIFY(damagePage(file, page));
+    const QByteArray damaged = fileBytes(file);
+    const QByteArray logBytes = fileBytes(log);
+    const QByteArray indexBytes = fileBytes(file + QStringLiteral("-shm"));
+
+    // Opened to be read now: found, and nothing written.
+    {
+        Logbook logbook;
+        QString reason;
+        QCOMPARE(logbook.open(file, reason), Logbook::Failure::Broken);
+        QVERIFY2(reason.startsWith(file + QStringLiteral(": ")) && reason.contains(found), qPrintable(reason));
+    }
+    QCOMPARE(fileBytes(file), damaged);
+    QCOMPARE(fileBytes(log), logBytes);
+    QCOMPARE(fileBytes(file + QStringLiteral("-shm")), indexBytes);
+
+    // As the window opens it: asked, once the check has read it.
+    QWidget window;
+    LogbookKeeper keeper(file, &window);
+    QCOMPARE(keeper.logbook() != nullptr, opens);
+    QMessageBox *question = nullptr;
+    QTRY_VERIFY((question = window.findChild<QMessageBox *>()) != nullptr);
+    QVERIFY2(question->text().contains(found), qPrintable(question->text()));
+    QVERIFY(!keeper.logbook());
+    QCOMPARE(fileBytes(file), damaged);
+    QCOMPARE(fileBytes(log), logBytes);
+    question->button(QMessageBox::Yes)->click();
+    QTRY_VERIFY(keeper.logbook());
+    const QStringList aside
+        = QDir(m_dir.path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".broken-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 3);
+    const QString moved = m_dir.filePath(aside.first());
+    QCOMPARE(aside,
+        QStringList({QFileInfo(moved).fileName(), QFileInfo(moved).fileName() + QStringLiteral("-shm"),
+            QFileInfo(moved).fileName() + QStringLiteral("-wal")}));
+    QCOMPARE(fileBytes(moved), damaged);
+    QCOMPARE(fileBytes(moved + QStringLiteral("-wal")), logBytes);
+    // The new logbook in its place starts empty, reading nothing of the old log.
+    QCOMPARE(scalar(keeper.logbook()->database(), QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 0);
 }
 
 QTEST_MAIN(TestLogbook)
