@@ -72,7 +72,8 @@ void LogbookKeeper::startCheck()
 {
     m_check = std::make_shared<Check>();
     // SQLite's quick_check of a season of 200,000 flights reads its 30 MB
-    // in 65 ms, and 310 ms from a cold disk: never on the window's thread.
+    // in 65 ms, and in about half a second from a cold disk: never on the
+    // window's thread.
     m_worker = QThread::create([check = m_check, path = m_logbook.path()] {
         check->pages = LogbookFile::check(path, check->code, check->reason, &check->stop);
     });
