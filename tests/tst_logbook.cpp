@@ -10,6 +10,7 @@
 
 #include "LogTab.h"
 #include "Logbook.h"
+#include "LogbookFile.h"
 #include "LogbookKeeper.h"
 #include "LogbookQuery.h"
 #include "LogbookTab.h"
@@ -100,10 +101,16 @@ private slots:
     void foreignDatabasesUntouched();
     void logbooksMarked_data();
     void logbooksMarked();
+    void pagesReadThrough_data();
+    void pagesReadThrough();
     void damageFoundAndMovedWithItsLog_data();
     void damageFoundAndMovedWithItsLog();
 
 private:
+    // A logbook at file with a write left in its write-ahead log, and page
+    // of the file overwritten where it is not 0; false if it cannot be made.
+    bool damagedLogbook(const QString &file, int page);
+
     QString m_trims;
 };
 
@@ -1283,13 +1290,78 @@ void TestLogbook::logbooksMarked()
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
 }
 
+bool TestLogbook::damagedLogbook(const QString &file, int page)
+{
+    {
+        Logbook logbook;
+        QString reason;
+        if (logbook.open(file, reason) != Logbook::Failure::None
+            || logbook.enter(entryOf(m_trims, loggen::trims()), reason) != Logbook::Write::Stored) {
+            qWarning("%s", qPrintable(reason));
+            return false;
+        }
+    }
+    if (!leaveInLog(file, "UPDATE logs SET notes = 'the latest, in the log only'").isEmpty())
+        return false;
+    // The damage must be what a reader sees, not a page the log holds anew.
+    const QList<quint32> logged = pagesInLog(file + QStringLiteral("-wal"));
+    return !logged.isEmpty() && (page == 0 || (!logged.contains(quint32(page)) && damagePage(file, page)));
+}
+
+void TestLogbook::pagesReadThrough_data()
+{
+    QTest::addColumn<int>("damaged");  // the page overwritten; 0 for none
+    QTest::addColumn<QString>("held"); // "lock": another's exclusive lock; "stop": stopped before it began
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("said"); // a part of the reason; empty for none
+    const int whole = int(LogbookFile::Pages::Whole), damaged = int(LogbookFile::Pages::Damaged),
+              unread = int(LogbookFile::Pages::Unread);
+    QTest::newRow("every page whole, the latest writes in the log") << 0 << "" << whole << "";
+    QTest::newRow("a page deep inside: SQLite's line of it, not its heading") << 6 << "" << damaged << "Page 6";
+    QTest::newRow("page 1: no database") << 1 << "" << damaged << "file is not a database";
+    QTest::newRow("another program's lock: not read, never called damaged") << 0 << "lock" << unread << "locked";
+    QTest::newRow("stopped, as a window closes: not read, never called damaged")
+        << 0 << "stop" << unread << "interrupted";
+}
+
+// SQLite's quick_check, as the window's worker runs it: whole, damaged in
+// SQLite's words, or not read (a lock, a stop), which is never damage and
+// so never offered to be moved aside; the file and its log unchanged.
+void TestLogbook::pagesReadThrough()
+{
+    SQLITE_ONLY("SQLite's pages");
+    QFETCH(int, damaged);
+    QFETCH(QString, held);
+    QFETCH(int, pages);
+    QFETCH(QString, said);
+    const QString file = m_dir.filePath(QStringLiteral("pages-%1-%2.sqlite").arg(damaged).arg(held));
+    QVERIFY(damagedLogbook(file, damaged));
+    const QByteArray bytes = fileBytes(file), log = fileBytes(file + QStringLiteral("-wal"));
+    sqlite3 *holder = nullptr;
+    const auto let = qScopeGuard([&holder] { sqlite3_close(holder); });
+    if (held == QLatin1String("lock")) {
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    const std::atomic<bool> stop {held == QLatin1String("stop")};
+    int code = 0;
+    QString reason;
+    QCOMPARE(int(LogbookFile::check(file, code, reason, &stop)), pages);
+    QVERIFY2(said.isEmpty() ? reason.isEmpty() : reason.contains(said), qPrintable(reason));
+    if (!holder) {
+        QCOMPARE(fileBytes(file), bytes);
+        QCOMPARE(fileBytes(file + QStringLiteral("-wal")), log);
+    }
+}
+
 void TestLogbook::damageFoundAndMovedWithItsLog_data()
 {
     QTest::addColumn<int>("page");      // overwritten in the file
     QTest::addColumn<QString>("found"); // a part of what the flier is told
     QTest::addColumn<bool>("opens");    // the window opens it, its pages read after
     QTest::newRow("a page deep inside: found by the check once the window is up")
-        << 6 << QStringLiteral("the logbook is damaged: ") << true;
+        << 6 << QStringLiteral("the logbook is damaged: Page 6") << true;
     QTest::newRow("page 1: no database to open, its log never folded in")
         << 1 << QStringLiteral("file is not a database") << false;
 }
@@ -1297,7 +1369,8 @@ void TestLogbook::damageFoundAndMovedWithItsLog_data()
 // A damaged logbook with writes in its write-ahead log is found, on open
 // or by the check that reads its pages once the window is up, and offered
 // to be moved aside; nothing is folded into it meanwhile, and its log goes
-// beside it byte for byte, for sqlite3's .recover.
+// beside it byte for byte, for sqlite3's .recover. A log opened meanwhile
+// waits, and goes into the new logbook.
 void TestLogbook::damageFoundAndMovedWithItsLog()
 {
     SQLITE_ONLY("SQLite's pages and write-ahead log");
@@ -1305,17 +1378,8 @@ void TestLogbook::damageFoundAndMovedWithItsLog()
     QFETCH(QString, found);
     QFETCH(bool, opens);
     const QString file = m_dir.filePath(QStringLiteral("damaged-%1.sqlite").arg(page));
-    {
-        Logbook logbook;
-        QString reason;
-        QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
-        QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
-    }
-    QCOMPARE(leaveInLog(file, "UPDATE logs SET notes = 'the latest, in the log only'"), QString());
+    QVERIFY(damagedLogbook(file, page));
     const QString log = file + QStringLiteral("-wal");
-    QVERIFY2(!pagesInLog(log).isEmpty() && !pagesInLog(log).contains(quint32(page)),
-        "the damage must be what a reader sees, not a page the log holds anew");
-    QVERIFY(damagePage(file, page));
     const QByteArray damaged = fileBytes(file);
     const QByteArray logBytes = fileBytes(log);
     const QByteArray indexBytes = fileBytes(file + QStringLiteral("-shm"));
@@ -1332,17 +1396,21 @@ void TestLogbook::damageFoundAndMovedWithItsLog()
     QCOMPARE(fileBytes(file + QStringLiteral("-shm")), indexBytes);
 
     // As the window opens it: asked, once the check has read it.
-    QWidget window;
-    LogbookKeeper keeper(file, &window);
-    QCOMPARE(keeper.logbook() != nullptr, opens);
+    MainWindow::setLogbookFile(file);
+    const auto back = qScopeGuard([this] { MainWindow::setLogbookFile(logbookAt(QStringLiteral("logbook.sqlite"))); });
+    MainWindow window;
+    LogbookKeeper *keeper = window.logbook();
+    QSignalSpy failed(keeper, &LogbookKeeper::failed);
+    QCOMPARE(keeper->logbook() != nullptr, opens);
     QMessageBox *question = nullptr;
     QTRY_VERIFY((question = window.findChild<QMessageBox *>()) != nullptr);
     QVERIFY2(question->text().contains(found), qPrintable(question->text()));
-    QVERIFY(!keeper.logbook());
+    QVERIFY(!keeper->logbook());
     QCOMPARE(fileBytes(file), damaged);
     QCOMPARE(fileBytes(log), logBytes);
+    QVERIFY(openAndWait(window, {m_trims}));
     question->button(QMessageBox::Yes)->click();
-    QTRY_VERIFY(keeper.logbook());
+    QTRY_VERIFY(keeper->logbook());
     const QStringList aside
         = QDir(m_dir.path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".broken-*")}, QDir::Files);
     QCOMPARE(aside.size(), 3);
@@ -1352,8 +1420,12 @@ void TestLogbook::damageFoundAndMovedWithItsLog()
             QFileInfo(moved).fileName() + QStringLiteral("-wal")}));
     QCOMPARE(fileBytes(moved), damaged);
     QCOMPARE(fileBytes(moved + QStringLiteral("-wal")), logBytes);
-    // The new logbook in its place starts empty, reading nothing of the old log.
-    QCOMPARE(scalar(keeper.logbook()->database(), QStringLiteral("SELECT COUNT(*) FROM logs")).toInt(), 0);
+    // The new logbook in its place holds the log opened meanwhile, and
+    // nothing of the old log.
+    const QSqlDatabase db = keeper->logbook()->database();
+    QTRY_COMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString(), QString());
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
 }
 
 QTEST_MAIN(TestLogbook)

@@ -26,6 +26,8 @@ private slots:
     void passwordsRefusedAndHidden();
     void shown_data();
     void shown();
+    void defaultOption_data();
+    void defaultOption();
     void onARealServer_data();
     void onARealServer();
     void settingsKeepOnlyALogbook_data();
@@ -260,6 +262,8 @@ void TestLogbookLocation::shown_data()
     QTest::newRow("a database's name that holds one")
         << QStringLiteral("postgresql://db/season%20password=secret?sslmode=require")
         << QStringLiteral("postgresql://db***?sslmode=require");
+    QTest::newRow("a fragment right after the host that holds one")
+        << QStringLiteral("postgresql://db#password=secret") << QStringLiteral("postgresql://db#***");
     QTest::newRow("a fragment that holds one")
         << QStringLiteral("postgresql://db/season#password=secret") << QStringLiteral("postgresql://db/season#***");
     QTest::newRow("a password-like word that is no option stays")
@@ -272,6 +276,32 @@ void TestLogbookLocation::shown()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(LogbookLocation::shown(text), shown);
+}
+
+void TestLogbookLocation::defaultOption_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("options"); // with connect_timeout's default of 10 added
+    QTest::newRow("none given: added") << QStringLiteral("postgresql://db/season")
+                                       << QStringLiteral("connect_timeout='10'");
+    QTest::newRow("after the flier's other options") << QStringLiteral("postgresql://db/season?sslmode=require")
+                                                     << QStringLiteral("sslmode='require';connect_timeout='10'");
+    QTest::newRow("the flier's own kept")
+        << QStringLiteral("postgresql://db/season?connect_timeout=3") << QStringLiteral("connect_timeout='3'");
+    QTest::newRow("a file takes no libpq option") << QStringLiteral("/home/flier/logbook.sqlite") << QString();
+}
+
+// A default goes to libpq only where the flier gave none of that option.
+void TestLogbookLocation::defaultOption()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, options);
+    LogbookLocation location;
+    QString reason;
+    QVERIFY2(LogbookLocation::parse(text, location, reason), qPrintable(reason));
+    location.addDefault(QStringLiteral("connect_timeout"), QStringLiteral("10"));
+    QCOMPARE(location.options(), options);
+    QCOMPARE(location.hasOption(QStringLiteral("connect_timeout")), location.isServer());
 }
 
 void TestLogbookLocation::onARealServer_data()

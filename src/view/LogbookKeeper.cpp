@@ -36,7 +36,7 @@ LogbookKeeper::LogbookKeeper(const QString &path, QWidget *window)
     const Logbook::Failure failure = m_logbook.open(path, reason, Logbook::Check::Later);
     if (failure == Logbook::Failure::Broken) {
         m_state = State::Checking;
-        QTimer::singleShot(0, this, [this, reason] { offerMoveAside(reason, false); });
+        QTimer::singleShot(0, this, [this, reason] { offerMoveAside(reason); });
     } else if (failure != Logbook::Failure::None) {
         keepNone(reason, failure);
     } else if (m_logbook.pagesHeld()) {
@@ -86,40 +86,32 @@ void LogbookKeeper::checked()
     m_worker->wait();
     m_worker->deleteLater();
     m_worker = nullptr;
-    switch (m_check->pages) {
-    case LogbookFile::Pages::Whole:
-        m_logbook.pagesWhole();
-        m_state = State::Open;
-        enterPending();
-        return;
-    case LogbookFile::Pages::Damaged: {
+    if (m_check->pages == LogbookFile::Pages::Damaged) {
         // Closed with nothing folded into it: its write-ahead log keeps
         // the latest writes, and goes aside with it.
         const QString reason = tr("%1: the logbook is damaged: %2").arg(m_logbook.path(), m_check->reason);
         m_logbook.close();
         emit changed();
-        offerMoveAside(reason, true);
+        offerMoveAside(reason);
         return;
     }
-    case LogbookFile::Pages::Unread:
-        break;
-    }
-    // Kept, but nothing folded into the file while it cannot be read
-    // through; the next start reads it again.
+    if (m_check->pages == LogbookFile::Pages::Whole)
+        m_logbook.pagesWhole();
+    else
+        // Kept, but nothing folded into the file while it cannot be read
+        // through; the next start reads it again.
+        emit status(tr("The logbook's pages could not be read through: %1").arg(m_check->reason), 10000);
     m_state = State::Open;
-    emit status(tr("The logbook's pages could not be read through: %1").arg(m_check->reason), 10000);
     enterPending();
 }
 
-void LogbookKeeper::offerMoveAside(const QString &reason, bool damaged)
+void LogbookKeeper::offerMoveAside(const QString &reason)
 {
     // Never deleted: moved aside, and a new one only when the flier says
     // so.
     auto *box = new QMessageBox(QMessageBox::Question, tr("altlog-view"),
-        (damaged ? tr("The logbook is damaged:\n%1\n\nMove it aside (it is kept, renamed, with its write-ahead log "
-                      "beside it) and start a new logbook?")
-                 : tr("The logbook cannot be read:\n%1\n\nMove it aside (it is kept, renamed) and start a new "
-                      "logbook?"))
+        tr("The logbook cannot be read:\n%1\n\nMove it aside (it is kept, renamed, its write-ahead log beside it) "
+           "and start a new logbook?")
             .arg(reason),
         QMessageBox::Yes | QMessageBox::No, m_window);
     box->setDefaultButton(QMessageBox::No);

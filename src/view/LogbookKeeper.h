@@ -62,7 +62,7 @@ private:
     void startCheck();
     void checked();
     // The flier asked whether to move the logbook aside, said why.
-    void offerMoveAside(const QString &reason, bool damaged);
+    void offerMoveAside(const QString &reason);
     void keepNone(const QString &reason, Logbook::Failure failure);
     // The logs that waited for the check entered, or dropped.
     void enterPending();

@@ -350,6 +350,7 @@ QSqlDatabase Logbook::database() const
 
 void Logbook::close()
 {
+    m_held = false;
     if (!QSqlDatabase::contains(m_connection))
         return;
     {
@@ -363,7 +364,6 @@ Logbook::Failure Logbook::open(const QString &path, QString &reason, Check check
 {
     close();
     m_path = path;
-    m_held = false;
     // Every handle on the database is gone before a failed one is closed.
     const Failure failure = connect(path, reason, check);
     if (failure != Failure::None)
@@ -526,15 +526,11 @@ bool Logbook::create(QString &reason)
             QStringLiteral("CREATE INDEX logs_date ON logs (logged_on)"),
         };
         schema += m_engine->keepFlightsOfLog();
-        QStringList mark;
-        done = m_engine->markMissing(db, mark, error);
-        if (!done)
-            reason = engineWords(error);
-        schema += mark;
+        // The mark comes with the steps after the first, as the same open
+        // takes them.
         schema << m_engine->versionStatement(1);
-        done = done && std::all_of(schema.begin(), schema.end(), [&](const QString &statement) {
-            return run(query, m_engine->tableStatement(statement), {}, reason);
-        });
+        done = std::all_of(schema.begin(), schema.end(),
+            [&](const QString &statement) { return run(query, m_engine->tableStatement(statement), {}, reason); });
     }
     query.finish();
     return conclude(*m_engine, db, done, reason);

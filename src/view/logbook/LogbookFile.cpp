@@ -101,14 +101,15 @@ LogbookFile::Pages LogbookFile::check(const QString &path, int &code, QString &r
     const ReadOnly file(path);
     if (stop && file.handle())
         sqlite3_progress_handler(
-            file.handle(), 1000,
-            [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
+            file.handle(), 100, [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
             const_cast<std::atomic<bool> *>(stop));
     QStringList said;
     const bool read = file.handle() && file.rows("PRAGMA quick_check", said);
     if (read && said == QStringList {QStringLiteral("ok")})
         return Pages::Whole;
-    // Damage listed, or found before the first line of it.
+    // Damage listed, its lines under a heading of the database's, or
+    // found before the first line of it.
+    said = said.join(QLatin1Char('\n')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     said.removeAll(QStringLiteral("ok"));
     said.removeAll(QStringLiteral("*** in database main ***"));
     code = read ? SQLITE_CORRUPT : file.code();
