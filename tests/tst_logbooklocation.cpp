@@ -262,6 +262,9 @@ void TestLogbookLocation::shown_data()
     QTest::newRow("a database's name that holds one")
         << QStringLiteral("postgresql://db/season%20password=secret?sslmode=require")
         << QStringLiteral("postgresql://db***?sslmode=require");
+    QTest::newRow("options right after the host: only the password hidden")
+        << QStringLiteral("postgresql://db?sslmode=require&password=secret")
+        << QStringLiteral("postgresql://db?sslmode=require&password=***");
     QTest::newRow("a fragment right after the host that holds one")
         << QStringLiteral("postgresql://db#password=secret") << QStringLiteral("postgresql://db#***");
     QTest::newRow("a fragment that holds one")
