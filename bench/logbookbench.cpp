@@ -23,6 +23,9 @@
 //       every flight drawn, and a click on a heading to the table sorted
 //       and drawn again, by the indexed duration and by any column at worst:
 //       "open keystroke chart sort worst-sort" median ms
+//   altlog-logbook-bench check LOGBOOK
+//       SQLite's quick_check of every page of LOGBOOK, read-only, as the
+//       window's worker runs it once the window is up: median ms of 5
 
 #include "LogLoader.h"
 #include "LogModel.h"
@@ -31,6 +34,7 @@
 #include "LogbookChart.h"
 #include "LogbookColumns.h"
 #include "LogbookCopy.h"
+#include "LogbookFile.h"
 #include "LogbookTab.h"
 #include "LogbookTableModel.h"
 
@@ -291,6 +295,24 @@ int tab(const QString &file)
     return 0;
 }
 
+int check(const QString &file)
+{
+    std::vector<double> checking;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        int code = 0;
+        QString reason;
+        if (LogbookFile::check(file, code, reason) != LogbookFile::Pages::Whole) {
+            std::fprintf(stderr, "altlog-logbook-bench: %s: %s\n", qPrintable(file), qPrintable(reason));
+            return 1;
+        }
+        checking.push_back(msSince(timer));
+    }
+    std::printf("%.1f\n", median(checking));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -304,6 +326,8 @@ int main(int argc, char *argv[])
         return build(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "tab") == 0)
         return tab(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "check") == 0)
+        return check(QString::fromLocal8Bit(argv[2]));
     std::fputs(
         "usage: altlog-logbook-bench enter LOG [URL] | build LOG LOGBOOK | copy LOGBOOK URL | tab LOGBOOK\n", stderr);
     return 2;

@@ -5,10 +5,12 @@
 // the schema's migration, and the list's edits stored. Each against a
 // database of the test's own.
 
+#include "SqliteFiles.h"
 #include "ViewSupport.h"
 
 #include "LogTab.h"
 #include "Logbook.h"
+#include "LogbookFile.h"
 #include "LogbookKeeper.h"
 #include "LogbookQuery.h"
 #include "LogbookTab.h"
@@ -26,6 +28,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
 
@@ -97,8 +100,20 @@ private slots:
     void findFoldsLetters_data();
     void findFoldsLetters();
     void migrationFoldsWhatWasKept();
+    void foreignDatabasesUntouched_data();
+    void foreignDatabasesUntouched();
+    void logbooksMarked_data();
+    void logbooksMarked();
+    void pagesReadThrough_data();
+    void pagesReadThrough();
+    void damageFoundAndMovedWithItsLog_data();
+    void damageFoundAndMovedWithItsLog();
 
 private:
+    // A logbook at file with a write left in its write-ahead log, and page
+    // of the file overwritten where it is not 0; false if it cannot be made.
+    bool damagedLogbook(const QString &file, int page);
+
     QString m_trims;
 };
 
@@ -644,7 +659,7 @@ void TestLogbook::oldLogbookKeepsColumnsByStart()
     }
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+    QVERIFY2(logbook.open(file, reason) == Logbook::Failure::None, qPrintable(reason));
     const QSqlDatabase db = logbook.database();
     QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
     FlightRules maxed;
@@ -1232,6 +1247,270 @@ void TestLogbook::migrationFoldsWhatWasKept()
     QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims(), maxed), reason), Logbook::Write::Stored);
     QCOMPARE(foundFor(db, QStringLiteral("jurg")), 1);
     QCOMPARE(foundFor(db, QStringLiteral("fine")), 1);
+}
+
+void TestLogbook::foreignDatabasesUntouched_data()
+{
+    QTest::addColumn<QStringList>("made"); // the other program's statements
+    QTest::addColumn<bool>("wal");         // its write-ahead log left beside it
+    QTest::newRow("a notes table with user_version 1, one of the logbook's versions") << QStringList {
+        QStringLiteral("CREATE TABLE notes (body TEXT)"), QStringLiteral("INSERT INTO notes VALUES ('buy balsa')"),
+        QStringLiteral("PRAGMA user_version = 1")} << false;
+    QTest::newRow("a logs table of its own") << QStringList {QStringLiteral("CREATE TABLE logs (line TEXT)"),
+        QStringLiteral("INSERT INTO logs VALUES ('started')")}
+                                             << false;
+    QTest::newRow("a logs table of its own, in WAL mode with a write in its log") << QStringList {
+        QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("CREATE TABLE logs (line TEXT)"),
+        QStringLiteral("INSERT INTO logs VALUES ('started')")} << true;
+    const QStringList ourTables {QStringLiteral("CREATE TABLE logs (id INTEGER PRIMARY KEY)"),
+        QStringLiteral("CREATE TABLE paths (log_id INTEGER)"), QStringLiteral("CREATE TABLE flights (id INTEGER)")};
+    QTest::newRow("the logbook's three tables under another program's mark") << ourTables
+            + QStringList {QStringLiteral("PRAGMA user_version = 2"), QStringLiteral("PRAGMA application_id = 7")}
+                                                                             << false;
+    QTest::newRow("the three tables, no mark, a version past the last unmarked one (4)")
+        << ourTables + QStringList {QStringLiteral("PRAGMA user_version = 4")} << false;
+    QTest::newRow("the three tables, no mark, no version (0)") << ourTables << false;
+    QTest::newRow("two of the three tables, no mark, version 1")
+        << QStringList {ourTables[0], ourTables[2], QStringLiteral("PRAGMA user_version = 1")} << false;
+}
+
+// Another program's SQLite database is known by what it lacks before a
+// byte is written: refused in one line, its file and its write-ahead log
+// byte for byte as they were, nothing made beside them, and never offered
+// to be moved aside.
+void TestLogbook::foreignDatabasesUntouched()
+{
+    SQLITE_ONLY("another program's SQLite file");
+    QFETCH(QStringList, made);
+    QFETCH(bool, wal);
+    const QString file
+        = m_dir.filePath(QStringLiteral("theirs-%1.sqlite").arg(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+    {
+        sqlite3 *theirs = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &theirs), SQLITE_OK);
+        // Their program still has it open, as far as the file shows: its
+        // log is not folded in on close.
+        sqlite3_db_config(theirs, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        for (const QString &statement : made)
+            QVERIFY2(sqlite3_exec(theirs, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+                sqlite3_errmsg(theirs));
+        sqlite3_close(theirs);
+    }
+    QCOMPARE(QFileInfo::exists(file + QStringLiteral("-wal")), wal);
+    const QByteArray before = fileBytes(file);
+    const QByteArray logBefore = wal ? fileBytes(file + QStringLiteral("-wal")) : QByteArray();
+    const QByteArray indexBefore = wal ? fileBytes(file + QStringLiteral("-shm")) : QByteArray();
+
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(file, reason), Logbook::Failure::Other);
+    QCOMPARE(reason, file + QStringLiteral(": it is an SQLite database of another program, not a logbook"));
+    QVERIFY(!logbook.isOpen());
+    QWidget window;
+    {
+        LogbookKeeper keeper(file, &window);
+        QSignalSpy failed(&keeper, &LogbookKeeper::failed);
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().first().toString().startsWith(reason + QLatin1Char('\n')),
+            qPrintable(failed.first().first().toString()));
+        QCOMPARE(window.findChildren<QMessageBox *>().size(), 0);
+        QVERIFY(!keeper.logbook());
+    }
+    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(QFileInfo::exists(file + QStringLiteral("-wal")), wal);
+    QCOMPARE(QFileInfo::exists(file + QStringLiteral("-shm")), wal);
+    if (wal) {
+        QCOMPARE(fileBytes(file + QStringLiteral("-wal")), logBefore);
+        QCOMPARE(fileBytes(file + QStringLiteral("-shm")), indexBefore);
+    }
+    QVERIFY(QDir(m_dir.path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".broken-*")}).isEmpty());
+}
+
+void TestLogbook::logbooksMarked_data()
+{
+    QTest::addColumn<int>("version"); // the schema it was left at, without the mark; 0: a new logbook
+    QTest::newRow("a new logbook is marked as it is made") << 0;
+    QTest::newRow("schema 1, before the mark") << 1;
+    QTest::newRow("schema 2, before the mark") << 2;
+    QTest::newRow("schema 3, the last before the mark") << 3;
+}
+
+// A logbook is marked as one in SQLite's header, beside its version: as
+// it is made, and when one of before the mark, known by its version and
+// its three tables, is opened, so that it is never taken for another
+// program's.
+void TestLogbook::logbooksMarked()
+{
+    SQLITE_ONLY("SQLite's application_id");
+    QFETCH(int, version);
+    const QString file = m_dir.filePath(QStringLiteral("marked-%1.sqlite").arg(version));
+    {
+        Logbook logbook;
+        QString reason;
+        QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+        QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+        if (version > 0) {
+            QSqlQuery old(logbook.database());
+            QVERIFY(old.exec(QStringLiteral("PRAGMA application_id = 0")));
+            QVERIFY(old.exec(logbook.engine()->versionStatement(version)));
+        }
+    }
+    if (version > 0) {
+        // Read as it was left, without opening it as a logbook.
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(file);
+        QVERIFY(raw.open());
+        QCOMPARE(scalar(raw, QStringLiteral("PRAGMA application_id")).toInt(), 0);
+        QCOMPARE(scalar(raw, QStringLiteral("PRAGMA user_version")).toInt(), version);
+        raw.close();
+        raw = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+    Logbook logbook;
+    QString reason;
+    QVERIFY2(logbook.open(file, reason) == Logbook::Failure::None, qPrintable(reason));
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(scalar(db, QStringLiteral("PRAGMA application_id")).toLongLong(), qint64(0x616C746C));
+    QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+}
+
+bool TestLogbook::damagedLogbook(const QString &file, int page)
+{
+    {
+        Logbook logbook;
+        QString reason;
+        if (logbook.open(file, reason) != Logbook::Failure::None
+            || logbook.enter(entryOf(m_trims, loggen::trims()), reason) != Logbook::Write::Stored) {
+            qWarning("%s", qPrintable(reason));
+            return false;
+        }
+    }
+    if (!leaveInLog(file, "UPDATE logs SET notes = 'the latest, in the log only'").isEmpty())
+        return false;
+    // The damage must be what a reader sees, not a page the log holds anew.
+    const QList<quint32> logged = pagesInLog(file + QStringLiteral("-wal"));
+    return !logged.isEmpty() && (page == 0 || (!logged.contains(quint32(page)) && damagePage(file, page)));
+}
+
+void TestLogbook::pagesReadThrough_data()
+{
+    QTest::addColumn<int>("damaged");  // the page overwritten; 0 for none
+    QTest::addColumn<QString>("held"); // "lock": another's exclusive lock; "stop": stopped before it began
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("said"); // a part of the reason; empty for none
+    const int whole = int(LogbookFile::Pages::Whole), damaged = int(LogbookFile::Pages::Damaged),
+              unread = int(LogbookFile::Pages::Unread);
+    QTest::newRow("every page whole, the latest writes in the log") << 0 << "" << whole << "";
+    QTest::newRow("a page deep inside: SQLite's line of it, not its heading") << 6 << "" << damaged << "Page 6";
+    QTest::newRow("page 1: no database") << 1 << "" << damaged << "file is not a database";
+    QTest::newRow("another program's lock: not read, never called damaged") << 0 << "lock" << unread << "locked";
+    QTest::newRow("stopped, as a window closes: not read, never called damaged")
+        << 0 << "stop" << unread << "interrupted";
+}
+
+// SQLite's quick_check, as the window's worker runs it: whole, damaged in
+// SQLite's words, or not read (a lock, a stop), which is never damage and
+// so never offered to be moved aside; the file and its log unchanged.
+void TestLogbook::pagesReadThrough()
+{
+    SQLITE_ONLY("SQLite's pages");
+    QFETCH(int, damaged);
+    QFETCH(QString, held);
+    QFETCH(int, pages);
+    QFETCH(QString, said);
+    const QString file = m_dir.filePath(QStringLiteral("pages-%1-%2.sqlite").arg(damaged).arg(held));
+    QVERIFY(damagedLogbook(file, damaged));
+    const QByteArray bytes = fileBytes(file), log = fileBytes(file + QStringLiteral("-wal"));
+    sqlite3 *holder = nullptr;
+    const auto let = qScopeGuard([&holder] { sqlite3_close(holder); });
+    if (held == QLatin1String("lock")) {
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    const std::atomic<bool> stop {held == QLatin1String("stop")};
+    int code = 0;
+    QString reason;
+    QCOMPARE(int(LogbookFile::check(file, code, reason, &stop)), pages);
+    QVERIFY2(said.isEmpty() ? reason.isEmpty() : reason.contains(said), qPrintable(reason));
+    if (!holder) {
+        QCOMPARE(fileBytes(file), bytes);
+        QCOMPARE(fileBytes(file + QStringLiteral("-wal")), log);
+    }
+}
+
+void TestLogbook::damageFoundAndMovedWithItsLog_data()
+{
+    QTest::addColumn<int>("page");      // overwritten in the file
+    QTest::addColumn<QString>("found"); // a part of what the flier is told
+    QTest::addColumn<bool>("opens");    // the window opens it, its pages read after
+    QTest::newRow("a page deep inside: found by the check once the window is up")
+        << 6 << QStringLiteral("the logbook is damaged: Page 6") << true;
+    QTest::newRow("page 1: no database to open, its log never folded in")
+        << 1 << QStringLiteral("file is not a database") << false;
+}
+
+// A damaged logbook with writes in its write-ahead log is found, on open
+// or by the check that reads its pages once the window is up, and offered
+// to be moved aside; nothing is folded into it meanwhile, and its log goes
+// beside it byte for byte, for sqlite3's .recover. A log opened meanwhile
+// waits, and goes into the new logbook.
+void TestLogbook::damageFoundAndMovedWithItsLog()
+{
+    SQLITE_ONLY("SQLite's pages and write-ahead log");
+    QFETCH(int, page);
+    QFETCH(QString, found);
+    QFETCH(bool, opens);
+    const QString file = m_dir.filePath(QStringLiteral("damaged-%1.sqlite").arg(page));
+    QVERIFY(damagedLogbook(file, page));
+    const QString log = file + QStringLiteral("-wal");
+    const QByteArray damaged = fileBytes(file);
+    const QByteArray logBytes = fileBytes(log);
+    const QByteArray indexBytes = fileBytes(file + QStringLiteral("-shm"));
+
+    // Opened to be read now: found, and nothing written.
+    {
+        Logbook logbook;
+        QString reason;
+        QCOMPARE(logbook.open(file, reason), Logbook::Failure::Broken);
+        QVERIFY2(reason.startsWith(file + QStringLiteral(": ")) && reason.contains(found), qPrintable(reason));
+    }
+    QCOMPARE(fileBytes(file), damaged);
+    QCOMPARE(fileBytes(log), logBytes);
+    QCOMPARE(fileBytes(file + QStringLiteral("-shm")), indexBytes);
+
+    // As the window opens it: asked, once the check has read it.
+    MainWindow::setLogbookFile(file);
+    const auto back = qScopeGuard([this] { MainWindow::setLogbookFile(logbookAt(QStringLiteral("logbook.sqlite"))); });
+    MainWindow window;
+    LogbookKeeper *keeper = window.logbook();
+    QSignalSpy failed(keeper, &LogbookKeeper::failed);
+    QCOMPARE(keeper->logbook() != nullptr, opens);
+    QMessageBox *question = nullptr;
+    QTRY_VERIFY((question = window.findChild<QMessageBox *>()) != nullptr);
+    QVERIFY2(question->text().contains(found), qPrintable(question->text()));
+    QVERIFY(!keeper->logbook());
+    QCOMPARE(fileBytes(file), damaged);
+    QCOMPARE(fileBytes(log), logBytes);
+    QVERIFY(openAndWait(window, {m_trims}));
+    question->button(QMessageBox::Yes)->click();
+    QTRY_VERIFY(keeper->logbook());
+    const QStringList aside
+        = QDir(m_dir.path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".broken-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 3);
+    const QString moved = m_dir.filePath(aside.first());
+    QCOMPARE(aside,
+        QStringList({QFileInfo(moved).fileName(), QFileInfo(moved).fileName() + QStringLiteral("-shm"),
+            QFileInfo(moved).fileName() + QStringLiteral("-wal")}));
+    QCOMPARE(fileBytes(moved), damaged);
+    QCOMPARE(fileBytes(moved + QStringLiteral("-wal")), logBytes);
+    // The new logbook in its place holds the log opened meanwhile, and
+    // nothing of the old log.
+    const QSqlDatabase db = keeper->logbook()->database();
+    QTRY_COMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString(), QString());
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
 }
 
 QTEST_MAIN(TestLogbook)

@@ -25,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <limits>
 
 namespace {
@@ -83,6 +84,8 @@ private slots:
     void refusedInOneLine_data();
     void refusedInOneLine();
     void passwordFromPgpass();
+    void connectTimeout_data();
+    void connectTimeout();
     void serverLostMidSession();
     void quitWhileTheServerIsLost();
     void laterEditWins();
@@ -225,6 +228,45 @@ void TestLogbookServer::passwordFromPgpass()
     QCOMPARE(scalar(logbook.database(), QStringLiteral("SELECT tableowner FROM pg_tables WHERE tablename = 'flights'"))
                  .toString(),
         QStringLiteral("flier"));
+}
+
+void TestLogbookServer::connectTimeout_data()
+{
+    QTest::addColumn<QString>("given"); // the flier's option; empty for none
+    QTest::addColumn<QString>("used");  // the connection's connect_timeout
+    QTest::newRow("none given: ten seconds, not the system's minutes") << ""
+                                                                       << "10";
+    QTest::newRow("the flier's own kept") << "&connect_timeout=3"
+                                          << "3";
+    QTest::newRow("the flier's 0, waiting for ever, kept") << "&connect_timeout=0"
+                                                           << "0";
+}
+
+// A server that does not answer is said so within seconds, unless the
+// flier chose otherwise: the connection libpq made holds the timeout.
+void TestLogbookServer::connectTimeout()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, used);
+    static bool made = false;
+    if (!made) {
+        made = m_server->createDatabase(QStringLiteral("timeouts"));
+        QVERIFY2(made, qPrintable(m_server->why()));
+    }
+    Logbook logbook;
+    QString reason;
+    QVERIFY2(logbook.open(m_server->url(QStringLiteral("timeouts")) + given, reason) == Logbook::Failure::None,
+        qPrintable(reason));
+    PGconn *connection = PostgresStatement::handleOf(logbook.database());
+    QVERIFY(connection);
+    PQconninfoOption *options = PQconninfo(connection);
+    QVERIFY(options);
+    const auto freed = qScopeGuard([options] { PQconninfoFree(options); });
+    QString found;
+    for (const PQconninfoOption *option = options; option->keyword; ++option)
+        if (qstrcmp(option->keyword, "connect_timeout") == 0)
+            found = QString::fromUtf8(option->val);
+    QCOMPARE(found, used);
 }
 
 // The server goes down mid-session: the tab says so, an edit and a log

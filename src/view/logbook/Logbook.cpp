@@ -5,6 +5,7 @@
 #include "FlightFields.h"
 #include "LogModel.h"
 #include "LogbookCopy.h"
+#include "LogbookFile.h"
 #include "LogbookInsert.h"
 #include "LogbookLocation.h"
 #include "LogbookRows.h"
@@ -349,6 +350,7 @@ QSqlDatabase Logbook::database() const
 
 void Logbook::close()
 {
+    m_held = false;
     if (!QSqlDatabase::contains(m_connection))
         return;
     {
@@ -358,18 +360,64 @@ void Logbook::close()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-Logbook::Failure Logbook::open(const QString &path, QString &reason)
+Logbook::Failure Logbook::open(const QString &path, QString &reason, Check check)
 {
     close();
     m_path = path;
     // Every handle on the database is gone before a failed one is closed.
-    const Failure failure = connect(path, reason);
+    const Failure failure = connect(path, reason, check);
     if (failure != Failure::None)
         close();
     return failure;
 }
 
-Logbook::Failure Logbook::connect(const QString &path, QString &reason)
+void Logbook::pagesWhole()
+{
+    if (m_engine && isOpen())
+        m_engine->holdCheckpoints(database(), false);
+    m_held = false;
+}
+
+Logbook::Failure Logbook::readFirst(const QString &path, Check check, bool &existing, QString &reason) const
+{
+    // A new file, or one left empty, is the logbook's to make.
+    const QFileInfo file(path);
+    existing = file.isFile() && file.size() > 0;
+    if (!existing)
+        return Failure::None;
+    const auto unread = [&](int code, const QString &words) {
+        reason = tr("%1: %2").arg(path, words);
+        return m_engine->failureOf(QSqlError(QString(), words, QSqlError::ConnectionError, QString::number(code)));
+    };
+    int code = 0;
+    QString words;
+    switch (LogbookFile::kind(path, m_busyMilliseconds, code, words)) {
+    case LogbookFile::Kind::Unread:
+        return unread(code, words);
+    case LogbookFile::Kind::Foreign:
+        reason = tr("%1: it is an SQLite database of another program, not a logbook").arg(path);
+        return Failure::Other;
+    case LogbookFile::Kind::Empty:
+        existing = false;
+        return Failure::None;
+    case LogbookFile::Kind::Logbook:
+        break;
+    }
+    if (check == Check::Later)
+        return Failure::None;
+    switch (LogbookFile::check(path, code, words)) {
+    case LogbookFile::Pages::Whole:
+        return Failure::None;
+    case LogbookFile::Pages::Damaged:
+        reason = tr("%1: the logbook is damaged: %2").arg(path, words);
+        return Failure::Broken;
+    case LogbookFile::Pages::Unread:
+        break;
+    }
+    return unread(code, words);
+}
+
+Logbook::Failure Logbook::connect(const QString &path, QString &reason, Check check)
 {
     LogbookLocation location;
     if (!LogbookLocation::parse(path, location, reason)) {
@@ -386,6 +434,14 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
         reason = tr("%1: Qt's %2 driver is not installed (Debian: %3)")
                      .arg(path, m_engine->name(), m_engine->driverPackage());
         return Failure::Other;
+    }
+    // Another program's database, or a damaged logbook, is known before
+    // anything is written to it: not even its journal mode is set.
+    bool existing = false;
+    if (!location.isServer()) {
+        const Failure read = readFirst(path, check, existing, reason);
+        if (read != Failure::None)
+            return read;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(m_engine->driver(), m_connection);
     if (!m_engine->configure(db, m_busyMilliseconds, reason)) {
@@ -425,6 +481,10 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason)
         reason = tr("%1: %2").arg(path, engineWords(error));
         return m_engine->failureOf(error);
     }
+    // Its pages not yet read through: nothing folded into it meanwhile.
+    m_held = existing && check == Check::Later;
+    if (m_held)
+        m_engine->holdCheckpoints(db, true);
     if ((found == 0 && !create(reason)) || !migrate(reason)) {
         // Only the words are left here: a lock, or else the logbook is
         // left as it is, never called broken.
@@ -466,6 +526,8 @@ bool Logbook::create(QString &reason)
             QStringLiteral("CREATE INDEX logs_date ON logs (logged_on)"),
         };
         schema += m_engine->keepFlightsOfLog();
+        // The mark comes with the steps after the first, as the same open
+        // takes them.
         schema << m_engine->versionStatement(1);
         done = std::all_of(schema.begin(), schema.end(),
             [&](const QString &statement) { return run(query, m_engine->tableStatement(statement), {}, reason); });
@@ -487,7 +549,11 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
         reason = engineWords(error);
         return false;
     }
-    missing.clear();
+    // A logbook of before the mark gains it.
+    if (!m_engine->markMissing(db, missing, error)) {
+        reason = engineWords(error);
+        return false;
+    }
     const QSqlRecord columns = db.record(QStringLiteral("flights"));
     if (version < 2) {
         // A flight known by its records: a logbook of schema 1 knows only
@@ -594,19 +660,26 @@ bool Logbook::fillFolded(QString &reason)
     return true;
 }
 
-bool Logbook::moveAside(const QString &path, QString &reason)
+bool Logbook::moveAside(const QString &path, QString &reason, QString *aside)
 {
-    const QString aside
+    const QString moved
         = path + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QFile file(path);
-    if (!file.rename(aside)) {
+    if (!file.rename(moved)) {
         reason = tr("%1: %2").arg(path, file.errorString());
         return false;
     }
-    // The write-ahead log goes with it, or the new logbook would read it.
-    for (const char *suffix : {"-wal", "-shm"})
-        if (QFile::exists(path + QLatin1String(suffix)))
-            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    // The write-ahead log goes with it, renamed only: it holds the latest
+    // writes, for sqlite3's .recover, and the new logbook would read it.
+    for (const char *suffix : {"-wal", "-shm"}) {
+        QFile side(path + QLatin1String(suffix));
+        if (side.exists() && !side.rename(moved + QLatin1String(suffix))) {
+            reason = tr("%1: %2").arg(side.fileName(), side.errorString());
+            return false;
+        }
+    }
+    if (aside)
+        *aside = moved;
     return true;
 }
 

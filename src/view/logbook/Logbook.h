@@ -104,10 +104,25 @@ public:
     // logbook.sqlite in the application's data folder.
     static QString defaultPath();
 
-    // Opens the logbook at path, made when there is none. Failure, with
-    // the reason in words, when it is locked past the timeout, is not a
-    // logbook or cannot be read.
-    Failure open(const QString &path, QString &reason);
+    // When a file's pages are read through for damage: as it is opened,
+    // or later by whoever opened it, off the window's thread (see
+    // pagesWhole()).
+    enum class Check { Now, Later };
+
+    // Opens the logbook at path, made when there is none. A file is read
+    // first without a byte changed, and written only when it is new,
+    // empty, or a logbook by its marks. Failure, with the reason in words,
+    // when it is locked past the timeout, is not a logbook (another
+    // program's database is never Broken, so never moved aside), is
+    // damaged or cannot be read. With Check::Later, nothing of its
+    // write-ahead log is folded into the file until pagesWhole().
+    Failure open(const QString &path, QString &reason, Check check = Check::Now);
+    // The file's pages found whole after open(path, reason, Check::Later):
+    // its write-ahead log is folded in again as SQLite does.
+    void pagesWhole();
+    // Opened with Check::Later on a file that was there: its pages are to
+    // be read through (LogbookFile::check) before pagesWhole().
+    [[nodiscard]] bool pagesHeld() const { return m_held; }
     void close();
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] const QString &path() const { return m_path; }
@@ -116,9 +131,10 @@ public:
     // before open().
     void setBusyTimeout(int milliseconds) { m_busyMilliseconds = milliseconds; }
 
-    // A broken file moved aside, as path.broken-DATE, never deleted; false
-    // with reason if it cannot be.
-    static bool moveAside(const QString &path, QString &reason);
+    // A broken file moved aside, as path.broken-DATE, never deleted, its
+    // write-ahead log and that log's index beside it as they were; false
+    // with reason if it cannot be. aside: where it went.
+    static bool moveAside(const QString &path, QString &reason, QString *aside = nullptr);
 
     // Enters a log, or its flights anew when it is known with other
     // settings or other flights: each kept flight's model, trim and notes
@@ -168,7 +184,9 @@ public:
     [[nodiscard]] const LogbookEngine *engine() const { return m_engine.get(); }
 
 private:
-    Failure connect(const QString &path, QString &reason);
+    Failure connect(const QString &path, QString &reason, Check check);
+    // What an SQLite file holds, read before anything is written to it.
+    Failure readFirst(const QString &path, Check check, bool &existing, QString &reason) const;
     bool create(QString &reason);
     // enter()'s writes, inside its transaction.
     bool write(const LogbookEntry &entry, QString &reason);
@@ -189,6 +207,7 @@ private:
     std::unique_ptr<LogbookEngine> m_engine;
     int m_busyMilliseconds = 5000;
     bool m_lost = false;
+    bool m_held = false;
 };
 
 #endif

@@ -40,6 +40,13 @@ public:
     virtual bool version(const QSqlDatabase &db, int &version, QSqlError &error) const = 0;
     // The statement that records version.
     [[nodiscard]] virtual QString versionStatement(int version) const = 0;
+    // The statements that mark db as a logbook beside its version, where
+    // the engine keeps such a mark and db lacks it; none where it has it.
+    virtual bool markMissing(const QSqlDatabase &db, QStringList &statements, QSqlError &error) const = 0;
+    // While held, nothing is folded from a write-ahead log into the
+    // database, closing it included: its pages are not yet known whole.
+    // Nothing where the engine keeps no such log.
+    virtual void holdCheckpoints(const QSqlDatabase &db, bool hold) const = 0;
     // The tables in the logbook's own space, by name, the schema's
     // version's own among them.
     virtual bool tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const = 0;

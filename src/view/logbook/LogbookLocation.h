@@ -5,14 +5,17 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 class QSqlDatabase;
 
 // Where a logbook lives, as a flier names it: an SQLite file by its path,
 // or a PostgreSQL database by a libpq URI,
 //   postgresql://[user@]host[:port]/dbname[?sslmode=…&…]
-// taken apart into what Qt's driver takes: host, port, database, user and
-// libpq's other connection options. A password is never taken: it would
+// read by libpq's own parser and taken apart into what Qt's driver takes:
+// host, port, database, user and libpq's other connection options, each
+// quoted so that no value becomes a keyword. A password, under whatever
+// spelling libpq would read as one, is never taken: it would
 // stay in the shell's history, the process list and the settings, where
 // libpq's ~/.pgpass and service= keep it safe.
 class LogbookLocation
@@ -40,8 +43,14 @@ public:
     [[nodiscard]] int port() const { return m_port; }
     [[nodiscard]] const QString &database() const { return m_database; }
     [[nodiscard]] const QString &user() const { return m_user; }
-    // libpq's other options as Qt's driver takes them: key=value;key=value.
+    // libpq's other options as Qt's driver takes them, each value quoted
+    // as libpq reads it: key='value';key='value'.
     [[nodiscard]] const QString &options() const { return m_options; }
+    // Whether the flier gave libpq's option key (other than host, port,
+    // dbname and user).
+    [[nodiscard]] bool hasOption(const QString &key) const { return m_keys.contains(key); }
+    // key=value among a server's options where the flier gave no key.
+    void addDefault(const QString &key, const QString &value);
     // A server's location set on a connection of Qt's PostgreSQL driver.
     void applyTo(QSqlDatabase &db) const;
     // As the flier would type it again: the path, or the URL.
@@ -57,6 +66,7 @@ private:
     QString m_database;
     QString m_user;
     QString m_options;
+    QStringList m_keys; // of m_options
     QString m_text;
 };
 

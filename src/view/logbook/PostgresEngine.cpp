@@ -53,13 +53,11 @@ QString PostgresEngine::driverPackage() const
 
 bool PostgresEngine::configure(QSqlDatabase &db, int busyMilliseconds, QString & /*reason*/)
 {
-    m_location.applyTo(db);
     // A server that does not answer is said so within seconds, not after
-    // the system's own minutes, unless the flier set otherwise.
-    if (!m_location.options().contains(QLatin1String("connect_timeout=")))
-        db.setConnectOptions(m_location.options().isEmpty()
-                ? QStringLiteral("connect_timeout=10")
-                : m_location.options() + QStringLiteral(";connect_timeout=10"));
+    // the system's own minutes; the flier's own timeout, 0 (for ever)
+    // too, is kept.
+    m_location.addDefault(QStringLiteral("connect_timeout"), QStringLiteral("10"));
+    m_location.applyTo(db);
     // A number Qt reads is a double, never its text.
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     m_busyMilliseconds = busyMilliseconds;
@@ -105,6 +103,18 @@ bool PostgresEngine::version(const QSqlDatabase &db, int &version, QSqlError &er
 QString PostgresEngine::versionStatement(int version) const
 {
     return QStringLiteral("UPDATE schema_version SET version = %1").arg(version);
+}
+
+bool PostgresEngine::markMissing(const QSqlDatabase & /*db*/, QStringList &statements, QSqlError & /*error*/) const
+{
+    // The schema altlog, with its version's table, is the mark.
+    statements.clear();
+    return true;
+}
+
+void PostgresEngine::holdCheckpoints(const QSqlDatabase & /*db*/, bool /*hold*/) const
+{
+    // The server's own write-ahead log is the server's.
 }
 
 bool PostgresEngine::tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const

@@ -26,6 +26,8 @@ public:
     bool setUp(const QSqlDatabase &db, QSqlError &error) const override;
     bool version(const QSqlDatabase &db, int &version, QSqlError &error) const override;
     [[nodiscard]] QString versionStatement(int version) const override;
+    bool markMissing(const QSqlDatabase &db, QStringList &statements, QSqlError &error) const override;
+    void holdCheckpoints(const QSqlDatabase &db, bool hold) const override;
     bool tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const override;
     [[nodiscard]] QStringList makeSpace() const override;
     [[nodiscard]] QString keyColumn() const override;

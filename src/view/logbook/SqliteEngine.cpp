@@ -2,6 +2,7 @@
 
 #include "SqliteEngine.h"
 
+#include "LogbookFile.h"
 #include "SqliteStatement.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,27 @@ bool SqliteEngine::version(const QSqlDatabase &db, int &version, QSqlError &erro
 QString SqliteEngine::versionStatement(int version) const
 {
     return QStringLiteral("PRAGMA user_version = %1").arg(version);
+}
+
+bool SqliteEngine::markMissing(const QSqlDatabase &db, QStringList &statements, QSqlError &error) const
+{
+    QStringList mark;
+    if (!firstColumn(db, QStringLiteral("PRAGMA application_id"), mark, error))
+        return false;
+    statements.clear();
+    if (mark.value(0).toLongLong() != LogbookFile::applicationId)
+        statements << QStringLiteral("PRAGMA application_id = %1").arg(LogbookFile::applicationId);
+    return true;
+}
+
+void SqliteEngine::holdCheckpoints(const QSqlDatabase &db, bool hold) const
+{
+    sqlite3 *handle = SqliteStatement::handleOf(db);
+    if (!handle)
+        return;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, hold ? 1 : 0, nullptr);
+    // SQLite's own default, 1000 pages, once the pages are known whole.
+    sqlite3_wal_autocheckpoint(handle, hold ? 0 : 1000);
 }
 
 bool SqliteEngine::tables(const QSqlDatabase &db, QStringList &names, QSqlError &error) const
