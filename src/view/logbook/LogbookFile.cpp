@@ -26,10 +26,13 @@ public:
         const QString file = QFileInfo(path).absoluteFilePath();
         const bool log = QFileInfo::exists(file + QStringLiteral("-wal"));
         const bool index = QFileInfo::exists(file + QStringLiteral("-shm"));
-        const QByteArray uri = QUrl::fromLocalFile(file).toEncoded()
-            + (!log && !index ? QByteArrayLiteral("?mode=ro&immutable=1")
-                    : index   ? QByteArrayLiteral("?mode=ro&readonly_shm=1")
-                              : QByteArrayLiteral("?mode=ro"));
+        QByteArray uri = QUrl::fromLocalFile(file).toEncoded();
+        if (index)
+            uri += QByteArrayLiteral("?mode=ro&readonly_shm=1");
+        else if (log)
+            uri += QByteArrayLiteral("?mode=ro");
+        else
+            uri += QByteArrayLiteral("?mode=ro&immutable=1");
         m_code = sqlite3_open_v2(uri.constData(), &m_handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         if (m_handle)
             sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

@@ -159,8 +159,8 @@ bool LogbookLocation::parse(const QString &text, LogbookLocation &location, QStr
         pairs.emplace_back(QStringLiteral("host"), url.host(QUrl::FullyDecoded));
     if (url.port(-1) >= 0)
         pairs.emplace_back(QStringLiteral("port"), QString::number(url.port(-1)));
-    if (const QString path = url.path(QUrl::FullyDecoded).mid(1); !path.isEmpty())
-        pairs.emplace_back(QStringLiteral("dbname"), path);
+    if (const QString dbname = url.path(QUrl::FullyDecoded).mid(1); !dbname.isEmpty())
+        pairs.emplace_back(QStringLiteral("dbname"), dbname);
     if (!url.userName(QUrl::FullyDecoded).isEmpty())
         pairs.emplace_back(QStringLiteral("user"), url.userName(QUrl::FullyDecoded));
     for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
@@ -180,9 +180,9 @@ bool LogbookLocation::parse(const QString &text, LogbookLocation &location, QStr
         conninfo << key + QLatin1Char('=') + libpqQuoted(value);
     }
     char *error = nullptr;
-    const std::unique_ptr<PQconninfoOption, LibpqOptions> options(
+    const std::unique_ptr<PQconninfoOption, LibpqOptions> parsed(
         PQconninfoParse(conninfo.join(QLatin1Char(' ')).toUtf8().constData(), &error));
-    if (!options) {
+    if (!parsed) {
         // libpq's words name the keyword it does not know, never a value.
         reason = error ? QString::fromUtf8(error).simplified() : tr("libpq cannot read the options");
         PQfreemem(error);
@@ -190,7 +190,7 @@ bool LogbookLocation::parse(const QString &text, LogbookLocation &location, QStr
     }
     location.m_engine = Engine::Postgres;
     QStringList passed; // to Qt's driver, quoted as libpq reads them
-    for (const PQconninfoOption *option = options.get(); option->keyword; ++option) {
+    for (const PQconninfoOption *option = parsed.get(); option->keyword; ++option) {
         if (!option->val)
             continue;
         const QString key = QString::fromUtf8(option->keyword);
