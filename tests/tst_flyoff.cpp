@@ -975,7 +975,7 @@ void TestFlyoff::roundDialogGivesWhatWasTyped()
     QVERIFY(form);
     const auto box = [form](const QString &label) -> QWidget * {
         for (int row = 0; row < form->rowCount(); ++row) {
-            const QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
             const auto *shown = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
             if (shown && shown->text() == label)
                 return form->itemAt(row, QFormLayout::FieldRole)->widget();
