@@ -40,6 +40,7 @@ private slots:
     void interruptBySource_data();
     void interruptBySource();
     void interruptAfterLiveLogEnded();
+    void fifoWaitsForALateWriter();
 };
 
 void TestInterrupt::initTestCase()
@@ -112,6 +113,25 @@ void TestInterrupt::interruptAfterLiveLogEnded()
     QCOMPARE(p.finish().signal, SIGINT);
     ::unlink(first.constData());
     ::unlink(second.constData());
+}
+
+// A FIFO whose logger starts after altlog: altlog waits in open for the
+// writer, and reads what it sends, never an empty log at once.
+void TestInterrupt::fifoWaitsForALateWriter()
+{
+    const QByteArray fifo = path("late.fifo");
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    Process p({fifo});
+    QVERIFY2(p.waitsIn(SYS_openat, 10000), "altlog did not wait in open for the FIFO's writer");
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    const std::string record = loggen::entry(12, 30, 15, 129, 10);
+    QCOMPARE(::write(writer, record.data(), record.size()), ssize_t(record.size()));
+    ::close(writer);
+    QCOMPARE(p.readLine(10000), referenceLine(12, 30, 15, 129, 10));
+    QVERIFY(p.endsWithin(10000));
+    QCOMPARE(p.finish().status, 0);
+    ::unlink(fifo.constData());
 }
 
 QTEST_APPLESS_MAIN(TestInterrupt)
