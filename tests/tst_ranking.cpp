@@ -120,9 +120,53 @@ void TestRanking::rosterFaults_data()
     QTest::newRow("one log for two competitors names both lines")
         << header + "7,Anna,USA,,anna.log\n\n12,Bob,GBR,,anna.log\n"
         << both << QByteArray("ROSTER: line 4: log anna.log is also on line 2\n");
-    QTest::newRow("junior is yes or empty, not a guess at Y")
-        << header + "7,Anna,USA,Y,anna.log\n"
-        << both << QByteArray("ROSTER: line 2: junior is 'Y': write yes, or leave it empty\n");
+    QTest::newRow("junior is a spreadsheet's yes or no, not a guess at another language's")
+        << header + "7,Anna,USA,ja,anna.log\n"
+        << both
+        << QByteArray("ROSTER: line 2: junior is 'ja': write yes or no (or y or n, x or empty, 1 or 0, true or "
+                      "false)\n");
+    const QByteArray saveAs
+        = ": save the roster as UTF-8 (LibreOffice: character set Unicode (UTF-8); Excel: \"CSV UTF-8\")\n";
+    QTest::newRow("Windows-1252, as Excel's plain CSV saves it: the line and the byte, not M\uFFFDller")
+        << header + "7,M\xfcller,GER,,anna.log\n"
+        << both << "ROSTER: line 2, byte 4: 0xFC is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("a line's first byte is byte 1, and CRLF ends one line, not two")
+        << QByteArray("number,name,nation,junior,log\r\n7,Anna,USA,,anna.log\r\n\xe9") << both
+        << "ROSTER: line 3, byte 1: 0xE9 is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("a lone CR ends a line as a spreadsheet on an old Mac saves it")
+        << QByteArray("number,name,nation,junior,log\r7,\x8a,USA,,anna.log\r") << both
+        << "ROSTER: line 2, byte 3: 0x8A is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("a sequence cut short names its lead byte")
+        << header + "7,Jos\xc3,USA,,anna.log\n"
+        << both << "ROSTER: line 2, byte 6: 0xC3 is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("a sequence whose last byte is no continuation")
+        << header + "7,\xe2\x82Z,USA,,anna.log\n"
+        << both << "ROSTER: line 2, byte 3: 0xE2 is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("an overlong form is no UTF-8")
+        << header + "7,\xc1\xbf,USA,,anna.log\n"
+        << both << "ROSTER: line 2, byte 3: 0xC1 is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("an overlong three-byte form, below U+0800")
+        << header + "7,\xe0\x9f\xbf,USA,,anna.log\n"
+        << both << "ROSTER: line 2, byte 3: 0xE0 is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("a surrogate, U+D800, is no character")
+        << header + "7,\xed\xa0\x80,USA,,anna.log\n"
+        << both << "ROSTER: line 2, byte 3: 0xED is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("an overlong four-byte form, below U+10000")
+        << header + "7,\xf0\x8f\xbf\xbf,USA,,anna.log\n"
+        << both << "ROSTER: line 2, byte 3: 0xF0 is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("past U+10FFFF") << header + "7,\xf4\x90\x80\x80,USA,,anna.log\n"
+                                   << both
+                                   << "ROSTER: line 2, byte 3: 0xF4 is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("no lead byte goes past F4")
+        << header + "7,\xf5\x80\x80\x80,USA,,anna.log\n"
+        << both << "ROSTER: line 2, byte 3: 0xF5 is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("a continuation byte with no lead")
+        << header + "7,A\xbf,USA,,anna.log\n"
+        << both << "ROSTER: line 2, byte 4: 0xBF is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("UTF-16, as Excel's Unicode Text saves it, is told as such")
+        << QByteArray("\xff\xfen\x00u\x00", 6) << both << "ROSTER: the roster is UTF-16, not UTF-8" + saveAs;
+    QTest::newRow("UTF-16 big-endian likewise")
+        << QByteArray("\xfe\xff\x00n\x00u", 6) << both << "ROSTER: the roster is UTF-16, not UTF-8" + saveAs;
     QTest::newRow("a row without a log cannot be matched") << header
             + "7,Anna,USA,,\n" << both << QByteArray("ROSTER: line 2: competitor 7 has no log\n");
     QTest::newRow("a quote never closed is not read as the rest of the file")
@@ -188,6 +232,27 @@ void TestRanking::rosterAsSpreadsheetsSaveIt_data()
     QTest::newRow("empty cells left off a row's end, blank rows, and rows of logs not given") << QByteArray(
         "number,name,nation,junior,log\n,,,,\n7,Anna,USA,,anna.log\n9,Cleo,FRA,,cleo.log\n"
         "12,Bob,GBR,,bob.log\n") << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
+    QTest::newRow("tab-separated, as a spreadsheet's copy and paste gives it, a comma inside a field")
+        << QByteArray(
+               "number\tname\tnation\tjunior\tlog\n7\tSmith, Anna\tUSA\tyes\tanna.log\n12\tBob\tGBR\t\tbob.log\n")
+        << QByteArray("7,\"Smith, Anna\",USA,yes") << QByteArray("12,Bob,GBR,");
+    QTest::newRow("tabs outnumber a comma in a column's name; a byte-order mark and CRLF") << QByteArray(
+        "\xef\xbb\xbfnumber\tname\tnation\tjunior\tlog\tclub, town\r\n7\tAnna\tUSA\tx\tanna.log\tTaft, CA\r\n"
+        "12\tBob\tGBR\t\tbob.log\tKent\r\n") << QByteArray("7,Anna,USA,yes") << QByteArray("12,Bob,GBR,");
+    QTest::newRow("semicolons outnumber a tab in a column's name")
+        << QByteArray("number;name;nation;junior;log;club\ttown\n7;Anna;USA;;anna.log;Taft\n12;Bob;GBR;;bob.log;Kent\n")
+        << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
+    for (const auto &[yes, no] : {std::pair {"Y", "n"}, {"X", ""}, {"1", "0"}, {"TRUE", "False"}, {"yes", "NO"}})
+        QTest::addRow("junior %s and %s, as spreadsheets hold it", yes, no)
+            << "number,name,nation,junior,log\n7,Anna,USA," + QByteArray(yes) + ",anna.log\n12,Bob,GBR," + no
+                + ",bob.log\n"
+            << QByteArray("7,Anna,USA,yes") << QByteArray("12,Bob,GBR,");
+    QTest::newRow("the edges of UTF-8 are names: U+0800, U+D7FF, U+E000, U+10000, U+10FFFF")
+        << QByteArray(
+               "number,name,nation,junior,log\n7,\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xf0\x90\x80\x80\xf4\x8f\xbf\xbf,"
+               "USA,,anna.log\n12,\xc2\x80\xdf\xbf\xef\xbf\xbd,GBR,,bob.log\n")
+        << QByteArray("7,\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xf0\x90\x80\x80\xf4\x8f\xbf\xbf,USA,")
+        << QByteArray("12,\xc2\x80\xdf\xbf\xef\xbf\xbd,GBR,");
     QTest::newRow("the path as given wins over a file's name that fits another row")
         << "number,name,nation,junior,log\n8,Anne,CAN,,sub/anna.log\n7,Anna,USA,," + QFile::encodeName(m_dir.path())
             + "/anna.log\n12,Bob,GBR,,bob.log\n"

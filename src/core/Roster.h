@@ -21,9 +21,12 @@ struct Competitor
 // The organisers' list of competitors, kept in a spreadsheet and saved as
 // csv: a header naming at least number, name, nation, junior and log (in
 // any order and case; other columns are left alone), then a row each.
-// Spreadsheets save with ',' or ';' between fields, quote a field holding
-// either, and may put a UTF-8 byte-order mark and CRLF line ends: all are
-// read. junior is "yes" or empty.
+// Spreadsheets save with ',' or ';' between fields, their copy and paste
+// with tabs, quote a field holding one, and may put a UTF-8 byte-order mark
+// and CRLF line ends: all are read. The bytes must be UTF-8: a Windows code
+// page's (Excel's plain "CSV") is refused, naming the line and the byte,
+// not read as U+FFFD. junior is yes or no, y or n, x or empty, 1 or 0, true
+// or false, in any case.
 class Roster
 {
 public:
