@@ -5,6 +5,7 @@
 // page, read back in a real browser.
 
 #include "CliFixture.h"
+#include "DisplayWidth.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
+#include <cwchar>
 
 class TestRanking : public QObject, public CliFixture
 {
@@ -26,6 +29,8 @@ private slots:
     void rosterAsSpreadsheetsSaveIt();
     void rosterAddsItsColumnsOnly_data();
     void rosterAddsItsColumnsOnly();
+    void wideAsATerminalCounts();
+    void textColumnsOfWideAndBrokenNames();
     void pageOptionsRefused_data();
     void pageOptionsRefused();
     void pageEscapesHostileNames();
@@ -337,6 +342,102 @@ void TestRanking::rosterAddsItsColumnsOnly()
             QCOMPARE(middle.simplified(), want);
         }
     }
+}
+
+// The built-in table of wide characters against the columns glibc's
+// C.UTF-8 gives each code point, a table written apart from ours: every
+// character it counts two columns is wide, every one it counts one is
+// not. Where Unicode 14, which our table follows, calls a block ambiguous
+// or neutral, glibc counts it wide: those two blocks are left out.
+void TestRanking::wideAsATerminalCounts()
+{
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        QSKIP("glibc's C.UTF-8 is not here to compare with");
+    QStringList differ;
+    for (char32_t c = 0x20; c < 0x40000 && differ.size() < 10; ++c) {
+        const bool glibcSaysAmbiguous = (c >= 0x3248 && c <= 0x324F) || (c >= 0x4DC0 && c <= 0x4DFF);
+        if ((c >= 0xD800 && c <= 0xDFFF) || glibcSaysAmbiguous)
+            continue;
+        const int columns = ::wcwidth(wchar_t(c));
+        if ((columns == 2 && !isWide(c)) || (columns == 1 && isWide(c)))
+            differ << QString::number(uint(c), 16);
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char(' '))));
+}
+
+namespace {
+
+// The columns a terminal gives text, by glibc's C.UTF-8.
+int terminalColumns(const QByteArray &utf8)
+{
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const std::wstring wide = QString::fromUtf8(utf8).toStdWString();
+    const int columns = ::wcswidth(wide.c_str(), wide.size());
+    std::setlocale(LC_CTYPE, before.c_str());
+    return columns;
+}
+
+} // namespace
+
+// The text table lines up on a terminal whatever the names: a Japanese
+// name takes two columns a character, fullwidth letters likewise, a
+// combining mark none, halfwidth kana one; a name holding a line break
+// (Alt+Enter in a spreadsheet's cell) stays on its row, the break a space,
+// while csv and json keep it as the roster has it.
+void TestRanking::textColumnsOfWideAndBrokenNames()
+{
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        QSKIP("glibc's C.UTF-8 is not here to count a terminal's columns");
+    std::setlocale(LC_CTYPE, "C");
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    // 山田太郎; Ｔａｒｏ and ﾀﾛｳ at the ends of the halfwidth and fullwidth
+    // forms (U+FF60 wide, U+FF61 not); Zoe with a combining diaeresis; ΕΛΛ,
+    // two bytes a letter, as a nation.
+    const QByteArray roster = "number,name,nation,junior,log\n"
+                              "7,\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e,JPN,,"
+        + folder
+        + "/anna.log\n"
+          "12,\"Anna\nSmith\",\xce\x95\xce\x9b\xce\x9b,yes,bob.log\n"
+          "13,\xef\xbc\xb4\xef\xbd\x81\xef\xbd\x92\xef\xbd\x8f\xef\xbd\xa0\xef\xbd\xa1"
+          "\xef\xbe\x80\xef\xbe\x9b\xef\xbd\xb3,JPN,,"
+        + folder + "/sub/anna.log\n14,Zoe\xcc\x88 \xe1\x84\x80\xe1\x83\xbf,GBR,,\"o'brien <b>.log\"\n";
+    const QByteArray file = writeRoster(roster);
+    const Finished text = rank({"--roster=" + file, m_anna, m_bob, m_otherAnna, m_hostile});
+    QCOMPARE(text.err, QByteArray());
+    QCOMPARE(text.status, 0);
+    // The heading, three flights a log, the counts: no row broken in two.
+    QVERIFY(text.out.endsWith('\n'));
+    const QList<QByteArray> lines = text.out.left(text.out.size() - 1).split('\n');
+    QCOMPARE(lines.size(), 1 + 4 * 3 + 1);
+    QList<int> logColumns, nationEnds;
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        const int log = i == 0 ? int(line.lastIndexOf("  log")) : int(line.indexOf("  " + folder));
+        QVERIFY2(log > 0, line.constData());
+        logColumns << terminalColumns(line.left(log));
+        // The nation stands right aligned: its end in one column.
+        for (const QByteArray &nation :
+            {QByteArray("nation"), QByteArray("JPN"), QByteArray("GBR"), QByteArray("\xce\x95\xce\x9b\xce\x9b")})
+            if (const int at = int(line.indexOf("  " + nation + "  ")); at > 0)
+                nationEnds << terminalColumns(line.left(at + 2 + nation.size()));
+    }
+    QVERIFY2(std::all_of(logColumns.begin(), logColumns.end(), [&](int c) { return c == logColumns.front(); }),
+        text.out.constData());
+    QCOMPARE(nationEnds.size(), logColumns.size());
+    QVERIFY2(std::all_of(nationEnds.begin(), nationEnds.end(), [&](int c) { return c == nationEnds.front(); }),
+        text.out.constData());
+    QVERIFY2(text.out.contains("  Anna Smith  "), text.out.constData());
+    // The widest name, Ｔａｒｏ｠｡ﾀﾛｳ (5 x 2 + 4), sets the column: two
+    // spaces, then the log.
+    QVERIFY2(text.out.contains("\xef\xbd\xb3  " + folder + "/sub/anna.log"), text.out.constData());
+
+    const Finished csv = rank({"-f", "csv", "--roster=" + file, m_anna, m_bob});
+    QVERIFY2(csv.out.contains(",12,\"Anna\nSmith\",\xce\x95\xce\x9b\xce\x9b,yes\n"), csv.out.constData());
+    const Finished json = rank({"-f", "json", "--roster=" + file, m_anna, m_bob});
+    QVERIFY2(json.out.contains("\"name\":\"Anna\\nSmith\""), json.out.constData());
 }
 
 void TestRanking::pageOptionsRefused_data()

@@ -2,6 +2,7 @@
 
 #include "TextFormat.h"
 
+#include "DisplayWidth.h"
 #include "FlightFields.h"
 #include "Flights.h"
 #include "FlyOff.h"
@@ -138,17 +139,41 @@ QByteArray textFlightRow(const QByteArray &, const Flight &flight)
     return text;
 }
 
+namespace {
+
+// A roster's value as a cell of the text table: on one line, with the
+// columns it takes on a terminal.
+struct Cell
+{
+    QByteArray text;
+    int width;
+};
+
+Cell cellOf(const QByteArray &value)
+{
+    const QString line = oneLine(QString::fromUtf8(value));
+    return {line.toUtf8(), displayWidth(line)};
+}
+
+QByteArray spaces(int count)
+{
+    return QByteArray(std::max(0, count), ' ');
+}
+
+} // namespace
+
 QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
 {
     static const std::vector<const FlightField *> columns = textColumns();
     constexpr int rankWidth = 4;
     const bool roster = settings & fieldWithRoster;
-    // The name stands left aligned before the log, as wide as the longest,
+    // The name stands left aligned before the log, as wide as the longest
+    // on a terminal (a Japanese name's characters take two columns each),
     // so that the logs line up after it.
     int nameWidth = 4;
     if (roster)
         for (const FlyOffEntry &entry : entries)
-            nameWidth = std::max(nameWidth, int(entry.competitor.name.size()));
+            nameWidth = std::max(nameWidth, cellOf(entry.competitor.name.toUtf8()).width);
     QByteArray text;
     // The log stands last: no column ends the row, each keeps its width.
     const auto row
@@ -158,14 +183,15 @@ QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
                   if (hasField(*field, settings))
                       appendColumn(text, valueOf(*field), field->textWidth);
               if (roster) {
-                  QByteArray name;
+                  Cell name;
                   for (const CompetitorField &field : competitorFields) {
+                      const Cell cell = cellOf(competitorValueOf(field));
                       if (field.textWidth > 0)
-                          appendColumn(text, competitorValueOf(field), field.textWidth);
+                          text += "  " + spaces(field.textWidth - cell.width) + cell.text;
                       else
-                          name = competitorValueOf(field);
+                          name = cell;
                   }
-                  text += "  " + name + QByteArray(std::max(0, nameWidth - int(QString::fromUtf8(name).size())), ' ');
+                  text += "  " + name.text + spaces(nameWidth - name.width);
               }
               text += "  " + log + '\n';
           };
