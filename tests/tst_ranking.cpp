@@ -29,6 +29,8 @@ private slots:
     void rosterAsSpreadsheetsSaveIt();
     void rosterAddsItsColumnsOnly_data();
     void rosterAddsItsColumnsOnly();
+    void faiIdInEveryOutput_data();
+    void faiIdInEveryOutput();
     void wideAsATerminalCounts();
     void textColumnsOfWideAndBrokenNames();
     void pageOptionsRefused_data();
@@ -172,6 +174,9 @@ void TestRanking::rosterFaults_data()
         << QByteArray("\xff\xfen\x00u\x00", 6) << both << "ROSTER: the roster is UTF-16, not UTF-8" + saveAs;
     QTest::newRow("UTF-16 big-endian likewise")
         << QByteArray("\xfe\xff\x00n\x00u", 6) << both << "ROSTER: the roster is UTF-16, not UTF-8" + saveAs;
+    QTest::newRow("a column of FAI IDs under two names: neither taken for the other")
+        << QByteArray("number,name,nation,junior,log,fai_id,Licence\n") << both
+        << QByteArray("ROSTER: line 1: the header names the FAI ID twice, as 'fai_id' and 'Licence'\n");
     QTest::newRow("a row without a log cannot be matched") << header
             + "7,Anna,USA,,\n" << both << QByteArray("ROSTER: line 2: competitor 7 has no log\n");
     QTest::newRow("a quote never closed is not read as the rest of the file")
@@ -341,6 +346,74 @@ void TestRanking::rosterAddsItsColumnsOnly()
                                            : "12 GBR - Bob";
             QCOMPARE(middle.simplified(), want);
         }
+    }
+}
+
+void TestRanking::faiIdInEveryOutput_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("column"); // the header's name for it; empty: none
+    QTest::newRow("text, fai_id") << QByteArray("text") << QByteArray("fai_id");
+    QTest::newRow("csv, FAI ID") << QByteArray("csv") << QByteArray("FAI ID");
+    QTest::newRow("json, Licence") << QByteArray("json") << QByteArray("Licence");
+    QTest::newRow("html, license") << QByteArray("html") << QByteArray("license");
+    QTest::newRow("text without the column") << QByteArray("text") << QByteArray();
+    QTest::newRow("csv without the column") << QByteArray("csv") << QByteArray();
+    QTest::newRow("json without the column") << QByteArray("json") << QByteArray();
+    QTest::newRow("html without the column") << QByteArray("html") << QByteArray();
+}
+
+// A roster with a column of FAI IDs carries each competitor's in every
+// output, leading zeros kept, beside the nation; one without it carries
+// none, not an empty column.
+void TestRanking::faiIdInEveryOutput()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, column);
+    const bool with = !column.isEmpty();
+    const QByteArray roster = with
+        ? "number,name,nation,junior,log," + column + "\n7,Anna,USA,yes,anna.log,0012345\n12,Bob,GBR,,bob.log,\n"
+        : QByteArray("number,name,nation,junior,log\n7,Anna,USA,yes,anna.log\n12,Bob,GBR,,bob.log\n");
+    const Finished f = rank({"-f", format, "--roster=" + writeRoster(roster), m_anna, m_bob});
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.status, 0);
+    const QList<QByteArray> lines = f.out.split('\n');
+    const auto lineOf = [&lines](const QByteArray &part) {
+        for (const QByteArray &line : lines)
+            if (line.contains(part))
+                return line;
+        return QByteArray();
+    };
+    if (format == "csv") {
+        QVERIFY2(lines[0].endsWith(with ? ",number,name,nation,fai_id,junior" : ",number,name,nation,junior"),
+            lines[0].constData());
+        QVERIFY2(lineOf("anna.log").endsWith(with ? ",7,Anna,USA,0012345,yes" : ",7,Anna,USA,yes"), f.out.constData());
+        QVERIFY2(lineOf("bob.log").endsWith(with ? ",12,Bob,GBR,," : ",12,Bob,GBR,"), f.out.constData());
+    } else if (format == "json") {
+        const QJsonObject anna = QJsonDocument::fromJson(lineOf("anna.log")).object();
+        const QJsonObject bob = QJsonDocument::fromJson(lineOf("bob.log")).object();
+        QCOMPARE(anna.contains(QStringLiteral("fai_id")), with);
+        QCOMPARE(bob.contains(QStringLiteral("fai_id")), with);
+        if (with) {
+            QCOMPARE(anna.value(QStringLiteral("fai_id")), QJsonValue(QStringLiteral("0012345")));
+            QCOMPARE(bob.value(QStringLiteral("fai_id")), QJsonValue(QString()));
+        }
+    } else if (format == "text") {
+        // Right aligned in its column after the nation: "-" for none.
+        QVERIFY2(lines[0].contains(with ? "  nation    fai id   junior  name" : "  nation   junior  name"),
+            lines[0].constData());
+        QVERIFY2(lineOf("anna.log").contains(with ? "  USA   0012345      yes  Anna" : "  USA      yes  Anna"),
+            f.out.constData());
+        QVERIFY2(lineOf("bob.log").contains(with ? "  GBR         -        -  Bob" : "  GBR        -  Bob"),
+            f.out.constData());
+    } else {
+        QVERIFY2(f.out.contains(with ? "<th scope=\"col\">nation</th><th scope=\"col\">fai id</th><th "
+                                       "scope=\"col\">junior</th>"
+                                     : "<th scope=\"col\">nation</th><th scope=\"col\">junior</th>"),
+            f.out.constData());
+        QCOMPARE(f.out.count("<td>USA</td><td>0012345</td><td>yes</td>"), with ? 3 : 0);
+        QCOMPARE(f.out.count("<td>GBR</td><td>-</td><td>-</td>"), with ? 3 : 0);
+        QCOMPARE(f.out.count("<td>USA</td><td>yes</td>"), with ? 0 : 3);
     }
 }
 

@@ -195,13 +195,13 @@ LogOutcome LogRun::read(const char *log, const Competitor *competitor)
     return outcome;
 }
 
-void LogRun::writeFlyOff(bool withRoster)
+void LogRun::writeFlyOff(unsigned rosterSettings)
 {
     if (!m_options.rank)
         return;
     rankFlyOff(m_entries);
     const FlightRules &rules = m_options.flightRules;
-    const unsigned settings = fieldSettings(rules) | fieldWithRank | (withRoster ? fieldWithRoster : 0U);
+    const unsigned settings = fieldSettings(rules) | fieldWithRank | rosterSettings;
     if (!m_options.html) {
         write(m_options.format->flyOff(m_entries, settings));
         return;

@@ -40,9 +40,10 @@ public:
     // carry their competitor, where a roster names one.
     LogOutcome read(const char *log, const Competitor *competitor = nullptr);
     // After the last log: an altitude fly-off's table of every log's
-    // flights, ranked, with the competitors' fields when withRoster; or its
-    // results page; nothing otherwise.
-    void writeFlyOff(bool withRoster = false);
+    // flights, ranked, with the competitors' fields that rosterSettings
+    // name (fieldWithRoster, and fieldWithFaiId where the roster has the
+    // column; 0 without a roster); or its results page; nothing otherwise.
+    void writeFlyOff(unsigned rosterSettings = 0);
     // For a fly-off, once every log is read: two logs that held the same
     // bytes, which would rank one flier's flights twice, in words; empty
     // when none did. Logs without a valid record are not compared.

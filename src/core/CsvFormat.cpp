@@ -86,6 +86,8 @@ QByteArray csvFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
         if (settings & fieldWithRoster) {
             table.chop(1); // the row's line end: the competitor's fields follow
             for (const CompetitorField &field : competitorFields) {
+                if (!hasField(field, settings))
+                    continue;
                 table += ',';
                 appendField(table, field.csv(entry.competitor));
             }

@@ -308,20 +308,27 @@ unsigned fieldSettings(const Flight &flight)
 }
 
 // clang-format off
-const std::array<CompetitorField, 4> competitorFields {{
-    {"number", "number", 6,
+const std::array<CompetitorField, 5> competitorFields {{
+    {"number", "number", 6, 0,
         [](const Competitor &c) { return c.number.toUtf8(); },
         [](const Competitor &c) { return c.number.toUtf8(); },
         [](const Competitor &c) { return QJsonValue(c.number); }},
-    {"name", "name", 0,
+    {"name", "name", 0, 0,
         [](const Competitor &c) { return c.name.toUtf8(); },
         [](const Competitor &c) { return c.name.toUtf8(); },
         [](const Competitor &c) { return QJsonValue(c.name); }},
-    {"nation", "nation", 7,
+    {"nation", "nation", 7, 0,
         [](const Competitor &c) { return c.nation.isEmpty() ? QByteArray("-") : c.nation.toUtf8(); },
         [](const Competitor &c) { return c.nation.toUtf8(); },
         [](const Competitor &c) { return QJsonValue(c.nation); }},
-    {"junior", "junior", 7,
+    // The FAI ID beside the name and nation, as results of FAI events
+    // give it: text as the roster writes it, no number, so that leading
+    // zeros stay.
+    {"fai_id", "fai id", 8, fieldWithFaiId,
+        [](const Competitor &c) { return c.faiId.isEmpty() ? QByteArray("-") : c.faiId.toUtf8(); },
+        [](const Competitor &c) { return c.faiId.toUtf8(); },
+        [](const Competitor &c) { return QJsonValue(c.faiId); }},
+    {"junior", "junior", 7, 0,
         [](const Competitor &c) { return c.junior ? QByteArray("yes") : QByteArray("-"); },
         [](const Competitor &c) { return c.junior ? QByteArray("yes") : QByteArray(); },
         [](const Competitor &c) { return QJsonValue(c.junior); }},
@@ -334,8 +341,8 @@ QByteArray csvFlightsHeader(unsigned settings)
         [settings](const QByteArray &line, const FlightField &field) {
             return hasField(field, settings) ? line + ',' + field.key : line;
         });
-    if (settings & fieldWithRoster)
-        for (const CompetitorField &field : competitorFields)
+    for (const CompetitorField &field : competitorFields)
+        if (hasField(field, settings))
             header += QByteArray(",") + field.key;
     return header + '\n';
 }

@@ -77,6 +77,8 @@ inline constexpr unsigned fieldWithSignature = 16;
 inline constexpr unsigned fieldWithSignatureWanted = 32;
 // And the phases (--phases).
 inline constexpr unsigned fieldWithPhases = 64;
+// And a roster with a column of FAI IDs.
+inline constexpr unsigned fieldWithFaiId = 128;
 
 // The settings of a flight, or of the rule that found it.
 struct FlightRules;
@@ -100,12 +102,20 @@ struct CompetitorField
     // The text table's width, right aligned; 0: the name, which is as wide
     // as the longest and stands left aligned before the log.
     int textWidth;
+    // The settings it exists under beside fieldWithRoster; 0 for always.
+    unsigned setting;
     QByteArray (*text)(const Competitor &competitor);
     QByteArray (*csv)(const Competitor &competitor);
     QJsonValue (*json)(const Competitor &competitor);
 };
 
-extern const std::array<CompetitorField, 4> competitorFields;
+extern const std::array<CompetitorField, 5> competitorFields;
+
+// Whether a ranking under settings has the competitor's field.
+inline bool hasField(const CompetitorField &field, unsigned settings)
+{
+    return (settings & fieldWithRoster) != 0 && (field.setting & settings) == field.setting;
+}
 
 // The flights' csv header, "log," then the keys.
 QByteArray csvFlightsHeader(unsigned settings);

@@ -116,8 +116,8 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
     // The table: the place, who flew, the flight's numbers, the log, the
     // jury's note.
     html += QStringLiteral("<table>\n<caption>Results</caption>\n<thead>\n<tr><th scope=\"col\">place</th>");
-    if (roster)
-        for (const CompetitorField &field : competitorFields)
+    for (const CompetitorField &field : competitorFields)
+        if (hasField(field, settings))
             html += QStringLiteral("<th scope=\"col\">") + QLatin1String(field.label) + QStringLiteral("</th>");
     std::vector<const FlightField *> columns;
     for (const char *key : juryFieldKeys)
@@ -136,7 +136,8 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
             if (entry.competitor.junior)
                 juniorNumbers.insert(entry.competitor.number);
             for (const CompetitorField &field : competitorFields)
-                html += QStringLiteral("<td>") + escaped(field.text(entry.competitor)) + QStringLiteral("</td>");
+                if (hasField(field, settings))
+                    html += QStringLiteral("<td>") + escaped(field.text(entry.competitor)) + QStringLiteral("</td>");
         }
         for (const FlightField *field : columns)
             html += (isNumber(*field) ? QStringLiteral("<td class=\"number\">") : QStringLiteral("<td>"))

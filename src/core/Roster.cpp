@@ -14,6 +14,9 @@ namespace {
 // The columns a roster must have, in the order messages list them.
 constexpr std::array<const char *, 5> needed {"number", "name", "nation", "junior", "log"};
 
+// The names a column of FAI IDs goes by: one of them, if any.
+constexpr std::array<const char *, 4> faiIdNames {"fai_id", "fai id", "licence", "license"};
+
 struct Row
 {
     QStringList fields;
@@ -240,6 +243,22 @@ Roster Roster::parse(const QByteArray &bytes)
             return roster;
         }
     }
+    // The FAI ID's column: optional, under any of its names, but once.
+    int faiIdAt = -1;
+    for (int i = 0; i < header.size(); ++i) {
+        const bool isFaiId = std::any_of(faiIdNames.begin(), faiIdNames.end(),
+            [&](const char *name) { return header[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0; });
+        if (!isFaiId)
+            continue;
+        if (faiIdAt >= 0) {
+            roster.m_error = QStringLiteral("line %1: the header names the FAI ID twice, as '%2' and '%3'")
+                                 .arg(rows.front().line)
+                                 .arg(header[faiIdAt], header[i]);
+            return roster;
+        }
+        faiIdAt = i;
+    }
+    roster.m_hasFaiId = faiIdAt >= 0;
     std::vector<int> lines;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const Row &row = rows[r];
@@ -256,6 +275,8 @@ Roster Roster::parse(const QByteArray &bytes)
         competitor.nation = value(2);
         const QString junior = value(3);
         competitor.log = value(4).toUtf8();
+        if (faiIdAt >= 0 && faiIdAt < row.fields.size())
+            competitor.faiId = row.fields[faiIdAt];
         if (competitor.number.isEmpty())
             return fault(QStringLiteral("the competitor has no number"));
         if (competitor.name.isEmpty())

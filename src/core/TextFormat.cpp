@@ -185,6 +185,8 @@ QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
               if (roster) {
                   Cell name;
                   for (const CompetitorField &field : competitorFields) {
+                      if (!hasField(field, settings))
+                          continue;
                       const Cell cell = cellOf(competitorValueOf(field));
                       if (field.textWidth > 0)
                           text += "  " + spaces(field.textWidth - cell.width) + cell.text;
