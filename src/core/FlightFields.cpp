@@ -4,6 +4,7 @@
 
 #include "Digits.h"
 #include "Flights.h"
+#include "FlyOff.h"
 #include "PhaseFinder.h"
 #include "Roster.h"
 #include "Summary.h"
@@ -335,6 +336,34 @@ const std::array<CompetitorField, 5> competitorFields {{
 }};
 // clang-format on
 
+// clang-format off
+const std::array<EntryField, 3> entryFields {{
+    // The row's place among the junior rows; none for another's, or an
+    // unproven flight.
+    {"junior_rank", "junior rank", fieldWithNotes | fieldWithRoster, EntryField::Place::AfterRank, 11,
+        [](const FlyOffEntry &e) { return e.juniorRank ? number(e.juniorRank) : QByteArray("-"); },
+        [](const FlyOffEntry &e) { return e.juniorRank ? number(e.juniorRank) : QByteArray(); },
+        [](const FlyOffEntry &e) { return e.juniorRank ? count(e.juniorRank) : QJsonValue(QJsonValue::Null); }},
+    // The jury's words on the row, as the text table and the page give
+    // them, joined by "; ".
+    {"note", "note", fieldWithNotes, EntryField::Place::None, 0,
+        [](const FlyOffEntry &e) { const QByteArray note = flyOffNote(e); return note.isEmpty() ? QByteArray("-") : note; },
+        [](const FlyOffEntry &e) { return flyOffNote(e); },
+        [](const FlyOffEntry &e) {
+            const QByteArray note = flyOffNote(e);
+            return note.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromUtf8(note));
+        }},
+    // What ties the posted results to the files handed in: sha256sum of
+    // the log gives the same 64 hex digits.
+    {"log_sha256", "log sha256", fieldWithSha256, EntryField::Place::BesideLog, 64,
+        [](const FlyOffEntry &e) { return e.logSha256.isEmpty() ? QByteArray("-") : e.logSha256; },
+        [](const FlyOffEntry &e) { return e.logSha256; },
+        [](const FlyOffEntry &e) {
+            return e.logSha256.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromLatin1(e.logSha256));
+        }},
+}};
+// clang-format on
+
 QByteArray csvFlightsHeader(unsigned settings)
 {
     QByteArray header = std::accumulate(flightFields.begin(), flightFields.end(), QByteArray("log"),
@@ -342,6 +371,9 @@ QByteArray csvFlightsHeader(unsigned settings)
             return hasField(field, settings) ? line + ',' + field.key : line;
         });
     for (const CompetitorField &field : competitorFields)
+        if (hasField(field, settings))
+            header += QByteArray(",") + field.key;
+    for (const EntryField &field : entryFields)
         if (hasField(field, settings))
             header += QByteArray(",") + field.key;
     return header + '\n';

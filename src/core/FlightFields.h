@@ -117,6 +117,44 @@ inline bool hasField(const CompetitorField &field, unsigned settings)
     return (settings & fieldWithRoster) != 0 && (field.setting & settings) == field.setting;
 }
 
+// And the jury's notes as a field, with the juniors' places (--notes); and
+// each ranked log's SHA-256 (--sha256).
+inline constexpr unsigned fieldWithNotes = 256;
+inline constexpr unsigned fieldWithSha256 = 512;
+
+// One of a ranked row's own fields, neither its flight's nor its
+// competitor's, named once likewise: every ranking's output walks the
+// table after the competitor's fields.
+struct FlyOffEntry;
+struct EntryField
+{
+    // Where the text table and the results page put it: after the rank
+    // (the place); beside the log (text before it, as the log and its note
+    // end the row; the page after it); or nowhere, for the note, which
+    // both write for the jury already.
+    enum class Place : std::uint8_t { AfterRank, BesideLog, None };
+
+    const char *key;   // csv's header and json's key; the table's order is csv's
+    const char *label; // the text table's heading and the page's
+    // The settings it exists under, all of them.
+    unsigned setting;
+    Place place;
+    int textWidth; // right aligned
+    // As text and the page write it: "-" when absent.
+    QByteArray (*text)(const FlyOffEntry &entry);
+    // As csv writes it: empty when absent.
+    QByteArray (*csv)(const FlyOffEntry &entry);
+    // As json writes it: null when absent.
+    QJsonValue (*json)(const FlyOffEntry &entry);
+};
+
+extern const std::array<EntryField, 3> entryFields;
+
+inline bool hasField(const EntryField &field, unsigned settings)
+{
+    return (field.setting & settings) == field.setting;
+}
+
 // The flights' csv header, "log," then the keys.
 QByteArray csvFlightsHeader(unsigned settings);
 

@@ -85,6 +85,9 @@ QByteArray jsonFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
         for (const CompetitorField &field : competitorFields)
             if (hasField(field, settings))
                 object.insert(QLatin1String(field.key), field.json(entry.competitor));
+        for (const EntryField &field : entryFields)
+            if (hasField(field, settings))
+                object.insert(QLatin1String(field.key), field.json(entry));
         lines += line(object);
     }
     return lines;
