@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,6 +32,11 @@ private slots:
     void rosterAddsItsColumnsOnly();
     void faiIdInEveryOutput_data();
     void faiIdInEveryOutput();
+    void juniorsPlacedWithNotes_data();
+    void juniorsPlacedWithNotes();
+    void onlyJuniorsRanked();
+    void digestsOfTheRankedLogs_data();
+    void digestsOfTheRankedLogs();
     void wideAsATerminalCounts();
     void textColumnsOfWideAndBrokenNames();
     void pageOptionsRefused_data();
@@ -42,6 +48,7 @@ private slots:
 private:
     QByteArray writeRoster(const QByteArray &bytes);
     Finished rank(const QByteArrayList &args) const;
+    QByteArrayList juniorRound();
 
     QByteArray m_anna, m_bob, m_otherAnna, m_hostile;
 };
@@ -417,6 +424,238 @@ void TestRanking::faiIdInEveryOutput()
     }
 }
 
+namespace {
+
+// A log of flights at 38.0 m ground, from hour:00:00: each part a height in
+// tenths held for so many seconds.
+std::string flightsLog(int hour, const std::vector<std::pair<int, int>> &parts)
+{
+    std::string bytes;
+    int second = 0;
+    for (const auto &[tenths, seconds] : parts)
+        for (int i = 0; i < seconds; ++i, ++second) {
+            const int raw = tenths + 8192;
+            bytes += loggen::entry(hour, second / 60, second % 60, raw / 64, raw % 64);
+        }
+    return bytes;
+}
+
+// A flight over the round's 60 s maximum at height tenths over the ground.
+std::vector<std::pair<int, int>> maxedAt(int tenths)
+{
+    return {{380, 5}, {380 + tenths, 70}, {380, 5}};
+}
+
+// Each row's "log:flight rank junior_rank" from csv with the given columns.
+QByteArray csvPlaces(const QByteArray &csv, const char *rankKey = "rank")
+{
+    const QList<QByteArray> lines = csv.trimmed().split('\n');
+    const QList<QByteArray> keys = lines[0].split(',');
+    QByteArrayList places;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> values = lines[i].split(',');
+        const auto value = [&](const char *key) {
+            const int at = int(keys.indexOf(key));
+            return at < 0 ? QByteArray("?") : values.value(at).isEmpty() ? QByteArray("-") : values.value(at);
+        };
+        places << QFileInfo(QString::fromUtf8(value("log"))).fileName().toUtf8() + ':' + value("flight") + ' '
+                + value(rankKey) + ' ' + value("junior_rank");
+    }
+    return places.join(" | ");
+}
+
+} // namespace
+
+// A round of eight competitors, five of them juniors, each form of a yes:
+// heights that tie among the juniors, a junior with two flights in the
+// window, an unproven junior, and juniors and seniors who came down before
+// the maximum.
+QByteArrayList TestRanking::juniorRound()
+{
+    const QByteArray dir = path("juniors");
+    QDir().mkpath(QFile::decodeName(dir));
+    const std::vector<std::pair<QByteArray, std::vector<std::pair<int, int>>>> logs {{"b.log", maxedAt(400)},
+        {"a.log", maxedAt(300)}, {"c.log", maxedAt(300)}, {"d.log", maxedAt(250)},
+        {"e.log", {{380, 5}, {730, 70}, {380, 10}, {580, 70}, {380, 5}}}, {"f.log", {{380, 5}, {680, 20}}},
+        {"g.log", {{380, 5}, {680, 30}, {380, 5}}}, {"h.log", {{380, 5}, {680, 40}, {380, 5}}}};
+    QByteArrayList args {"--roster="
+            + writeRoster("number,name,nation,junior,log\n1,B,USA,,b.log\n2,A,USA,yes,a.log\n"
+                          "3,C,GBR,x,c.log\n4,D,FRA,,d.log\n5,E,GER,1,e.log\n"
+                          "6,F,ITA,true,f.log\n7,G,JPN,Y,g.log\n8,H,CAN,no,h.log\n"),
+        "--max=60"};
+    int hour = 8;
+    for (const auto &[name, parts] : logs) {
+        if (!writeFile(dir + '/' + name, flightsLog(hour++, parts)))
+            return {};
+        args << dir + '/' + name;
+    }
+    return args;
+}
+
+void TestRanking::juniorsPlacedWithNotes_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("text") << QByteArray("text");
+    QTest::newRow("csv") << QByteArray("csv");
+    QTest::newRow("json") << QByteArray("json");
+    QTest::newRow("html") << QByteArray("html");
+}
+
+// --notes places each junior row among the junior rows by the fly-off's
+// rule, ties shared and the next place skipped, none for the unproven nor
+// for a senior, and carries the jury's note as a field; the same in every
+// format.
+void TestRanking::juniorsPlacedWithNotes()
+{
+    QFETCH(QByteArray, format);
+    const QByteArrayList round = juniorRound();
+    QVERIFY(!round.isEmpty());
+    const Finished f = run(QByteArrayList {"--rank", "--notes", "-f", format} + round);
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.status, 0);
+    const QByteArray unproven = "the log cannot prove the maximum: the timekeeper's time decides";
+    const QByteArray two = "2 flights of this log in the window";
+    QByteArray places;
+    QMap<QByteArray, QByteArray> notes; // by log:flight
+    if (format == "csv") {
+        places = csvPlaces(f.out);
+        const QList<QByteArray> lines = f.out.trimmed().split('\n');
+        QVERIFY2(lines[0].endsWith(",number,name,nation,junior,junior_rank,note"), lines[0].constData());
+        for (const QByteArray &line : lines.mid(1))
+            notes[line.mid(line.lastIndexOf('/') + 1, 5) + ':' + line.split(',').at(2)]
+                = line.mid(line.lastIndexOf(',') + 1);
+    } else if (format == "json") {
+        QByteArrayList rows;
+        for (const QByteArray &line : f.out.trimmed().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            const QByteArray at = QFileInfo(o.value(QStringLiteral("log")).toString()).fileName().toUtf8() + ':'
+                + QByteArray::number(o.value(QStringLiteral("flight")).toInt());
+            const auto place = [&o](const char *key) {
+                const QJsonValue v = o.value(QLatin1String(key));
+                return v.isNull() ? QByteArray("-") : v.isDouble() ? QByteArray::number(v.toInt()) : QByteArray("?");
+            };
+            rows << at + ' ' + place("rank") + ' ' + place("junior_rank");
+            const QJsonValue note = o.value(QStringLiteral("note"));
+            QVERIFY2(note.isNull() || note.isString(), line.constData());
+            notes[at] = note.toString().toUtf8();
+        }
+        places = rows.join(" | ");
+    } else if (format == "text") {
+        QByteArrayList rows;
+        const QList<QByteArray> lines = f.out.split('\n');
+        QVERIFY2(lines[0].startsWith("  rank  junior rank  flight"), lines[0].constData());
+        for (const QByteArray &line : lines.mid(1, lines.size() - 3)) {
+            const QList<QByteArray> cells = line.simplified().split(' ');
+            const int log = int(line.lastIndexOf('/')) + 1;
+            const QByteArray at = line.mid(log, 5) + ':' + cells[2];
+            rows << at + ' ' + cells[0] + ' ' + cells[1];
+            const int open = int(line.indexOf("  (", log));
+            notes[at] = open < 0 ? QByteArray() : line.mid(open + 3, line.size() - open - 4);
+        }
+        places = rows.join(" | ");
+    } else {
+        QVERIFY2(f.out.contains("<th scope=\"col\">place</th><th scope=\"col\">junior rank</th><th "
+                                "scope=\"col\">number</th>"),
+            f.out.constData());
+        const QRegularExpression row(QStringLiteral(
+            R"(<tr><th scope="row" class="place">([^<]*)</th><td>([^<]*)</td>(?:<td>[^<]*</td>){4}<td class="number">(\d+)</td>.*/(.\.log)</td><td class="note">([^<]*)</td></tr>)"));
+        QByteArrayList rows;
+        for (auto m = row.globalMatch(QString::fromUtf8(f.out)); m.hasNext();) {
+            const QRegularExpressionMatch match = m.next();
+            const QByteArray at = match.captured(4).toUtf8() + ':' + match.captured(3).toUtf8();
+            rows << at + ' ' + match.captured(1).toUtf8() + ' ' + match.captured(2).toUtf8();
+            notes[at] = match.captured(5).toUtf8();
+        }
+        places = rows.join(" | ");
+    }
+    QCOMPARE(places,
+        QByteArray("b.log:1 1 - | e.log:1 2 1 | a.log:1 3 2 | c.log:1 3 2 | d.log:1 5 - | e.log:2 6 4 | f.log:1 - - | "
+                   "h.log:1 7 - | g.log:1 8 5"));
+    QCOMPARE(notes.value("e.log:1"), two);
+    QCOMPARE(notes.value("e.log:2"), two);
+    QCOMPARE(notes.value("f.log:1"), unproven);
+    QCOMPARE(notes.value("b.log:1"), QByteArray());
+    QCOMPARE(notes.size(), 9);
+}
+
+// --only-juniors writes the juniors' ranking alone: their rows, placed
+// among themselves, and their counts.
+void TestRanking::onlyJuniorsRanked()
+{
+    const QByteArrayList round = juniorRound();
+    QVERIFY(!round.isEmpty());
+    const Finished csv = run(QByteArrayList {"--rank", "--only-juniors", "-f", "csv"} + round);
+    QCOMPARE(csv.err, QByteArray());
+    QCOMPARE(csv.status, 0);
+    QCOMPARE(csvPlaces(csv.out),
+        QByteArray("e.log:1 1 ? | a.log:1 2 ? | c.log:1 2 ? | e.log:2 4 ? | f.log:1 - ? | "
+                   "g.log:1 5 ?"));
+    const Finished text = run(QByteArrayList {"--rank", "--only-juniors", "--notes"} + round);
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.endsWith("\n  4 ranked, 1 unproven, 1 without a max\n"), text.out.constData());
+    QVERIFY2(text.out.contains("\n     5            5  "), text.out.constData());
+}
+
+void TestRanking::digestsOfTheRankedLogs_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("roster");
+    QTest::newRow("text") << QByteArray("text") << false;
+    QTest::newRow("csv") << QByteArray("csv") << false;
+    QTest::newRow("json") << QByteArray("json") << false;
+    QTest::newRow("html") << QByteArray("html") << false;
+    QTest::newRow("text with a roster") << QByteArray("text") << true;
+    QTest::newRow("csv with a roster") << QByteArray("csv") << true;
+}
+
+// --sha256 gives each row its log's digest as sha256sum prints it for the
+// file, so that anyone can check the ranked logs were those handed in.
+void TestRanking::digestsOfTheRankedLogs()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(bool, roster);
+    QProcess sum;
+    sum.start(QStringLiteral("sha256sum"), {QFile::decodeName(m_anna), QFile::decodeName(m_bob)});
+    QVERIFY(sum.waitForFinished(30000));
+    QMap<QByteArray, QByteArray> digests; // by the log's path
+    for (const QByteArray &line : sum.readAllStandardOutput().trimmed().split('\n'))
+        digests[line.mid(66)] = line.left(64);
+    QCOMPARE(digests.size(), 2);
+    QVERIFY(digests.value(m_anna) != digests.value(m_bob));
+    QByteArrayList args {"-f", format, "--sha256", m_anna, m_bob};
+    if (roster)
+        args.prepend(
+            "--roster=" + writeRoster("number,name,nation,junior,log\n7,Anna,USA,,anna.log\n12,Bob,,,bob.log\n"));
+    const Finished f = rank(args);
+    QCOMPARE(f.err, QByteArray());
+    QCOMPARE(f.status, 0);
+    int rows = 0;
+    for (const QByteArray &line : f.out.split('\n')) {
+        const QByteArray log = line.contains(m_anna) ? m_anna : line.contains(m_bob) ? m_bob : QByteArray();
+        // The page's command line names the logs too.
+        if (log.isEmpty() || (format == "html" && !line.startsWith("<tr>")))
+            continue;
+        ++rows;
+        const QByteArray digest = digests.value(log);
+        if (format == "text")
+            QVERIFY2(line.contains("  " + digest + "  " + log), line.constData());
+        else if (format == "csv")
+            QVERIFY2(line.endsWith(',' + digest), line.constData());
+        else if (format == "json")
+            QCOMPARE(
+                QJsonDocument::fromJson(line).object().value(QStringLiteral("log_sha256")).toString().toUtf8(), digest);
+        else
+            QVERIFY2(line.contains("<td>" + log + "</td><td>" + digest + "</td><td class=\"note\">"), line.constData());
+    }
+    QCOMPARE(rows, 6);
+    const QByteArray heading = f.out.left(f.out.indexOf('\n'));
+    if (format == "text")
+        QVERIFY2(heading.endsWith(QByteArray("log sha256").rightJustified(64) + "  log"), heading.constData());
+    if (format == "csv")
+        QVERIFY2(
+            heading.endsWith(roster ? ",junior,log_sha256" : ",height_at_max_rounded,log_sha256"), heading.constData());
+}
+
 // The built-in table of wide characters against the columns glibc's
 // C.UTF-8 gives each code point, a table written apart from ours: every
 // character it counts two columns is wide, every one it counts one is
@@ -524,6 +763,12 @@ void TestRanking::pageOptionsRefused_data()
         << QByteArray("--contest, --class, --round, --date and --jury head the results page: they need -f html");
     QTest::newRow("a roster without a ranking") << QByteArrayList {
         "-F", "--roster=x.csv"} << QByteArray("--roster names a fly-off's competitors: it needs --rank");
+    QTest::newRow("the jury's notes are a ranking's") << QByteArrayList {
+        "-F", "--notes"} << QByteArray("--notes writes a ranking's notes for the jury: it needs --rank");
+    QTest::newRow("the logs' digests are a ranking's")
+        << QByteArrayList {"-F", "--sha256"} << QByteArray("--sha256 ties a ranking to its logs: it needs --rank");
+    QTest::newRow("the juniors are the roster's") << QByteArrayList {"--rank", "--max=60",
+        "--only-juniors"} << QByteArray("--only-juniors ranks the roster's juniors: it needs --rank and --roster");
     QTest::newRow("an unknown format names html's condition")
         << QByteArrayList {"-f", "htm"} << QByteArray("unknown format 'htm' (text, csv, json; html with --rank)");
 }
