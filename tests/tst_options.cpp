@@ -40,6 +40,8 @@ private slots:
     void statusAndMessages_data();
     void statusAndMessages();
     void help();
+    void abbreviationsAsTheyWere_data();
+    void abbreviationsAsTheyWere();
     void refusedSettings_data();
     void refusedSettings();
     void namesThatLookLikeOptions();
@@ -286,6 +288,74 @@ void TestOptions::help()
     for (const char *part : {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary",
              "standard input", "--flights", "--above=HEIGHT", "--spike=HEIGHT", "Exit status", "Example"})
         QVERIFY2(f.out.contains(part), part);
+}
+
+void TestOptions::abbreviationsAsTheyWere_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<char>("argument"); // n: none, r: required, o: optional
+    QTest::addColumn<bool>("known");    // one of the options before --notes, --only-juniors and --sha256
+    // The long options as they stood before those three were added: every
+    // prefix that was theirs alone must still be.
+    const std::vector<std::pair<const char *, char>> known {{"format", 'r'}, {"summary", 'n'}, {"flights", 'n'},
+        {"with-log", 'n'}, {"above", 'r'}, {"spike", 'r'}, {"max", 'r'}, {"launch", 'r'}, {"raise", 'r'},
+        {"signature-window", 'r'}, {"signature", 'r'}, {"phases", 'o'}, {"rank", 'n'}, {"from", 'r'}, {"to", 'r'},
+        {"roster", 'r'}, {"contest", 'r'}, {"class", 'r'}, {"round", 'r'}, {"date", 'r'}, {"jury", 'r'}, {"baud", 'r'},
+        {"help", 'n'}, {"version", 'n'}};
+    for (const auto &[name, argument] : known)
+        QTest::addRow("every prefix --%s alone had still means it", name) << QByteArray(name) << argument << true;
+    for (const char *name : {"notes", "only-juniors", "sha256"})
+        QTest::addRow("--%s from its shortest unique prefix", name) << QByteArray(name) << 'n' << false;
+}
+
+// getopt_long takes any unique prefix of a long option: one added must not
+// make a prefix that a script uses today ambiguous, nor take it over.
+// Each prefix is read back through the option's own message, which names
+// it in full.
+void TestOptions::abbreviationsAsTheyWere()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(char, argument);
+    QFETCH(bool, known);
+    static const QByteArrayList before {"format", "summary", "flights", "with-log", "above", "spike", "max", "launch",
+        "raise", "signature-window", "signature", "phases", "rank", "from", "to", "roster", "contest", "class", "round",
+        "date", "jury", "baud", "help", "version"};
+    // The new ones' prefixes are checked against every option today.
+    static const QByteArrayList now = before + QByteArrayList {"notes", "only-juniors", "sha256"};
+    const QByteArrayList &among = known ? before : now;
+    const QByteArray tryHelp = "Try 'altlog --help' for more information.\n";
+    int tried = 0;
+    for (int length = 1; length <= name.size(); ++length) {
+        const QByteArray prefix = name.left(length);
+        const auto fits
+            = std::count_if(among.begin(), among.end(), [&](const QByteArray &o) { return o.startsWith(prefix); });
+        // An exact name is that option's, whatever else it begins.
+        if (prefix != name && fits != 1)
+            continue;
+        ++tried;
+        QByteArrayList args;
+        QByteArray want;
+        switch (argument) {
+        case 'r':
+            args = {m_log, "--" + prefix};
+            want = "altlog: option '--" + name + "' requires an argument\n" + tryHelp;
+            break;
+        case 'o':
+            args = {"--" + prefix + "=bogus", m_log};
+            want = "altlog: invalid " + name + " 'bogus' (table, or nothing)\n" + tryHelp;
+            break;
+        default:
+            args = {"--" + prefix + "=x", m_log};
+            want = "altlog: option '--" + name + "' doesn't allow an argument\n" + tryHelp;
+        }
+        const Finished f = run(args);
+        QVERIFY2(f.err == want, ("--" + prefix + ": " + f.err).constData());
+        QCOMPARE(f.status, 2);
+    }
+    QVERIFY(tried > 0);
+    // The four that the house's scripts and guides abbreviate.
+    if (name == "with-log" || name == "to" || name == "jury" || name == "above")
+        QVERIFY2(tried == name.size(), name.constData());
 }
 
 void TestOptions::refusedSettings_data()
