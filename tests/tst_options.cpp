@@ -524,8 +524,18 @@ void TestOptions::rankRefusesOneLogTwice_data()
         "-", "a.log", "-"} << "altlog: standard input (-) is named twice: it can be read once\n" + tryHelp;
     QTest::newRow("two logs without a valid record are not compared")
         << QByteArrayList {"a.log", "empty.log", "none.log"} << QByteArray();
-    QTest::newRow("two loggers' logs of one morning, a byte apart")
+    QTest::newRow("two loggers' logs of one morning, a record's byte apart")
         << QByteArrayList {"a.log", "b.log"} << QByteArray();
+    const QByteArray sameFlights = " hold the same flights: the same valid records, in other bytes\n" + tryHelp;
+    QTest::newRow("the same records re-saved with two stray bytes and one more sync byte")
+        << QByteArrayList {"a.log", "b.log", "resaved.log"} << "altlog: a.log and resaved.log" + sameFlights;
+    QTest::newRow("a stray byte between records: the same records still") << QByteArrayList {
+        "resaved.log", "b.log", "between.log"} << "altlog: resaved.log and between.log" + sameFlights;
+    QTest::newRow("a record left out as invalid makes no other flights")
+        << QByteArrayList {"invalid.log", "a.log"} << "altlog: invalid.log and a.log" + sameFlights;
+    QTest::newRow("one valid record more is another log") << QByteArrayList {"a.log", "more.log"} << QByteArray();
+    QTest::newRow("the same bytes are told as one log, before their records") << QByteArrayList {
+        "resaved.log", "a.log", "copy.log"} << "altlog: a.log and copy.log hold the same log\n" + tryHelp;
 }
 
 // A fly-off never ranks one flier's log twice: the same file, or the same
@@ -537,8 +547,16 @@ void TestOptions::rankRefusesOneLogTwice()
     QFETCH(QByteArray, err);
     const QByteArray dir = path("twice");
     QVERIFY(QDir().mkpath(QString::fromLocal8Bit(dir)));
-    QVERIFY(writeFile(dir + "/a.log", loggen::trims()));
-    QVERIFY(writeFile(dir + "/b.log", '\x00' + loggen::trims()));
+    const std::string trims = loggen::trims();
+    QVERIFY(writeFile(dir + "/a.log", trims));
+    // The last record's last byte, carried and never read, apart.
+    QVERIFY(writeFile(dir + "/b.log", trims.substr(0, trims.size() - 1) + char(trims.back() ^ 1)));
+    QVERIFY(writeFile(dir + "/resaved.log", "\x12\x34" + loggen::syncRun() + trims));
+    std::string between = trims;
+    between.insert(between.size() / 2 / 10 * 10, "\x07");
+    QVERIFY(writeFile(dir + "/between.log", between));
+    QVERIFY(writeFile(dir + "/invalid.log", trims + loggen::entry(11, 0, 0, 191, 0)));
+    QVERIFY(writeFile(dir + "/more.log", trims + loggen::entry(11, 0, 0, 128, 0)));
     QVERIFY(writeFile(dir + "/copy.log", loggen::trims()));
     QVERIFY(writeFile(dir + "/empty.log", std::string()));
     QVERIFY(writeFile(dir + "/none.log", loggen::entry(1, 0, 0, 191, 0)));

@@ -159,14 +159,17 @@ LogOutcome LogRun::read(const char *log, const Competitor *competitor)
         constexpr auto fast = QCryptographicHash::Md5;
 #endif
         QCryptographicHash digest(m_options.sha256 ? QCryptographicHash::Sha256 : fast);
+        QCryptographicHash records(fast);
         m_reader.setDigest(m_options.rank ? &digest : nullptr);
+        m_reader.setRecordDigest(m_options.rank ? &records : nullptr);
         result = m_reader.flights(fd, m_out, format, log, *finder, &interrupt,
             m_options.rank || m_options.window.any() ? std::function<bool(const Flight &)>(keep)
                                                      : std::function<bool(const Flight &)>(),
             m_options.phasesTable);
         m_reader.setDigest(nullptr);
+        m_reader.setRecordDigest(nullptr);
         if (m_options.rank && result.validRecords > 0)
-            m_digests.emplace_back(digest.result(), log);
+            m_digests.push_back({digest.result(), records.result(), log});
         // Several flights of one log in the window: each is marked.
         for (std::size_t i = entriesBefore; i < m_entries.size(); ++i) {
             m_entries[i].ofLog = m_entries.size() - entriesBefore;
@@ -234,19 +237,25 @@ void LogRun::writeFlyOff(unsigned rosterSettings)
 
 namespace {
 
-std::string sameLog(const char *first, const char *second)
+std::string sameLog(const char *first, const char *second, const char *what = "the same log")
 {
-    return (shownName(first) + " and " + shownName(second) + " hold the same log").toStdString();
+    return (shownName(first) + " and " + shownName(second) + " hold " + what).toStdString();
 }
 
 } // namespace
 
 std::string LogRun::sameLogs() const
 {
+    // The same bytes first: a copy is told as one, whatever else matches.
     for (std::size_t i = 0; i < m_digests.size(); ++i)
         for (std::size_t j = i + 1; j < m_digests.size(); ++j)
-            if (m_digests[i].first == m_digests[j].first)
-                return sameLog(m_digests[i].second, m_digests[j].second);
+            if (m_digests[i].bytes == m_digests[j].bytes)
+                return sameLog(m_digests[i].log, m_digests[j].log);
+    for (std::size_t i = 0; i < m_digests.size(); ++i)
+        for (std::size_t j = i + 1; j < m_digests.size(); ++j)
+            if (m_digests[i].records == m_digests[j].records)
+                return sameLog(
+                    m_digests[i].log, m_digests[j].log, "the same flights: the same valid records, in other bytes");
     return {};
 }
 
