@@ -286,7 +286,8 @@ void TestOptions::help()
     QCOMPARE(f.err, QByteArray());
     QVERIFY(f.out.startsWith("usage: altlog [OPTION]... LOG...\n"));
     for (const char *part : {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary",
-             "standard input", "--flights", "--above=HEIGHT", "--spike=HEIGHT", "Exit status", "Example"})
+             "standard input", "--flights", "--above=HEIGHT", "--spike=HEIGHT", "--notes", "junior_rank",
+             "--only-juniors", "--sha256", "log_sha256", "fai_id", "tabs", "Exit status", "Example"})
         QVERIFY2(f.out.contains(part), part);
 }
 
