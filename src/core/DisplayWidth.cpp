@@ -11,6 +11,8 @@ namespace {
 struct Range
 {
     char32_t first;
+    // Read through the iterator isWide finds, which cppcheck does not follow.
+    // cppcheck-suppress unusedStructMember
     char32_t last;
 };
 
@@ -82,7 +84,8 @@ QString oneLine(const QString &text)
 {
     QString line;
     line.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    // int in Qt 5, qsizetype in Qt 6: Qt 5's operator[] takes no other.
+    for (decltype(text.size()) i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool breaks
             = c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;

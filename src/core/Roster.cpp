@@ -11,6 +11,10 @@
 
 namespace {
 
+// A byte's place: int in Qt 5, qsizetype in Qt 6, whose operator[] takes no
+// other.
+using Index = decltype(QByteArray().size());
+
 // The columns a roster must have, in the order messages list them.
 constexpr std::array<const char *, 5> needed {"number", "name", "nation", "junior", "log"};
 
@@ -51,13 +55,13 @@ char separatorOf(const QByteArray &bytes)
 // nothing past U+10FFFF): the first byte of the sequence at fault; -1 when
 // they are UTF-8 throughout. Qt would turn such a byte into U+FFFD and a
 // name into "M\uFFFDller" without a word.
-qsizetype firstNonUtf8(const QByteArray &bytes)
+Index firstNonUtf8(const QByteArray &bytes)
 {
-    const auto byte = [&bytes](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0U; };
-    const auto follows = [&](qsizetype i) { return (byte(i) & 0xC0U) == 0x80U; };
-    for (qsizetype i = 0; i < bytes.size();) {
+    const auto byte = [&bytes](Index i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0U; };
+    const auto follows = [&](Index i) { return (byte(i) & 0xC0U) == 0x80U; };
+    for (Index i = 0; i < bytes.size();) {
         const unsigned lead = byte(i);
-        qsizetype length = 0;
+        Index length = 0;
         // The second byte's range, narrower after E0, ED, F0 and F4.
         unsigned low = 0x80, high = 0xBF;
         if (lead < 0x80) {
@@ -77,7 +81,7 @@ qsizetype firstNonUtf8(const QByteArray &bytes)
         }
         if (length > 1 && (byte(i + 1) < low || byte(i + 1) > high))
             return i;
-        for (qsizetype k = 2; k < length; ++k)
+        for (Index k = 2; k < length; ++k)
             if (!follows(i + k))
                 return i;
         i += length;
@@ -90,11 +94,11 @@ const char saveAsUtf8[] = "save the roster as UTF-8 (LibreOffice: character set 
 
 // Where a byte stands, as an editor counts: its line (a line feed, a CR
 // and LF, or a lone CR ends one) and its place in that line, from 1.
-QString placeOf(const QByteArray &bytes, qsizetype at)
+QString placeOf(const QByteArray &bytes, Index at)
 {
     int line = 1;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < at; ++i) {
+    Index lineStart = 0;
+    for (Index i = 0; i < at; ++i) {
         const char c = bytes[i];
         if (c == '\n' || (c == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
             ++line;
@@ -196,7 +200,7 @@ Roster Roster::parse(const QByteArray &bytes)
         roster.m_error = QStringLiteral("the roster is UTF-16, not UTF-8: ") + QLatin1String(saveAsUtf8);
         return roster;
     }
-    if (const qsizetype bad = firstNonUtf8(bytes); bad >= 0) {
+    if (const Index bad = firstNonUtf8(bytes); bad >= 0) {
         const QString hex
             = QString::number(static_cast<unsigned char>(bytes[bad]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
         roster.m_error = placeOf(bytes, bad) + QStringLiteral(": 0x") + hex

@@ -157,7 +157,7 @@ Cell cellOf(const QByteArray &value)
 
 QByteArray spaces(int count)
 {
-    return QByteArray(std::max(0, count), ' ');
+    return {std::max(0, count), ' '};
 }
 
 } // namespace
