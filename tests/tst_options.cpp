@@ -285,9 +285,10 @@ void TestOptions::help()
     QCOMPARE(f.status, 0);
     QCOMPARE(f.err, QByteArray());
     QVERIFY(f.out.startsWith("usage: altlog [OPTION]... LOG...\n"));
-    for (const char *part : {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary",
-             "standard input", "--flights", "--above=HEIGHT", "--spike=HEIGHT", "--notes", "junior_rank",
-             "--only-juniors", "--sha256", "log_sha256", "fai_id", "tabs", "Exit status", "Example"})
+    for (const char *part :
+        {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary", "standard input", "--flights",
+            "--above=HEIGHT", "--spike=HEIGHT", "--notes", "junior_rank", "--only-juniors", "--sha256", "log_sha256",
+            "the SHA-256 of", "fai_id", "a csv in UTF-8", "tabs", "Exit status", "Example"})
         QVERIFY2(f.out.contains(part), part);
 }
 

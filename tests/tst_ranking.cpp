@@ -379,7 +379,8 @@ void TestRanking::faiIdInEveryOutput()
     QFETCH(QByteArray, column);
     const bool with = !column.isEmpty();
     const QByteArray roster = with
-        ? "number,name,nation,junior,log," + column + "\n7,Anna,USA,yes,anna.log,0012345\n12,Bob,GBR,,bob.log,\n"
+        // Bob's row leaves off its empty last cell, as a spreadsheet may.
+        ? "number,name,nation,junior,log," + column + "\n7,Anna,USA,yes,anna.log,0012345\n12,Bob,GBR,,bob.log\n"
         : QByteArray("number,name,nation,junior,log\n7,Anna,USA,yes,anna.log\n12,Bob,GBR,,bob.log\n");
     const Finished f = rank({"-f", format, "--roster=" + writeRoster(roster), m_anna, m_bob});
     QCOMPARE(f.err, QByteArray());
@@ -648,6 +649,10 @@ void TestRanking::digestsOfTheRankedLogs()
             QVERIFY2(line.contains("<td>" + log + "</td><td>" + digest + "</td><td class=\"note\">"), line.constData());
     }
     QCOMPARE(rows, 6);
+    if (format == "html")
+        QVERIFY2(f.out.contains("<th scope=\"col\">log</th><th scope=\"col\">log sha256</th><th "
+                                "scope=\"col\">note</th></tr>"),
+            f.out.constData());
     const QByteArray heading = f.out.left(f.out.indexOf('\n'));
     if (format == "text")
         QVERIFY2(heading.endsWith(QByteArray("log sha256").rightJustified(64) + "  log"), heading.constData());
@@ -715,7 +720,7 @@ void TestRanking::textColumnsOfWideAndBrokenNames()
           "12,\"Anna\nSmith\",\xce\x95\xce\x9b\xce\x9b,yes,bob.log\n"
           "13,\xef\xbc\xb4\xef\xbd\x81\xef\xbd\x92\xef\xbd\x8f\xef\xbd\xa0\xef\xbd\xa1"
           "\xef\xbe\x80\xef\xbe\x9b\xef\xbd\xb3,JPN,,"
-        + folder + "/sub/anna.log\n14,Zoe\xcc\x88 \xe1\x84\x80\xe1\x83\xbf,GBR,,\"o'brien <b>.log\"\n";
+        + folder + "/sub/anna.log\n14,\"Zoe\xcc\x88\r\n\xe1\x84\x80\xe1\x83\xbf\",GBR,,\"o'brien <b>.log\"\n";
     const QByteArray file = writeRoster(roster);
     const Finished text = rank({"--roster=" + file, m_anna, m_bob, m_otherAnna, m_hostile});
     QCOMPARE(text.err, QByteArray());
@@ -742,6 +747,8 @@ void TestRanking::textColumnsOfWideAndBrokenNames()
     QVERIFY2(std::all_of(nationEnds.begin(), nationEnds.end(), [&](int c) { return c == nationEnds.front(); }),
         text.out.constData());
     QVERIFY2(text.out.contains("  Anna Smith  "), text.out.constData());
+    // A CR LF in a cell is one break: one space.
+    QVERIFY2(text.out.contains("  Zoe\xcc\x88 \xe1\x84\x80\xe1\x83\xbf  "), text.out.constData());
     // The widest name, Ｔａｒｏ｠｡ﾀﾛｳ (5 x 2 + 4), sets the column: two
     // spaces, then the log.
     QVERIFY2(text.out.contains("\xef\xbd\xb3  " + folder + "/sub/anna.log"), text.out.constData());
