@@ -248,20 +248,19 @@ Roster Roster::parse(const QByteArray &bytes)
         }
     }
     // The FAI ID's column: optional, under any of its names, but once.
-    int faiIdAt = -1;
-    for (int i = 0; i < header.size(); ++i) {
-        const bool isFaiId = std::any_of(faiIdNames.begin(), faiIdNames.end(),
-            [&](const char *name) { return header[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0; });
-        if (!isFaiId)
-            continue;
-        if (faiIdAt >= 0) {
+    const auto isFaiId = [](const QString &column) {
+        return std::any_of(faiIdNames.begin(), faiIdNames.end(),
+            [&column](const char *name) { return column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; });
+    };
+    const auto faiIdColumn = std::find_if(header.begin(), header.end(), isFaiId);
+    const int faiIdAt = faiIdColumn == header.end() ? -1 : int(faiIdColumn - header.begin());
+    if (faiIdColumn != header.end())
+        if (const auto again = std::find_if(faiIdColumn + 1, header.end(), isFaiId); again != header.end()) {
             roster.m_error = QStringLiteral("line %1: the header names the FAI ID twice, as '%2' and '%3'")
                                  .arg(rows.front().line)
-                                 .arg(header[faiIdAt], header[i]);
+                                 .arg(*faiIdColumn, *again);
             return roster;
         }
-        faiIdAt = i;
-    }
     roster.m_hasFaiId = faiIdAt >= 0;
     std::vector<int> lines;
     for (std::size_t r = 1; r < rows.size(); ++r) {
