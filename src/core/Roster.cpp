@@ -13,7 +13,11 @@ namespace {
 
 // A byte's place: int in Qt 5, qsizetype in Qt 6, whose operator[] takes no
 // other.
-using Index = decltype(QByteArray().size());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+using Index = qsizetype;
+#else
+using Index = int;
+#endif
 
 // The columns a roster must have, in the order messages list them.
 constexpr std::array<const char *, 5> needed {"number", "name", "nation", "junior", "log"};
