@@ -144,6 +144,9 @@ void TestRanking::rosterFaults_data()
     QTest::newRow("Windows-1252, as Excel's plain CSV saves it: the line and the byte, not M\uFFFDller")
         << header + "7,M\xfcller,GER,,anna.log\n"
         << both << "ROSTER: line 2, byte 4: 0xFC is not UTF-8 (a Windows code page?)" + saveAs;
+    QTest::newRow("the file's very first byte")
+        << QByteArray("\xc9number,name,nation,junior,log\n") << both
+        << "ROSTER: line 1, byte 1: 0xC9 is not UTF-8 (a Windows code page?)" + saveAs;
     QTest::newRow("a line's first byte is byte 1, and CRLF ends one line, not two")
         << QByteArray("number,name,nation,junior,log\r\n7,Anna,USA,,anna.log\r\n\xe9") << both
         << "ROSTER: line 3, byte 1: 0xE9 is not UTF-8 (a Windows code page?)" + saveAs;
@@ -256,6 +259,12 @@ void TestRanking::rosterAsSpreadsheetsSaveIt_data()
     QTest::newRow("tabs outnumber a comma in a column's name; a byte-order mark and CRLF") << QByteArray(
         "\xef\xbb\xbfnumber\tname\tnation\tjunior\tlog\tclub, town\r\n7\tAnna\tUSA\tx\tanna.log\tTaft, CA\r\n"
         "12\tBob\tGBR\t\tbob.log\tKent\r\n") << QByteArray("7,Anna,USA,yes") << QByteArray("12,Bob,GBR,");
+    QTest::newRow("as many tabs as semicolons: semicolons, which a saved file uses")
+        << QByteArray("number;name;nation;junior;log;a\tb\tc\td\te\tf\n7;Anna;USA;;anna.log;x\n12;Bob;GBR;;bob.log;y\n")
+        << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
+    QTest::newRow("as many tabs as commas: commas")
+        << QByteArray("number,name,nation,junior,log,a\tb\tc\td\te\tf\n7,Anna,USA,,anna.log,x\n12,Bob,GBR,,bob.log,y\n")
+        << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
     QTest::newRow("semicolons outnumber a tab in a column's name")
         << QByteArray("number;name;nation;junior;log;club\ttown\n7;Anna;USA;;anna.log;Taft\n12;Bob;GBR;;bob.log;Kent\n")
         << QByteArray("7,Anna,USA,") << QByteArray("12,Bob,GBR,");
