@@ -120,7 +120,7 @@ altlog_names_log() {
             token=${token%,}
             if [[ $token =~ ^-([A-Za-z])$ ]]; then
                 letter=${BASH_REMATCH[1]}
-            elif [[ $token =~ ^--([a-z][a-z-]*)(\[=[^]]*\]|=.*)?$ ]]; then
+            elif [[ $token =~ ^--([a-z][a-z0-9-]*)(\[=[^]]*\]|=.*)?$ ]]; then
                 name=${BASH_REMATCH[1]}
                 case ${BASH_REMATCH[2]} in
                 '') long+=,$name; short+=$letter ;;

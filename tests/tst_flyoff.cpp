@@ -252,10 +252,14 @@ void TestFlyoff::initTestCase()
     useTestFolders();
     // No round left by an earlier run: its rules would be every log's.
     QVERIFY(FlyOffSetup().save());
-    // Two fliers' loggers: the same morning, in bytes that differ (Bert's
-    // began with a stray byte), so that neither is the other's copy.
-    m_logs << writeFile(m_dir.filePath(QStringLiteral("anna.log")), loggen::trims())
-           << writeFile(m_dir.filePath(QStringLiteral("bert's trims.log")), '\x00' + loggen::trims());
+    // Two fliers' loggers: the same morning, in records that differ (the
+    // last byte of Bert's last, carried and never read), so that neither is
+    // the other's copy, nor holds the other's flights in other bytes, which
+    // altlog refuses.
+    const std::string trims = loggen::trims();
+    m_logs << writeFile(m_dir.filePath(QStringLiteral("anna.log")), trims)
+           << writeFile(m_dir.filePath(QStringLiteral("bert's trims.log")),
+                  trims.substr(0, trims.size() - 1) + char(trims.back() ^ 1));
 }
 
 void TestFlyoff::cleanupTestCase()

@@ -43,6 +43,8 @@ private slots:
     void statusAndMessages();
     void help();
     void helpListsEveryOption();
+    void abbreviationsAsTheyWere_data();
+    void abbreviationsAsTheyWere();
     void refusedSettings_data();
     void refusedSettings();
     void namesThatLookLikeOptions();
@@ -286,8 +288,10 @@ void TestOptions::help()
     QCOMPARE(f.status, 0);
     QCOMPARE(f.err, QByteArray());
     QVERIFY(f.out.startsWith("usage: altlog [OPTION]... LOG...\n"));
-    for (const char *part : {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary",
-             "standard input", "--flights", "--above=HEIGHT", "--spike=HEIGHT", "Exit status", "Example"})
+    for (const char *part :
+        {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary", "standard input", "--flights",
+            "--above=HEIGHT", "--spike=HEIGHT", "--notes", "junior_rank", "--only-juniors", "--sha256", "log_sha256",
+            "the SHA-256 of", "fai_id", "a csv in UTF-8", "tabs", "Exit status", "Example"})
         QVERIFY2(f.out.contains(part), part);
 }
 
@@ -341,6 +345,74 @@ void TestOptions::helpListsEveryOption()
     }
     // And nothing listed that the parser does not take.
     QCOMPARE(std::size_t(listed.size()), entries.size());
+}
+
+void TestOptions::abbreviationsAsTheyWere_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<char>("argument"); // n: none, r: required, o: optional
+    QTest::addColumn<bool>("known");    // one of the options before --notes, --only-juniors and --sha256
+    // The long options as they stood before those three were added: every
+    // prefix that was theirs alone must still be.
+    const std::vector<std::pair<const char *, char>> known {{"format", 'r'}, {"summary", 'n'}, {"flights", 'n'},
+        {"with-log", 'n'}, {"above", 'r'}, {"spike", 'r'}, {"max", 'r'}, {"launch", 'r'}, {"raise", 'r'},
+        {"signature-window", 'r'}, {"signature", 'r'}, {"phases", 'o'}, {"rank", 'n'}, {"from", 'r'}, {"to", 'r'},
+        {"roster", 'r'}, {"contest", 'r'}, {"class", 'r'}, {"round", 'r'}, {"date", 'r'}, {"jury", 'r'}, {"baud", 'r'},
+        {"help", 'n'}, {"version", 'n'}};
+    for (const auto &[name, argument] : known)
+        QTest::addRow("every prefix --%s alone had still means it", name) << QByteArray(name) << argument << true;
+    for (const char *name : {"notes", "only-juniors", "sha256"})
+        QTest::addRow("--%s from its shortest unique prefix", name) << QByteArray(name) << 'n' << false;
+}
+
+// getopt_long takes any unique prefix of a long option: one added must not
+// make a prefix that a script uses today ambiguous, nor take it over.
+// Each prefix is read back through the option's own message, which names
+// it in full.
+void TestOptions::abbreviationsAsTheyWere()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(char, argument);
+    QFETCH(bool, known);
+    static const QByteArrayList before {"format", "summary", "flights", "with-log", "above", "spike", "max", "launch",
+        "raise", "signature-window", "signature", "phases", "rank", "from", "to", "roster", "contest", "class", "round",
+        "date", "jury", "baud", "help", "version"};
+    // The new ones' prefixes are checked against every option today.
+    static const QByteArrayList now = before + QByteArrayList {"notes", "only-juniors", "sha256"};
+    const QByteArrayList &among = known ? before : now;
+    const QByteArray tryHelp = "Try 'altlog --help' for more information.\n";
+    int tried = 0;
+    for (int length = 1; length <= name.size(); ++length) {
+        const QByteArray prefix = name.left(length);
+        const auto fits
+            = std::count_if(among.begin(), among.end(), [&](const QByteArray &o) { return o.startsWith(prefix); });
+        // An exact name is that option's, whatever else it begins.
+        if (prefix != name && fits != 1)
+            continue;
+        ++tried;
+        QByteArrayList args;
+        QByteArray want;
+        switch (argument) {
+        case 'r':
+            args = {m_log, "--" + prefix};
+            want = "altlog: option '--" + name + "' requires an argument\n" + tryHelp;
+            break;
+        case 'o':
+            args = {"--" + prefix + "=bogus", m_log};
+            want = "altlog: invalid " + name + " 'bogus' (table, or nothing)\n" + tryHelp;
+            break;
+        default:
+            args = {"--" + prefix + "=x", m_log};
+            want = "altlog: option '--" + name + "' doesn't allow an argument\n" + tryHelp;
+        }
+        const Finished f = run(args);
+        QVERIFY2(f.err == want, ("--" + prefix + ": " + f.err).constData());
+        QCOMPARE(f.status, 2);
+    }
+    QVERIFY(tried > 0);
+    // The four that the house's scripts and guides abbreviate.
+    if (name == "with-log" || name == "to" || name == "jury" || name == "above")
+        QVERIFY2(tried == name.size(), name.constData());
 }
 
 void TestOptions::refusedSettings_data()
@@ -513,8 +585,18 @@ void TestOptions::rankRefusesOneLogTwice_data()
         << QByteArrayList {"a.log", "empty.log", "empty too.log"} << QByteArray();
     QTest::newRow("two logs of the same bytes and no valid record, likewise")
         << QByteArrayList {"none.log", "a.log", "none too.log"} << QByteArray();
-    QTest::newRow("two loggers' logs of one morning, a byte apart")
+    QTest::newRow("two loggers' logs of one morning, a record's byte apart")
         << QByteArrayList {"a.log", "b.log"} << QByteArray();
+    const QByteArray sameFlights = " hold the same flights: the same valid records, in other bytes\n" + tryHelp;
+    QTest::newRow("the same records re-saved with two stray bytes and one more sync byte")
+        << QByteArrayList {"a.log", "b.log", "resaved.log"} << "altlog: a.log and resaved.log" + sameFlights;
+    QTest::newRow("a stray byte between records: the same records still") << QByteArrayList {
+        "resaved.log", "b.log", "between.log"} << "altlog: resaved.log and between.log" + sameFlights;
+    QTest::newRow("a record left out as invalid makes no other flights")
+        << QByteArrayList {"invalid.log", "a.log"} << "altlog: invalid.log and a.log" + sameFlights;
+    QTest::newRow("one valid record more is another log") << QByteArrayList {"a.log", "more.log"} << QByteArray();
+    QTest::newRow("the same bytes are told as one log, before their records") << QByteArrayList {
+        "resaved.log", "a.log", "copy.log"} << "altlog: a.log and copy.log hold the same log\n" + tryHelp;
 }
 
 // A fly-off never ranks one flier's log twice: the same file, or the same
@@ -526,8 +608,16 @@ void TestOptions::rankRefusesOneLogTwice()
     QFETCH(QByteArray, err);
     const QByteArray dir = path("twice");
     QVERIFY(QDir().mkpath(QString::fromLocal8Bit(dir)));
-    QVERIFY(writeFile(dir + "/a.log", loggen::trims()));
-    QVERIFY(writeFile(dir + "/b.log", '\x00' + loggen::trims()));
+    const std::string trims = loggen::trims();
+    QVERIFY(writeFile(dir + "/a.log", trims));
+    // The last record's last byte, carried and never read, apart.
+    QVERIFY(writeFile(dir + "/b.log", trims.substr(0, trims.size() - 1) + char(trims.back() ^ 1)));
+    QVERIFY(writeFile(dir + "/resaved.log", "\x12\x34" + loggen::syncRun() + trims));
+    std::string between = trims;
+    between.insert(between.size() / 2 / 10 * 10, "\x07");
+    QVERIFY(writeFile(dir + "/between.log", between));
+    QVERIFY(writeFile(dir + "/invalid.log", trims + loggen::entry(11, 0, 0, 191, 0)));
+    QVERIFY(writeFile(dir + "/more.log", trims + loggen::entry(11, 0, 0, 128, 0)));
     QVERIFY(writeFile(dir + "/copy.log", loggen::trims()));
     QVERIFY(writeFile(dir + "/empty.log", std::string()));
     QVERIFY(writeFile(dir + "/none.log", loggen::entry(1, 0, 0, 191, 0)));

@@ -448,6 +448,15 @@ void TestOutput::outputsAsRecorded()
             logs.filePath(QStringLiteral("mixed.log"))));
         QVERIFY(
             generate({QStringLiteral("dense"), QStringLiteral("3000")}, logs.filePath(QStringLiteral("dense.log"))));
+        // The roster make-digests writes, byte for byte.
+        QFile roster(logs.filePath(QStringLiteral("roster.csv")));
+        QVERIFY(roster.open(QIODevice::WriteOnly));
+        QVERIFY(roster.write("number,name,nation,junior,log\n7,\"Smith, Anna\",USA,yes,trims.log\n"
+                             "12,\xce\x92\xce\xb1\xcf\x83\xce\xaf\xce\xbb\xce\xb7\xcf\x82 "
+                             "\xce\xa0\xce\xb1\xcf\x80\xce\xb1\xce\xb4\xcf\x8c\xcf\x80\xce\xbf\xcf\x85"
+                             "\xce\xbb\xce\xbf\xcf\x82,GRE,,days.log\n3,Zo\xc3\xab O'Brien,IRL,yes,mixed.log\n")
+            > 0);
+        roster.close();
         made = true;
     }
     QStringList arguments;

@@ -31,6 +31,9 @@ enum LongOnly {
     optFrom,
     optTo,
     optRoster,
+    optNotes,
+    optOnlyJuniors,
+    optSha256,
     optContest,
     optClass,
     optRound,
@@ -56,6 +59,11 @@ const option longOptions[] = {
     {"from", required_argument, nullptr, optFrom},
     {"to", required_argument, nullptr, optTo},
     {"roster", required_argument, nullptr, optRoster},
+    // Each of these begins as no option before them did, so that every
+    // abbreviation that worked stays as it was: --n, --o and --sh are new.
+    {"notes", no_argument, nullptr, optNotes},
+    {"only-juniors", no_argument, nullptr, optOnlyJuniors},
+    {"sha256", no_argument, nullptr, optSha256},
     {"contest", required_argument, nullptr, optContest},
     {"class", required_argument, nullptr, optClass},
     {"round", required_argument, nullptr, optRound},
@@ -155,10 +163,18 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "                       flights of all LOGs in one table, ranked by the height\n"
                         "                       at the maximum rounded to the metre; then those the\n"
                         "                       log cannot prove; then the rest by duration\n"
-                        "      --roster=FILE    with --rank, the competitors: a csv with the columns\n"
-                        "                       number, name, nation, junior (yes or empty) and log (a\n"
-                        "                       LOG's path as given, or its file's name); each row\n"
+                        "      --roster=FILE    with --rank, the competitors: a csv in UTF-8 (separated\n"
+                        "                       by commas, semicolons or tabs) with the columns number,\n"
+                        "                       name, nation, junior (yes/no, y/n, x/empty, 1/0,\n"
+                        "                       true/false) and log (a LOG's path as given, or its\n"
+                        "                       file's name), and fai_id if it has one; each row\n"
                         "                       gains the competitor's fields\n"
+                        "      --notes          with --rank, each row gains 'note', the jury's notes\n"
+                        "                       joined by '; ', and with --roster 'junior_rank', its\n"
+                        "                       place among the junior rows by the same rule\n"
+                        "      --only-juniors   with --rank and --roster, the juniors' ranking alone\n"
+                        "      --sha256         with --rank, each row gains 'log_sha256', the SHA-256 of\n"
+                        "                       its LOG's bytes, as sha256sum prints it\n"
                         "      --contest=TEXT, --class=TEXT, --round=TEXT, --date=TEXT, --jury=NAME\n"
                         "                       with -f html, the page's heading: the contest, its\n"
                         "                       class, the round, its date, and a judge to sign (once\n"
@@ -374,6 +390,15 @@ CommandLine parseCommandLine(int argc, char *argv[])
         case optRoster:
             line.options.roster = optarg;
             break;
+        case optNotes:
+            line.options.notes = true;
+            break;
+        case optOnlyJuniors:
+            line.options.onlyJuniors = true;
+            break;
+        case optSha256:
+            line.options.sha256 = true;
+            break;
         case optContest:
             line.options.round.contest = QString::fromLocal8Bit(optarg);
             break;
@@ -437,6 +462,12 @@ CommandLine parseCommandLine(int argc, char *argv[])
         refusal = "-f html writes a fly-off's results page: it needs --rank";
     else if (line.options.roster && !line.options.rank)
         refusal = "--roster names a fly-off's competitors: it needs --rank";
+    else if (line.options.notes && !line.options.rank)
+        refusal = "--notes writes a ranking's notes for the jury: it needs --rank";
+    else if (line.options.sha256 && !line.options.rank)
+        refusal = "--sha256 ties a ranking to its logs: it needs --rank";
+    else if (line.options.onlyJuniors && !line.options.roster)
+        refusal = "--only-juniors ranks the roster's juniors: it needs --rank and --roster";
     else if (headed && !line.options.html)
         refusal = "--contest, --class, --round, --date and --jury head the results page: they need -f html";
     if (refusal) {

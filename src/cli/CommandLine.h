@@ -34,6 +34,12 @@ struct Options
     // The organisers' list of competitors, read once the options are; a
     // fly-off's only.
     const char *roster = nullptr;
+    // A ranking's jury's notes as a field, and the juniors' places.
+    bool notes = false;
+    // The juniors' ranking alone; needs the roster.
+    bool onlyJuniors = false;
+    // Each ranked log's SHA-256, which ties the results to the files.
+    bool sha256 = false;
     // The command line as typed, before options are sorted out of it, for
     // the results page to print.
     QByteArrayList arguments;

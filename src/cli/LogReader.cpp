@@ -13,6 +13,7 @@
 #include "Terminal.h"
 
 #include <QCryptographicHash>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -169,10 +170,31 @@ ReadResult LogReader::flights(int inFd, OutputBuffer &out, const Format &format,
         out.writeLines(rows.constData(), std::size_t(rows.size()));
     };
     std::uint64_t valid = 0;
+    // The records go to the digest in blocks: a call a record would cost
+    // more than the record.
+    std::array<char, altRecordSize * 512> records {};
+    std::size_t held = 0;
+    const auto digestHeld = [&] {
+        if (m_recordDigest && held > 0)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+            m_recordDigest->addData(QByteArrayView(records.data(), qsizetype(held)));
+#else
+            m_recordDigest->addData(records.data(), int(held));
+#endif
+        held = 0;
+    };
     ReadResult result = read(inFd, out, scanner, interrupt, [&](const AltData &record) {
-        valid += isValidRecord(record);
+        const bool isValid = isValidRecord(record);
+        valid += isValid;
+        if (isValid && m_recordDigest) {
+            for (const auto field : altFieldOrder)
+                records[held++] = char(record.*field);
+            if (held == records.size())
+                digestHeld();
+        }
         finder.add(record, writeFlight);
     });
+    digestHeld();
     result.validRecords = valid;
     // After a read error, the flights of what was read, the one in the air
     // included.

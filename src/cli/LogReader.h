@@ -70,6 +70,10 @@ public:
 
     // Every byte read from here on goes into digest too; nullptr for none.
     void setDigest(QCryptographicHash *digest) { m_digest = digest; }
+    // Every valid record that flights() reads from here on goes into digest,
+    // its nine bytes in the log's order: two logs with the same records in
+    // other bytes (stray bytes, a sync byte more) give the same digest.
+    void setRecordDigest(QCryptographicHash *digest) { m_recordDigest = digest; }
 
 private:
     template <typename OnRecord>
@@ -77,6 +81,7 @@ private:
 
     std::vector<unsigned char> m_block;
     QCryptographicHash *m_digest = nullptr;
+    QCryptographicHash *m_recordDigest = nullptr;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include "Terminal.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -149,24 +150,32 @@ LogOutcome LogRun::read(const char *log, const Competitor *competitor)
         if (!m_options.rank)
             startBlock(format.flightsBegin(log));
         finder.emplace(m_options.flightRules);
-        // Only to tell one log from another, at a speed near a read's:
-        // SHA-256 would add a third to a fly-off's time.
+        // To tell one log from another, at a speed near a read's: SHA-256
+        // would add a third to a fly-off's time, so it is taken only where
+        // the rows carry it (--sha256), and then tells the logs apart too.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-        QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+        constexpr auto fast = QCryptographicHash::Blake2b_256;
 #else
-        QCryptographicHash digest(QCryptographicHash::Md5);
+        constexpr auto fast = QCryptographicHash::Md5;
 #endif
+        QCryptographicHash digest(m_options.sha256 ? QCryptographicHash::Sha256 : fast);
+        QCryptographicHash records(fast);
         m_reader.setDigest(m_options.rank ? &digest : nullptr);
+        m_reader.setRecordDigest(m_options.rank ? &records : nullptr);
         result = m_reader.flights(fd, m_out, format, log, *finder, &interrupt,
             m_options.rank || m_options.window.any() ? std::function<bool(const Flight &)>(keep)
                                                      : std::function<bool(const Flight &)>(),
             m_options.phasesTable);
         m_reader.setDigest(nullptr);
+        m_reader.setRecordDigest(nullptr);
         if (m_options.rank && result.validRecords > 0)
-            m_digests.emplace_back(digest.result(), log);
+            m_digests.push_back({digest.result(), records.result(), log});
         // Several flights of one log in the window: each is marked.
-        for (std::size_t i = entriesBefore; i < m_entries.size(); ++i)
+        for (std::size_t i = entriesBefore; i < m_entries.size(); ++i) {
             m_entries[i].ofLog = m_entries.size() - entriesBefore;
+            if (m_options.sha256)
+                m_entries[i].logSha256 = digest.result().toHex();
+        }
     } else if (m_options.summary) {
         result = m_reader.summarize(fd, m_out, summary, &interrupt);
     } else if (m_options.withLog) {
@@ -195,13 +204,20 @@ LogOutcome LogRun::read(const char *log, const Competitor *competitor)
     return outcome;
 }
 
-void LogRun::writeFlyOff(bool withRoster)
+void LogRun::writeFlyOff(unsigned rosterSettings)
 {
     if (!m_options.rank)
         return;
+    // The juniors' ranking: the others' rows out before any is placed.
+    if (m_options.onlyJuniors)
+        m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                            [](const FlyOffEntry &entry) { return !entry.competitor.junior; }),
+            m_entries.end());
     rankFlyOff(m_entries);
+    rankJuniors(m_entries);
     const FlightRules &rules = m_options.flightRules;
-    const unsigned settings = fieldSettings(rules) | fieldWithRank | (withRoster ? fieldWithRoster : 0U);
+    const unsigned settings = fieldSettings(rules) | fieldWithRank | rosterSettings
+        | (m_options.notes ? fieldWithNotes : 0U) | (m_options.sha256 ? fieldWithSha256 : 0U);
     if (!m_options.html) {
         write(m_options.format->flyOff(m_entries, settings));
         return;
@@ -221,19 +237,25 @@ void LogRun::writeFlyOff(bool withRoster)
 
 namespace {
 
-std::string sameLog(const char *first, const char *second)
+std::string sameLog(const char *first, const char *second, const char *what = "the same log")
 {
-    return (shownName(first) + " and " + shownName(second) + " hold the same log").toStdString();
+    return (shownName(first) + " and " + shownName(second) + " hold " + what).toStdString();
 }
 
 } // namespace
 
 std::string LogRun::sameLogs() const
 {
+    // The same bytes first: a copy is told as one, whatever else matches.
     for (std::size_t i = 0; i < m_digests.size(); ++i)
         for (std::size_t j = i + 1; j < m_digests.size(); ++j)
-            if (m_digests[i].first == m_digests[j].first)
-                return sameLog(m_digests[i].second, m_digests[j].second);
+            if (m_digests[i].bytes == m_digests[j].bytes)
+                return sameLog(m_digests[i].log, m_digests[j].log);
+    for (std::size_t i = 0; i < m_digests.size(); ++i)
+        for (std::size_t j = i + 1; j < m_digests.size(); ++j)
+            if (m_digests[i].records == m_digests[j].records)
+                return sameLog(
+                    m_digests[i].log, m_digests[j].log, "the same flights: the same valid records, in other bytes");
     return {};
 }
 

@@ -40,12 +40,14 @@ public:
     // carry their competitor, where a roster names one.
     LogOutcome read(const char *log, const Competitor *competitor = nullptr);
     // After the last log: an altitude fly-off's table of every log's
-    // flights, ranked, with the competitors' fields when withRoster; or its
-    // results page; nothing otherwise.
-    void writeFlyOff(bool withRoster = false);
+    // flights, ranked, with the competitors' fields that rosterSettings
+    // name (fieldWithRoster, and fieldWithFaiId where the roster has the
+    // column; 0 without a roster); or its results page; nothing otherwise.
+    void writeFlyOff(unsigned rosterSettings = 0);
     // For a fly-off, once every log is read: two logs that held the same
-    // bytes, which would rank one flier's flights twice, in words; empty
-    // when none did. Logs without a valid record are not compared.
+    // bytes, or the same valid records in other bytes (a log re-saved with
+    // stray bytes), which would rank one flier's flights twice, in words;
+    // empty when none did. Logs without a valid record are not compared.
     [[nodiscard]] std::string sameLogs() const;
 
 private:
@@ -59,9 +61,15 @@ private:
     LogReader m_reader;
     bool m_firstBlock = true;
     std::vector<FlyOffEntry> m_entries; // a fly-off's flights, as read
-    // A fly-off's logs that held a valid record: the digest of their
-    // bytes, and their names.
-    std::vector<std::pair<QByteArray, const char *>> m_digests;
+    // A fly-off's logs that held a valid record: the digests of their bytes
+    // and of their valid records, and their names.
+    struct LogDigests
+    {
+        QByteArray bytes;
+        QByteArray records;
+        const char *log;
+    };
+    std::vector<LogDigests> m_digests;
 };
 
 // For a fly-off, before any is read: two LOGs named that are one file (by

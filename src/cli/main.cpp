@@ -3,6 +3,7 @@
 // altlog: prints the valid records of binary altitude logs as text.
 
 #include "CommandLine.h"
+#include "FlightFields.h"
 #include "LogRun.h"
 #include "OutputBuffer.h"
 #include "Roster.h"
@@ -134,7 +135,7 @@ int main(int argc, char *argv[])
             complain("write error", out.error());
         return usageError(same.c_str());
     }
-    run.writeFlyOff(options.roster != nullptr);
+    run.writeFlyOff(options.roster ? fieldWithRoster | (roster.hasFaiId() ? fieldWithFaiId : 0U) : 0U);
     if (!out.flush()) {
         complain("write error", out.error());
         return exitFailure;

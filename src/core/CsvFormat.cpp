@@ -83,14 +83,20 @@ QByteArray csvFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
     for (const FlyOffEntry &entry : entries) {
         table += (entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray()) + ','
             + csvFlightRow(entry.log, entry.flight, settings);
-        if (settings & fieldWithRoster) {
-            table.chop(1); // the row's line end: the competitor's fields follow
-            for (const CompetitorField &field : competitorFields) {
-                table += ',';
-                appendField(table, field.csv(entry.competitor));
-            }
-            table += '\n';
+        table.chop(1); // the row's line end: the competitor's fields and the row's own follow
+        for (const CompetitorField &field : competitorFields) {
+            if (!hasField(field, settings))
+                continue;
+            table += ',';
+            appendField(table, field.csv(entry.competitor));
         }
+        for (const EntryField &field : entryFields) {
+            if (!hasField(field, settings))
+                continue;
+            table += ',';
+            appendField(table, field.csv(entry));
+        }
+        table += '\n';
     }
     return table;
 }

@@ -4,6 +4,7 @@
 
 #include "Digits.h"
 #include "Flights.h"
+#include "FlyOff.h"
 #include "PhaseFinder.h"
 #include "Roster.h"
 #include "Summary.h"
@@ -308,23 +309,58 @@ unsigned fieldSettings(const Flight &flight)
 }
 
 // clang-format off
-const std::array<CompetitorField, 4> competitorFields {{
-    {"number", "number", 6,
+const std::array<CompetitorField, 5> competitorFields {{
+    {"number", "number", 6, 0,
         [](const Competitor &c) { return c.number.toUtf8(); },
         [](const Competitor &c) { return c.number.toUtf8(); },
         [](const Competitor &c) { return QJsonValue(c.number); }},
-    {"name", "name", 0,
+    {"name", "name", 0, 0,
         [](const Competitor &c) { return c.name.toUtf8(); },
         [](const Competitor &c) { return c.name.toUtf8(); },
         [](const Competitor &c) { return QJsonValue(c.name); }},
-    {"nation", "nation", 7,
+    {"nation", "nation", 7, 0,
         [](const Competitor &c) { return c.nation.isEmpty() ? QByteArray("-") : c.nation.toUtf8(); },
         [](const Competitor &c) { return c.nation.toUtf8(); },
         [](const Competitor &c) { return QJsonValue(c.nation); }},
-    {"junior", "junior", 7,
+    // The FAI ID beside the name and nation, as results of FAI events
+    // give it: text as the roster writes it, no number, so that leading
+    // zeros stay.
+    {"fai_id", "fai id", 8, fieldWithFaiId,
+        [](const Competitor &c) { return c.faiId.isEmpty() ? QByteArray("-") : c.faiId.toUtf8(); },
+        [](const Competitor &c) { return c.faiId.toUtf8(); },
+        [](const Competitor &c) { return QJsonValue(c.faiId); }},
+    {"junior", "junior", 7, 0,
         [](const Competitor &c) { return c.junior ? QByteArray("yes") : QByteArray("-"); },
         [](const Competitor &c) { return c.junior ? QByteArray("yes") : QByteArray(); },
         [](const Competitor &c) { return QJsonValue(c.junior); }},
+}};
+// clang-format on
+
+// clang-format off
+const std::array<EntryField, 3> entryFields {{
+    // The row's place among the junior rows; none for another's, or an
+    // unproven flight.
+    {"junior_rank", "junior rank", fieldWithNotes | fieldWithRoster, EntryField::Place::AfterRank, 11,
+        [](const FlyOffEntry &e) { return e.juniorRank ? number(e.juniorRank) : QByteArray("-"); },
+        [](const FlyOffEntry &e) { return e.juniorRank ? number(e.juniorRank) : QByteArray(); },
+        [](const FlyOffEntry &e) { return e.juniorRank ? count(e.juniorRank) : QJsonValue(QJsonValue::Null); }},
+    // The jury's words on the row, as the text table and the page give
+    // them, joined by "; ".
+    {"note", "note", fieldWithNotes, EntryField::Place::None, 0,
+        [](const FlyOffEntry &e) { const QByteArray note = flyOffNote(e); return note.isEmpty() ? QByteArray("-") : note; },
+        [](const FlyOffEntry &e) { return flyOffNote(e); },
+        [](const FlyOffEntry &e) {
+            const QByteArray note = flyOffNote(e);
+            return note.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromUtf8(note));
+        }},
+    // What ties the posted results to the files handed in: sha256sum of
+    // the log gives the same 64 hex digits.
+    {"log_sha256", "log sha256", fieldWithSha256, EntryField::Place::BesideLog, 64,
+        [](const FlyOffEntry &e) { return e.logSha256.isEmpty() ? QByteArray("-") : e.logSha256; },
+        [](const FlyOffEntry &e) { return e.logSha256; },
+        [](const FlyOffEntry &e) {
+            return e.logSha256.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromLatin1(e.logSha256));
+        }},
 }};
 // clang-format on
 
@@ -334,8 +370,11 @@ QByteArray csvFlightsHeader(unsigned settings)
         [settings](const QByteArray &line, const FlightField &field) {
             return hasField(field, settings) ? line + ',' + field.key : line;
         });
-    if (settings & fieldWithRoster)
-        for (const CompetitorField &field : competitorFields)
+    for (const CompetitorField &field : competitorFields)
+        if (hasField(field, settings))
+            header += QByteArray(",") + field.key;
+    for (const EntryField &field : entryFields)
+        if (hasField(field, settings))
             header += QByteArray(",") + field.key;
     return header + '\n';
 }

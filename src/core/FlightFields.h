@@ -77,6 +77,8 @@ inline constexpr unsigned fieldWithSignature = 16;
 inline constexpr unsigned fieldWithSignatureWanted = 32;
 // And the phases (--phases).
 inline constexpr unsigned fieldWithPhases = 64;
+// And a roster with a column of FAI IDs.
+inline constexpr unsigned fieldWithFaiId = 128;
 
 // The settings of a flight, or of the rule that found it.
 struct FlightRules;
@@ -100,12 +102,58 @@ struct CompetitorField
     // The text table's width, right aligned; 0: the name, which is as wide
     // as the longest and stands left aligned before the log.
     int textWidth;
+    // The settings it exists under beside fieldWithRoster; 0 for always.
+    unsigned setting;
     QByteArray (*text)(const Competitor &competitor);
     QByteArray (*csv)(const Competitor &competitor);
     QJsonValue (*json)(const Competitor &competitor);
 };
 
-extern const std::array<CompetitorField, 4> competitorFields;
+extern const std::array<CompetitorField, 5> competitorFields;
+
+// Whether a ranking under settings has the competitor's field.
+inline bool hasField(const CompetitorField &field, unsigned settings)
+{
+    return (settings & fieldWithRoster) != 0 && (field.setting & settings) == field.setting;
+}
+
+// And the jury's notes as a field, with the juniors' places (--notes); and
+// each ranked log's SHA-256 (--sha256).
+inline constexpr unsigned fieldWithNotes = 256;
+inline constexpr unsigned fieldWithSha256 = 512;
+
+// One of a ranked row's own fields, neither its flight's nor its
+// competitor's, named once likewise: every ranking's output walks the
+// table after the competitor's fields.
+struct FlyOffEntry;
+struct EntryField
+{
+    // Where the text table and the results page put it: after the rank
+    // (the place); beside the log (text before it, as the log and its note
+    // end the row; the page after it); or nowhere, for the note, which
+    // both write for the jury already.
+    enum class Place : std::uint8_t { AfterRank, BesideLog, None };
+
+    const char *key;   // csv's header and json's key; the table's order is csv's
+    const char *label; // the text table's heading and the page's
+    // The settings it exists under, all of them.
+    unsigned setting;
+    Place place;
+    int textWidth; // right aligned
+    // As text and the page write it: "-" when absent.
+    QByteArray (*text)(const FlyOffEntry &entry);
+    // As csv writes it: empty when absent.
+    QByteArray (*csv)(const FlyOffEntry &entry);
+    // As json writes it: null when absent.
+    QJsonValue (*json)(const FlyOffEntry &entry);
+};
+
+extern const std::array<EntryField, 3> entryFields;
+
+inline bool hasField(const EntryField &field, unsigned settings)
+{
+    return (field.setting & settings) == field.setting;
+}
 
 // The flights' csv header, "log," then the keys.
 QByteArray csvFlightsHeader(unsigned settings);

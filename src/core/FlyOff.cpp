@@ -46,6 +46,34 @@ int group(const Flight &flight)
     return 2;
 }
 
+// Places the entries taken, in their ranked order, into place: each a
+// place of its own, or the one before's where they tie; none for the
+// unproven.
+template <typename Take>
+void placeRanked(std::vector<FlyOffEntry> &entries, std::uint64_t FlyOffEntry::*place, const Take &take)
+{
+    std::uint64_t placed = 0;
+    const FlyOffEntry *before = nullptr;
+    for (FlyOffEntry &entry : entries) {
+        if (!take(entry))
+            continue;
+        const int g = group(entry.flight);
+        const FlyOffEntry *last = before;
+        before = &entry;
+        if (g == 1) {
+            entry.*place = 0;
+            continue;
+        }
+        ++placed;
+        // The place of the one before when they tie, else this one's own.
+        const bool tie = last && group(last->flight) == g
+            && (g == 0
+                    ? roundedMetres(last->flight.heightAtMaxTenths()) == roundedMetres(entry.flight.heightAtMaxTenths())
+                    : last->flight.duration() == entry.flight.duration());
+        entry.*place = tie ? last->*place : placed;
+    }
+}
+
 } // namespace
 
 void rankFlyOff(std::vector<FlyOffEntry> &entries)
@@ -62,23 +90,14 @@ void rankFlyOff(std::vector<FlyOffEntry> &entries)
             return a.flight.duration() > b.flight.duration();
         return false;
     });
-    std::uint64_t placed = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        FlyOffEntry &entry = entries[i];
-        const int g = group(entry.flight);
-        if (g == 1) {
-            entry.rank = 0;
-            continue;
-        }
-        ++placed;
-        // The place of the one before when they tie, else this one's own.
-        const FlyOffEntry *before = i > 0 && group(entries[i - 1].flight) == g ? &entries[i - 1] : nullptr;
-        const bool tie = before
-            && (g == 0 ? roundedMetres(before->flight.heightAtMaxTenths())
-                        == roundedMetres(entry.flight.heightAtMaxTenths())
-                       : before->flight.duration() == entry.flight.duration());
-        entry.rank = tie ? before->rank : placed;
-    }
+    placeRanked(entries, &FlyOffEntry::rank, [](const FlyOffEntry &) { return true; });
+}
+
+void rankJuniors(std::vector<FlyOffEntry> &entries)
+{
+    for (FlyOffEntry &entry : entries)
+        entry.juniorRank = 0;
+    placeRanked(entries, &FlyOffEntry::juniorRank, [](const FlyOffEntry &entry) { return entry.competitor.junior; });
 }
 
 FlyOffCounts countFlyOff(const std::vector<FlyOffEntry> &entries)

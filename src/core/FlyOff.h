@@ -48,6 +48,12 @@ struct FlyOffEntry
     std::size_t source = 0;
     // Who flew it, where a roster was read; empty otherwise.
     Competitor competitor = {};
+    // Its place among the junior rows, by the same rule (rankJuniors); 0
+    // for none: not a junior's, or unproven.
+    std::uint64_t juniorRank = 0;
+    // The SHA-256 of its log's bytes in hex, where it was asked for; the
+    // same digest sha256sum prints for the file handed in.
+    QByteArray logSha256 = {};
 };
 
 // The flights' ranks as the altitude fly-off scores them: those that proved
@@ -58,6 +64,12 @@ struct FlyOffEntry
 // places running on after the maxed ones'. A stable order: within a shared
 // place and among the unproven, the logs' order and each log's flights'.
 void rankFlyOff(std::vector<FlyOffEntry> &entries);
+
+// Each junior row's place among the junior rows of entries ranked by
+// rankFlyOff, by the same rule: the ranking counts flights, so a junior's
+// log with two flights in the window has two rows; equal heights share a
+// place. Other rows get none.
+void rankJuniors(std::vector<FlyOffEntry> &entries);
 
 // How many entries were placed, unproven, and without a max.
 struct FlyOffCounts

@@ -82,9 +82,12 @@ QByteArray jsonFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
         QJsonObject object = flightObject(entry.log, entry.flight, settings);
         object.insert(
             QStringLiteral("rank"), entry.rank ? QJsonValue(double(entry.rank)) : QJsonValue(QJsonValue::Null));
-        if (settings & fieldWithRoster)
-            for (const CompetitorField &field : competitorFields)
+        for (const CompetitorField &field : competitorFields)
+            if (hasField(field, settings))
                 object.insert(QLatin1String(field.key), field.json(entry.competitor));
+        for (const EntryField &field : entryFields)
+            if (hasField(field, settings))
+                object.insert(QLatin1String(field.key), field.json(entry));
         lines += line(object);
     }
     return lines;

@@ -116,8 +116,21 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
     // The table: the place, who flew, the flight's numbers, the log, the
     // jury's note.
     html += QStringLiteral("<table>\n<caption>Results</caption>\n<thead>\n<tr><th scope=\"col\">place</th>");
-    if (roster)
-        for (const CompetitorField &field : competitorFields)
+    // The row's own fields, where they stand: after the place, or after the
+    // log (the note has its column already).
+    const auto entryHeadings = [&](EntryField::Place place) {
+        for (const EntryField &field : entryFields)
+            if (field.place == place && hasField(field, settings))
+                html += QStringLiteral("<th scope=\"col\">") + QLatin1String(field.label) + QStringLiteral("</th>");
+    };
+    const auto entryCells = [&](EntryField::Place place, const FlyOffEntry &entry) {
+        for (const EntryField &field : entryFields)
+            if (field.place == place && hasField(field, settings))
+                html += QStringLiteral("<td>") + escaped(field.text(entry)) + QStringLiteral("</td>");
+    };
+    entryHeadings(EntryField::Place::AfterRank);
+    for (const CompetitorField &field : competitorFields)
+        if (hasField(field, settings))
             html += QStringLiteral("<th scope=\"col\">") + QLatin1String(field.label) + QStringLiteral("</th>");
     std::vector<const FlightField *> columns;
     for (const char *key : juryFieldKeys)
@@ -125,24 +138,29 @@ QByteArray htmlFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings
             columns.push_back(field);
     for (const FlightField *field : columns)
         html += QStringLiteral("<th scope=\"col\">") + QLatin1String(field->label) + QStringLiteral("</th>");
-    html += QStringLiteral("<th scope=\"col\">log</th><th scope=\"col\">note</th></tr>\n</thead>\n<tbody>\n");
+    html += QStringLiteral("<th scope=\"col\">log</th>");
+    entryHeadings(EntryField::Place::BesideLog);
+    html += QStringLiteral("<th scope=\"col\">note</th></tr>\n</thead>\n<tbody>\n");
     // Juniors are counted as fliers, not as flights: one may fly twice.
     QSet<QString> juniorNumbers;
     for (const FlyOffEntry &entry : entries) {
         const unsigned own = fieldSettings(entry.flight) | fieldWithRank;
         html += QStringLiteral("<tr><th scope=\"row\" class=\"place\">")
             + (entry.rank ? QString::number(quint64(entry.rank)) : QStringLiteral("-")) + QStringLiteral("</th>");
+        entryCells(EntryField::Place::AfterRank, entry);
         if (roster) {
             if (entry.competitor.junior)
                 juniorNumbers.insert(entry.competitor.number);
             for (const CompetitorField &field : competitorFields)
-                html += QStringLiteral("<td>") + escaped(field.text(entry.competitor)) + QStringLiteral("</td>");
+                if (hasField(field, settings))
+                    html += QStringLiteral("<td>") + escaped(field.text(entry.competitor)) + QStringLiteral("</td>");
         }
         for (const FlightField *field : columns)
             html += (isNumber(*field) ? QStringLiteral("<td class=\"number\">") : QStringLiteral("<td>"))
                 + escaped(flightValue(*field, entry.flight, hasField(*field, own))) + QStringLiteral("</td>");
-        html += QStringLiteral("<td>") + escaped(entry.log) + QStringLiteral("</td><td class=\"note\">")
-            + escaped(flyOffNote(entry)) + QStringLiteral("</td></tr>\n");
+        html += QStringLiteral("<td>") + escaped(entry.log) + QStringLiteral("</td>");
+        entryCells(EntryField::Place::BesideLog, entry);
+        html += QStringLiteral("<td class=\"note\">") + escaped(flyOffNote(entry)) + QStringLiteral("</td></tr>\n");
     }
     const FlyOffCounts counts = countFlyOff(entries);
     html += QStringLiteral("</tbody>\n</table>\n<p>%1 ranked, %2 unproven, %3 without a max")

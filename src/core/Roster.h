@@ -14,6 +14,8 @@ struct Competitor
     QString name;
     QString nation;
     bool junior = false;
+    // The FAI ID, where the roster has the column; as written there.
+    QString faiId;
     // The log as the roster gives it: a path, or a file's name.
     QByteArray log;
 };
@@ -21,9 +23,13 @@ struct Competitor
 // The organisers' list of competitors, kept in a spreadsheet and saved as
 // csv: a header naming at least number, name, nation, junior and log (in
 // any order and case; other columns are left alone), then a row each.
-// Spreadsheets save with ',' or ';' between fields, quote a field holding
-// either, and may put a UTF-8 byte-order mark and CRLF line ends: all are
-// read. junior is "yes" or empty.
+// Spreadsheets save with ',' or ';' between fields, their copy and paste
+// with tabs, quote a field holding one, and may put a UTF-8 byte-order mark
+// and CRLF line ends: all are read. The bytes must be UTF-8: a Windows code
+// page's (Excel's plain "CSV") is refused, naming the line and the byte,
+// not read as U+FFFD. junior is yes or no, y or n, x or empty, 1 or 0, true
+// or false, in any case. A column fai_id (or "fai id", licence, license)
+// gives each competitor's FAI ID, which results of FAI events carry.
 class Roster
 {
 public:
@@ -41,6 +47,9 @@ public:
     [[nodiscard]] const QString &error() const { return m_error; }
     [[nodiscard]] bool unreadable() const { return m_unreadable; }
     [[nodiscard]] const std::vector<Competitor> &competitors() const { return m_competitors; }
+    // Whether the header has a column of FAI IDs: only then do the outputs
+    // carry one.
+    [[nodiscard]] bool hasFaiId() const { return m_hasFaiId; }
 
     // The competitor whose log is log as the command line or the viewer
     // names it: a row whose log is that path as given, else the one row
@@ -52,6 +61,7 @@ private:
     std::vector<Competitor> m_competitors;
     QString m_error;
     bool m_unreadable = false;
+    bool m_hasFaiId = false;
 };
 
 // The competitor of each log, in their order, through roster.find: empty

@@ -2,6 +2,7 @@
 
 #include "TextFormat.h"
 
+#include "DisplayWidth.h"
 #include "FlightFields.h"
 #include "Flights.h"
 #include "FlyOff.h"
@@ -138,50 +139,89 @@ QByteArray textFlightRow(const QByteArray &, const Flight &flight)
     return text;
 }
 
+namespace {
+
+// A roster's value as a cell of the text table: on one line, with the
+// columns it takes on a terminal.
+struct Cell
+{
+    QByteArray text;
+    int width;
+};
+
+Cell cellOf(const QByteArray &value)
+{
+    const QString line = oneLine(QString::fromUtf8(value));
+    return {line.toUtf8(), displayWidth(line)};
+}
+
+QByteArray spaces(int count)
+{
+    return {std::max(0, count), ' '};
+}
+
+} // namespace
+
 QByteArray textFlyOff(const std::vector<FlyOffEntry> &entries, unsigned settings)
 {
     static const std::vector<const FlightField *> columns = textColumns();
     constexpr int rankWidth = 4;
     const bool roster = settings & fieldWithRoster;
-    // The name stands left aligned before the log, as wide as the longest,
+    // The name stands left aligned before the log, as wide as the longest
+    // on a terminal (a Japanese name's characters take two columns each),
     // so that the logs line up after it.
     int nameWidth = 4;
     if (roster)
         for (const FlyOffEntry &entry : entries)
-            nameWidth = std::max(nameWidth, int(entry.competitor.name.size()));
+            nameWidth = std::max(nameWidth, cellOf(entry.competitor.name.toUtf8()).width);
     QByteArray text;
-    // The log stands last: no column ends the row, each keeps its width.
-    const auto row
-        = [&](const QByteArray &rank, const auto &valueOf, const auto &competitorValueOf, const QByteArray &log) {
-              appendColumn(text, rank, rankWidth);
-              for (const FlightField *field : columns)
-                  if (hasField(*field, settings))
-                      appendColumn(text, valueOf(*field), field->textWidth);
-              if (roster) {
-                  QByteArray name;
-                  for (const CompetitorField &field : competitorFields) {
-                      if (field.textWidth > 0)
-                          appendColumn(text, competitorValueOf(field), field.textWidth);
-                      else
-                          name = competitorValueOf(field);
-                  }
-                  text += "  " + name + QByteArray(std::max(0, nameWidth - int(QString::fromUtf8(name).size())), ' ');
-              }
-              text += "  " + log + '\n';
-          };
+    // A row of entry, or the heading for nullptr. The log stands last: no
+    // column ends the row, each keeps its width.
+    const auto row = [&](const FlyOffEntry *entry) {
+        const auto entryColumns = [&](EntryField::Place place) {
+            for (const EntryField &field : entryFields)
+                if (field.place == place && hasField(field, settings))
+                    appendColumn(text, entry ? field.text(*entry) : QByteArray(field.label), field.textWidth);
+        };
+        appendColumn(text,
+            !entry            ? QByteArray("rank")
+                : entry->rank ? QByteArray::number(quint64(entry->rank))
+                              : QByteArray("-"),
+            rankWidth);
+        entryColumns(EntryField::Place::AfterRank);
+        const unsigned own = entry ? fieldSettings(entry->flight) | fieldWithRank : 0U;
+        for (const FlightField *field : columns)
+            if (hasField(*field, settings))
+                appendColumn(text,
+                    !entry                      ? QByteArray(field->label)
+                        : hasField(*field, own) ? field->text(entry->flight)
+                                                : QByteArray("-"),
+                    field->textWidth);
+        if (roster) {
+            Cell name;
+            for (const CompetitorField &field : competitorFields) {
+                if (!hasField(field, settings))
+                    continue;
+                const Cell cell = cellOf(entry ? field.text(entry->competitor) : QByteArray(field.label));
+                if (field.textWidth > 0)
+                    text += "  " + spaces(field.textWidth - cell.width) + cell.text;
+                else
+                    name = cell;
+            }
+            text += "  " + name.text + spaces(nameWidth - name.width);
+        }
+        entryColumns(EntryField::Place::BesideLog);
+        if (!entry) {
+            text += "  log\n";
+            return;
+        }
+        const QByteArray note = flyOffNote(*entry);
+        text += "  " + shownName(entry->log) + (note.isEmpty() ? QByteArray() : "  (" + note + ')') + '\n';
+    };
     if (!entries.empty())
-        row(
-            "rank", [](const FlightField &field) { return QByteArray(field.label); },
-            [](const CompetitorField &field) { return QByteArray(field.label); }, "log");
-    for (const FlyOffEntry &entry : entries) {
-        const unsigned own = fieldSettings(entry.flight) | fieldWithRank;
-        const QByteArray note = flyOffNote(entry);
-        row(
-            entry.rank ? QByteArray::number(quint64(entry.rank)) : QByteArray("-"),
-            [&](const FlightField &field) { return hasField(field, own) ? field.text(entry.flight) : QByteArray("-"); },
-            [&](const CompetitorField &field) { return field.text(entry.competitor); },
-            shownName(entry.log) + (note.isEmpty() ? QByteArray() : "  (" + note + ')'));
-    }
+        row(nullptr);
+    for (const FlyOffEntry &entry : entries)
+        row(&entry);
     const FlyOffCounts counts = countFlyOff(entries);
     return text + "  " + QByteArray::number(quint64(counts.ranked)) + " ranked, "
         + QByteArray::number(quint64(counts.unproven)) + " unproven, " + QByteArray::number(quint64(counts.withoutMax))
