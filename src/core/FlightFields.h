@@ -51,7 +51,7 @@ struct FlightField
     std::uint32_t (*seconds)(const Flight &flight);
 };
 
-extern const std::array<FlightField, 29> flightFields;
+extern const std::array<FlightField, 30> flightFields;
 
 // The entry of key; nullptr for none.
 const FlightField *flightField(const char *key);

@@ -20,6 +20,9 @@ struct Slope
     [[nodiscard]] double rate() const { return known() ? rise / across : std::numeric_limits<double>::quiet_NaN(); }
     // Faster than the bound, which the rate is not known to be.
     [[nodiscard]] bool above(double bound) const { return rise > bound * across; }
+    // Below the bound (for a negative one, falling faster), which the rate
+    // is not known to be.
+    [[nodiscard]] bool below(double bound) const { return rise < bound * across; }
 };
 
 // Sums over a window of records, in integers modulo 2^64: a slope's terms

@@ -95,6 +95,7 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
         m.glideSink = flight.glideSinkMillis;
         m.glideSeconds = flight.glideSeconds;
         m.liftSeconds = flight.liftSeconds;
+        m.sinkSeconds = flight.sinkSeconds;
         m.hasDt = flight.hasDt;
         for (const Phase &phase : cut)
             if (phase.kind == PhaseKind::Dt)
