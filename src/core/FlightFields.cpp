@@ -292,6 +292,11 @@ const std::array<FlightField, 30> flightFields {{
 const std::array<const char *, 8> juryFieldKeys {"flight", "start_hours", "duration", "maxed", "height_at_max",
     "height_at_max_rounded", "launch_height", "signature"};
 
+bool fieldAbsent(const FlightField &field, const Flight &flight)
+{
+    return field.text(flight) == "-";
+}
+
 const FlightField *flightField(const char *key)
 {
     for (const FlightField &field : flightFields)
