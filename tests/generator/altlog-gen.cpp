@@ -30,6 +30,7 @@ int usage()
                "       altlog-gen day FLIGHTS\n"
                "       altlog-gen trims [SHIFT]\n"
                "       altlog-gen signed RAISES\n"
+               "       altlog-gen soaring RECORDS\n"
                "       altlog-gen track SECONDS:METRES...\n"
                "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n"
                "trims SHIFT moves every time stamp by SHIFT seconds, across midnight.\n"
@@ -137,6 +138,31 @@ void sparse(Out &out, unsigned long long bytes, unsigned long spacing)
     }
 }
 
+// One flight of count records, a record a second: a climb to 300 m, then
+// glides at 0.6 m/s and thermals at 0.9 m/s in turn, a minute and 40 s
+// each, with the sensor's tenth or two of noise, for as long as it takes,
+// and a dt at 2.5 m/s to the ground. A flight longer than any day's, so
+// that the phases' memory shows its bound.
+void soaring(Out &out, unsigned long count)
+{
+    Fields f;
+    const unsigned long dt = count > 200 ? count - 200 : 0;
+    for (unsigned long i = 0; i < count; ++i) {
+        double height = 0;
+        if (i >= 30 && i < 130)
+            height = 3.0 * double(i - 30);
+        else if (i >= 130 && i < dt) {
+            const unsigned long c = (i - 130) % 100;
+            height = c < 60 ? 300 - 0.6 * double(c) : 264 + 0.9 * double(c - 60);
+        } else if (i >= dt && i >= 130)
+            height = std::max(0.0, 264 - 2.5 * double(i - dt));
+        height += double(int(i * 7 % 5) - 2) / 10;
+        setTime(f, long(i % 86400));
+        setAltitude(f, daysField + height);
+        out.put(syncRun() + record(f));
+    }
+}
+
 // One valid record per point, as a test or a seed spells a track out.
 int track(Out &out, int count, char *points[])
 {
@@ -189,6 +215,8 @@ int main(int argc, char *argv[])
         out.put(mixed(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10)));
     else if (mode == "trims" && (argc == 2 || argc == 3))
         out.put(trims(argc == 3 ? std::strtol(argv[2], nullptr, 10) % 86400 + 86400 : 0));
+    else if (mode == "soaring" && argc == 3)
+        soaring(out, std::strtoul(argv[2], nullptr, 10));
     else if (mode == "signed" && argc == 3)
         out.put(signedFlight(std::strtoul(argv[2], nullptr, 10)));
     else if (mode == "phases" && (argc == 5 || argc == 6)) {
