@@ -73,6 +73,7 @@ private slots:
     void cardOfAStream();
     void cardAbsentValues_data();
     void cardAbsentValues();
+    void cardValues();
 };
 
 void TestCards::initTestCase()
@@ -336,6 +337,23 @@ void TestCards::cardAbsentValues()
             cardValue(*field, flight).contains(QRegularExpression(QStringLiteral("^10:\\d\\d:\\d\\d   10\\.\\d+ h$"))),
             qPrintable(cardValue(*field, flight)));
     }
+}
+
+// A value the flight has: altlog -F's digits, "s" after the maximum's and
+// the launch window's seconds alone.
+void TestCards::cardValues()
+{
+    Flight flight = absentValues().front().flight;
+    flight.roundMaxSeconds = 120;
+    flight.launchWindow = 20;
+    flight.hasGlideSink = true;
+    flight.glideSinkMillis = 600;
+    const auto value = [&](const char *key) { return cardValue(*flightField(key), flight); };
+    QCOMPARE(value("max"), QStringLiteral("120 s"));
+    QCOMPARE(value("launch"), QStringLiteral("20 s"));
+    QCOMPARE(value("duration"), QStringLiteral("41:56"));
+    QCOMPARE(value("glide_sink"), QStringLiteral("0.600"));
+    QCOMPARE(value("start_hours"), QStringLiteral("10:13:56   10.23222222 h"));
 }
 
 QTEST_MAIN(TestCards)

@@ -142,6 +142,7 @@ private slots:
     void crowdedWindows_data();
     void crowdedWindows();
     void finderAgreesWithTheModel();
+    void flightsBackToBack();
     void generatorTruth();
     void knownTruth_data();
     void knownTruth();
@@ -186,6 +187,10 @@ void TestPhases::handMade_data()
     // The dt's bounds: 1.5 m/s, and 2.5 times the glide's sink.
     QTest::newRow("a descent at 1.6 m/s to the end, 4 times the sink, is a dt")
         << flightOf({{40, 3.0}, {200, -0.4}, {26, -1.6}}) << 0 << "climb glide dt" << 400 << 1600;
+    QTest::newRow("a descent of exactly 1.5 m/s, at least what a dt asks, is a dt")
+        << flightOf({{40, 3.0}, {200, -0.4}, {27, -1.5}}) << 0 << "climb glide dt" << 400 << 1500;
+    QTest::newRow("a descent of exactly 2.5 times the sink, at least what a dt asks, is a dt")
+        << flightOf({{60, 3.0}, {150, -0.8}, {30, -2.0}}) << 0 << "climb glide dt" << 800 << 2000;
     QTest::newRow("at 1.4 m/s, 3.5 times the sink, it is no dt: sinking air to the end")
         << flightOf({{40, 3.0}, {200, -0.4}, {30, -1.4}}) << 0 << "climb glide sink" << 400 << -1;
     QTest::newRow("a descent 2.6 times the sink (2.1 m/s) is a dt")
@@ -389,6 +394,38 @@ void TestPhases::finderAgreesWithTheModel()
     // The comparison covered every kind of phase.
     QVERIFY2(withDt > 40 && withLift > 40,
         qPrintable(QStringLiteral("%1 flights, %2 with a dt, %3 with lift").arg(flights).arg(withDt).arg(withLift)));
+}
+
+void TestPhases::flightsBackToBack()
+{
+    // The generator's flights back to back in one log, as altlog-gen
+    // phases writes them: each flight's phases its own, nothing kept from
+    // the flight before (its short lift and sinking air, its runs).
+    loggen::Random random(11);
+    std::string log;
+    long at = 9 * 3600;
+    for (int i = 0; i < 30; ++i) {
+        loggen::PhasedTruth truth;
+        log += loggen::phasedFlight(random, loggen::PhasedKind(i % 9), 1 + i % 2, at, truth);
+        at = truth.landing + 90;
+    }
+    std::vector<RulePoint> records = recordsOf(log);
+    // And a flight with a bump of lift too short to be a phase, then one
+    // without: the second's glide whole.
+    for (const std::vector<Stretch> &stretches :
+        {std::vector<Stretch> {{40, 3.0}, {60, -0.6}, {10, 0.5}, {60, -0.6}, {40, -3.0}},
+            std::vector<Stretch> {{40, 3.0}, {130, -0.6}, {40, -3.0}}}) {
+        const std::uint32_t after = records.back().seconds + 60 - 36000;
+        for (RulePoint point : flightOf(stretches)) {
+            point.seconds += after;
+            records.push_back(point);
+        }
+    }
+    const std::vector<Found> found = findPhases(records);
+    QCOMPARE(found.size(), std::size_t(32));
+    QVERIFY2(found.back().flight.glideSeconds >= 120, qPrintable(QString::fromStdString(describe(found.back()))));
+    for (const Found &f : found)
+        QCOMPARE(QString::fromStdString(describe(f)), QString::fromStdString(modelOf(f)));
 }
 
 void TestPhases::generatorTruth()
