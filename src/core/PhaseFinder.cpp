@@ -13,29 +13,6 @@
 
 namespace {
 
-// The squared distance of points from their least-squares line.
-double lineError(const std::vector<RulePoint> &path, std::size_t first, std::size_t last)
-{
-    if (last <= first)
-        return 0;
-    const double base = path[first].seconds;
-    double n = 0, t = 0, tt = 0, y = 0, yy = 0, ty = 0;
-    for (std::size_t i = first; i <= last; ++i) {
-        const double u = path[i].seconds - base;
-        const double v = path[i].tenths;
-        n += 1;
-        t += u;
-        tt += u * u;
-        y += v;
-        yy += v * v;
-        ty += u * v;
-    }
-    const double sxx = tt - t * t / n;
-    const double syy = yy - y * y / n;
-    const double sxy = ty - t * y / n;
-    return sxx > 0 ? std::max(0.0, syy - sxy * sxy / sxx) : syy;
-}
-
 double medianOf(std::vector<double> &values)
 {
     const std::size_t middle = values.size() / 2;
@@ -75,6 +52,7 @@ const char *phaseKindName(PhaseKind kind)
 void PhaseFinder::start(const RulePoint &point, std::uint8_t day)
 {
     m_path.clear();
+    m_linesOf = 0;
     m_phases.clear();
     m_dayChanges.clear();
     m_day = day;
@@ -204,13 +182,52 @@ double PhaseFinder::glideGuess(std::size_t from, std::size_t descent)
     return m_sinking.empty() ? 0 : medianOf(m_sinking);
 }
 
-std::size_t PhaseFinder::turn(std::size_t around, std::size_t lo, std::size_t hi) const
+double PhaseFinder::lineError(std::size_t first, std::size_t last) const
+{
+    // The squared distance of the records first to last from their
+    // least-squares line, from the running sums of the path: the sums with
+    // the times counted from the first record's are exact integers, as
+    // adding them up record by record in doubles gave, and so is the error.
+    if (last <= first)
+        return 0;
+    const LineSums &a = m_lines[first];
+    const LineSums &b = m_lines[last + 1];
+    const std::uint64_t count = last - first + 1;
+    const std::uint64_t base = m_path[first].seconds;
+    const std::uint64_t sumT = b.t - a.t;
+    const std::uint64_t sumY = b.y - a.y;
+    const auto n = double(count);
+    const auto t = double(std::int64_t(sumT - count * base));
+    const auto tt = double(std::int64_t(b.tt - a.tt - 2 * base * sumT + count * base * base));
+    const auto y = double(std::int64_t(sumY));
+    const auto yy = double(std::int64_t(b.yy - a.yy));
+    const auto ty = double(std::int64_t(b.ty - a.ty - base * sumY));
+    const double sxx = tt - t * t / n;
+    const double syy = yy - y * y / n;
+    const double sxy = ty - t * y / n;
+    return sxx > 0 ? std::max(0.0, syy - sxy * sxy / sxx) : syy;
+}
+
+std::size_t PhaseFinder::turn(std::size_t around, std::size_t lo, std::size_t hi)
 {
     // Where the track turns: the record that splits the records about it
     // into the two straightest lines, within a window's half-width of where
     // the smoothed rate crossed, and between lo and hi. The line before may
     // reach into the climb: a dt straight from the top turns there.
     const std::size_t n = m_path.size();
+    if (m_linesOf != n) {
+        // The running sums of the whole path, once a flight, when the
+        // first turn is looked for.
+        if (m_lines.size() < n + 1)
+            m_lines.resize(n + 1);
+        LineSums running;
+        m_lines[0] = running;
+        for (std::size_t i = 0; i < n; ++i) {
+            running = running.plus(m_path[i]);
+            m_lines[i + 1] = running;
+        }
+        m_linesOf = n;
+    }
     const std::uint32_t at = m_path[around].seconds;
     const std::size_t most = 200; // records each way: a bound for logs that stamp many a second
     std::size_t best = n;
@@ -218,14 +235,21 @@ std::size_t PhaseFinder::turn(std::size_t around, std::size_t lo, std::size_t hi
     std::size_t k = around;
     while (k > lo && m_path[k - 1].seconds + rateSeconds >= at && around - k < most)
         --k;
+    // The lines' ends only move on as k does, the clock never running back
+    // within a flight: each found from the last.
+    std::size_t before = k;
+    while (before > 0 && m_path[before - 1].seconds + 2 * rateSeconds >= m_path[k].seconds && k - before < most)
+        --before;
+    std::size_t after = k;
     for (; k <= hi && m_path[k].seconds <= at + rateSeconds && k < around + most; ++k) {
-        std::size_t before = k;
-        while (before > 0 && m_path[before - 1].seconds + 2 * rateSeconds >= m_path[k].seconds && k - before < most)
-            --before;
-        std::size_t after = k;
-        while (after + 1 < n && m_path[after + 1].seconds <= m_path[k].seconds + 2 * rateSeconds && after - k < most)
+        const std::uint32_t seconds = m_path[k].seconds;
+        before = std::max(before, k - std::min(k, most));
+        while (m_path[before].seconds + 2 * rateSeconds < seconds)
+            ++before;
+        after = std::max(after, k);
+        while (after + 1 < n && m_path[after + 1].seconds <= seconds + 2 * rateSeconds && after - k < most)
             ++after;
-        const double error = lineError(m_path, before, k) + lineError(m_path, k, after);
+        const double error = lineError(before, k) + lineError(k, after);
         if (error < bestError) {
             bestError = error;
             best = k;
@@ -241,7 +265,7 @@ double PhaseFinder::meanRate(std::size_t first) const
     return double(b.tenths - a.tenths) / double(b.seconds - a.seconds);
 }
 
-std::size_t PhaseFinder::steepDescent(std::size_t from) const
+std::size_t PhaseFinder::steepDescent(std::size_t from)
 {
     const std::size_t n = m_path.size();
     const double steep = -double(dtTenthsPerSecond);

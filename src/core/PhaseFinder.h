@@ -98,8 +98,9 @@ private:
     void slidingRates(std::size_t from);
     void prefixRates(std::size_t from);
     [[nodiscard]] double glideGuess(std::size_t from, std::size_t descent);
-    [[nodiscard]] std::size_t steepDescent(std::size_t from) const;
-    [[nodiscard]] std::size_t turn(std::size_t around, std::size_t lo, std::size_t hi) const;
+    [[nodiscard]] std::size_t steepDescent(std::size_t from);
+    [[nodiscard]] double lineError(std::size_t first, std::size_t last) const;
+    [[nodiscard]] std::size_t turn(std::size_t around, std::size_t lo, std::size_t hi);
     [[nodiscard]] double meanRate(std::size_t first) const;
     void moveEdges(std::size_t firstPhase);
     void glidePieces(std::size_t firstPhase);
@@ -116,6 +117,10 @@ private:
     std::vector<WindowSums> m_prefix;  // the sums of the records before each
     std::vector<std::uint32_t> m_upTo; // records at or before each second
     std::vector<Slope> m_rates;        // each record's rate, from the climb's end
+    // The sums of the records before each, from the path's first, for the
+    // records the path had when they were last summed (0: not yet).
+    std::vector<LineSums> m_lines;
+    std::size_t m_linesOf = 0;
     // Where each run of records of one kind starts, and its kind.
     std::vector<std::size_t> m_runStart;
     std::vector<PhaseKind> m_runKind;
