@@ -120,12 +120,29 @@ inline double median(std::vector<double> v)
 
 } // namespace phasemodel
 
-// A flight's airborne track records in order; launchPeak the launch
+// A flight's airborne track records in order, all of them; launchPeak the launch
 // height's record's time, 0 for none.
-inline ModelPhases modelPhases(const std::vector<PhasePoint> &p, bool startSeen, bool landed, long launchPeak)
+// Above 65,536 records, every k-th from the first and the last, k the
+// fewest power of two that keeps it at or under 65,536 records; the phases'
+// records are places in what is kept.
+inline std::vector<PhasePoint> modelPath(const std::vector<PhasePoint> &track)
+{
+    const std::size_t n = track.size();
+    std::size_t k = 1;
+    while (n > 0 && (n - 1 + k - 1) / k + 1 > 65536)
+        k *= 2;
+    std::vector<PhasePoint> kept;
+    for (std::size_t i = 0; i < n; ++i)
+        if (i % k == 0 || i + 1 == n)
+            kept.push_back(track[i]);
+    return kept;
+}
+
+inline ModelPhases modelPhases(const std::vector<PhasePoint> &track, bool startSeen, bool landed, long launchPeak)
 {
     using namespace phasemodel;
     ModelPhases result;
+    const std::vector<PhasePoint> p = modelPath(track);
     const std::size_t n = p.size();
     // The climb: to the launch peak, or to the highest record before the
     // track first falls 2.0 m below the highest so far.

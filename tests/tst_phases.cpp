@@ -115,6 +115,17 @@ std::string describe(const Found &found)
     return m.describe();
 }
 
+// The model's phases of a flight's whole airborne track, when the finder
+// kept only some of it.
+std::string modelOfTrack(const Found &found, const std::vector<RulePoint> &track)
+{
+    std::vector<PhasePoint> points;
+    for (const RulePoint &p : track)
+        points.push_back({long(p.seconds), p.tenths});
+    const Flight &f = found.flight;
+    return modelPhases(points, f.startSeen, f.landed, f.hasLaunch ? long(f.launchAtClock()) : 0).describe();
+}
+
 std::string modelOf(const Found &found)
 {
     std::vector<PhasePoint> path;
@@ -141,6 +152,8 @@ private slots:
     void flightFromTheClocksFirstSeconds();
     void crowdedWindows_data();
     void crowdedWindows();
+    void longFlightKeepsEveryStep_data();
+    void longFlightKeepsEveryStep();
     void finderAgreesWithTheModel();
     void flightsBackToBack();
     void generatorTruth();
@@ -332,6 +345,64 @@ void TestPhases::crowdedWindows()
     QVERIFY(slope.above(2.999) && !slope.above(3.001));
 }
 
+void TestPhases::longFlightKeepsEveryStep_data()
+{
+    QTest::addColumn<std::size_t>("records");
+    QTest::addColumn<std::size_t>("step");
+    QTest::addColumn<std::size_t>("kept");
+    QTest::newRow("65,536 records: all kept, not halved at the bound")
+        << std::size_t(65536) << std::size_t(1) << std::size_t(65536);
+    QTest::newRow("65,537: every second record, the last on a step")
+        << std::size_t(65537) << std::size_t(2) << std::size_t(32769);
+    QTest::newRow("65,538: the last between two steps kept as well")
+        << std::size_t(65538) << std::size_t(2) << std::size_t(32770);
+    QTest::newRow("131,071: every second record keeps 65,536, the bound")
+        << std::size_t(131071) << std::size_t(2) << std::size_t(65536);
+    QTest::newRow("131,072: every fourth, the step a power of two")
+        << std::size_t(131072) << std::size_t(4) << std::size_t(32769);
+}
+
+void TestPhases::longFlightKeepsEveryStep()
+{
+    // A flight of a record a second, launched at 10:06:40 so that midnight
+    // falls 50,000 records in, past the place of any kept record: cycles
+    // of glide and lift, then a dt over its last 25 s. The finder keeps
+    // every step-th record and the last; its phases are the model's over
+    // the whole track, and the dt's day is that of its place in the flight.
+    QFETCH(std::size_t, records);
+    QFETCH(std::size_t, step);
+    QFETCH(std::size_t, kept);
+    const std::uint32_t start = 86400 - 50000;
+    std::vector<RulePoint> track;
+    double height = 0;
+    for (std::size_t i = 0; i < records; ++i) {
+        const std::size_t toEnd = records - 1 - i;
+        const double rate = i < 40 ? 3.0 : toEnd < 25 ? -3.0 : (i - 40) % 100 < 60 ? -0.6 : 0.9;
+        track.push_back({start + std::uint32_t(i), 380 + int(std::lround(height * 10)) + int(i * 7 % 5) - 2});
+        height = std::max(0.0, height + rate);
+    }
+    PhaseFinder finder;
+    finder.start(track.front(), 0);
+    for (std::size_t i = 1; i < track.size(); ++i)
+        finder.add(track[i], std::uint8_t(track[i].seconds / daySeconds));
+    Flight flight;
+    flight.startSeen = true;
+    flight.landed = true;
+    finder.finish(flight, 0);
+    const std::vector<RulePoint> &path = finder.path();
+    QCOMPARE(path.size(), kept);
+    for (std::size_t i = 0; i + 1 < path.size(); ++i)
+        QVERIFY2(path[i].seconds == track[i * step].seconds && path[i].tenths == track[i * step].tenths,
+            qPrintable(QStringLiteral("kept record %1 is not record %2").arg(i).arg(i * step)));
+    QCOMPARE(path.back().seconds, track.back().seconds);
+    QVERIFY(flight.hasDt);
+    QCOMPARE(int(flight.dtDay), 1);
+    const long dtError = long(flight.dtClock()) - long(start + records - 25);
+    QVERIFY2(std::labs(dtError) <= long(step) + 3, qPrintable(QStringLiteral("dt off by %1 s").arg(dtError)));
+    const Found found {flight, finder.phases(), path};
+    QCOMPARE(describe(found), modelOfTrack(found, track));
+}
+
 void TestPhases::finderAgreesWithTheModel()
 {
     // The generator's flights, with breaks of the clock, a stretch of the
@@ -349,8 +420,11 @@ void TestPhases::finderAgreesWithTheModel()
             const auto *b = reinterpret_cast<const unsigned char *>(log.data() + at + 1);
             records.push_back({std::uint32_t(b[4] * 3600 + b[5] * 60 + b[6]), b[0] * 64 + b[1] - 8192});
         }
+        // A break of 40 records, or of the second half of a flight too
+        // short for that: never past the track's end.
         if (round % 4 == 1)
-            records.erase(records.begin() + long(records.size() / 2), records.begin() + long(records.size() / 2 + 40));
+            records.erase(records.begin() + long(records.size() / 2),
+                records.begin() + long(std::min(records.size(), records.size() / 2 + 40)));
         if (round % 4 == 2)
             for (std::size_t i = records.size() / 3; i < records.size() / 3 + 5; ++i)
                 records[i].seconds = records[records.size() / 3].seconds;

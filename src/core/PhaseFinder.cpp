@@ -52,6 +52,9 @@ const char *phaseKindName(PhaseKind kind)
 void PhaseFinder::start(const RulePoint &point, std::uint8_t day)
 {
     m_path.clear();
+    m_records = 1;
+    m_step = 1;
+    m_lastBetween = false;
     m_linesOf = 0;
     m_phases.clear();
     m_dayChanges.clear();
@@ -60,11 +63,38 @@ void PhaseFinder::start(const RulePoint &point, std::uint8_t day)
     m_path.push_back(point);
 }
 
+void PhaseFinder::addSpaced(const RulePoint &point, std::size_t place)
+{
+    // The last record stands in for the flight's end until the next: it
+    // replaces one kept only for being last.
+    const bool between = place % m_step != 0;
+    if (m_lastBetween)
+        m_path.back() = point;
+    else
+        m_path.push_back(point);
+    m_lastBetween = between;
+    if (m_path.size() <= pathRecords)
+        return;
+    // One too many: every other step kept, from the first. The records on
+    // steps are all pathRecords + 1, the last at an even place, which
+    // stays; or all but the last, which lies between the new steps too.
+    const std::size_t stepped = m_path.size() - (m_lastBetween ? 1 : 0);
+    const RulePoint last = m_path.back();
+    for (std::size_t i = 2; i < stepped; i += 2)
+        m_path[i / 2] = m_path[i];
+    m_path.resize((stepped + 1) / 2);
+    m_step *= 2;
+    if (m_lastBetween)
+        m_path.push_back(last);
+}
+
 std::uint8_t PhaseFinder::dayOf(std::size_t record) const
 {
+    // The record's place among the flight's records.
+    const std::size_t place = m_lastBetween && record + 1 == m_path.size() ? m_records - 1 : record * m_step;
     std::uint8_t day = m_dayChanges.front().second;
     for (const auto &[from, after] : m_dayChanges)
-        if (from <= record)
+        if (from <= place)
             day = after;
     return day;
 }

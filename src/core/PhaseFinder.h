@@ -33,9 +33,9 @@ struct Phase
 // window; and the glide's still-air sink as a robust slope within each
 // glide, never across rising or sinking air. The dethermaliser is found
 // first, from the track's shape, so that the still-air sink is guessed from
-// what is left. It holds the flight's airborne track records while it flies, so
-// its memory grows with the longest flight, never with the log; the buffer
-// is kept from one flight to the next.
+// what is left. It holds the flight's airborne track records while it flies,
+// at most pathRecords of them, so its memory is bounded, never growing with
+// the log or the flight; the buffer is kept from one flight to the next.
 class PhaseFinder
 {
 public:
@@ -66,18 +66,28 @@ public:
     // four seconds a record, read their rates from running sums kept for
     // every record: faster, at 40 bytes a record more.
     static constexpr std::size_t prefixRecords = 65536;
+    // The most records of a flight its phases are read from.
+    static constexpr std::size_t pathRecords = 65536;
 
     // A flight's first airborne track record, on the continued clock, with
     // the midnights the clock had passed there.
     void start(const RulePoint &point, std::uint8_t day);
-    // Each airborne track record after it.
+    // Each airborne track record after it. Past pathRecords of them, the
+    // path keeps every step-th record from the flight's first, and always
+    // the last: the step doubled whenever it would hold more, so that it is
+    // the fewest power of two that keeps the flight's path at or under
+    // pathRecords, and memory is bounded however long the flight.
     void add(const RulePoint &point, std::uint8_t day)
     {
+        const std::size_t place = m_records++;
         if (day != m_day) {
             m_day = day;
-            m_dayChanges.emplace_back(m_path.size(), day);
+            m_dayChanges.emplace_back(place, day);
         }
-        m_path.push_back(point);
+        if (m_step == 1 && m_path.size() < pathRecords)
+            m_path.push_back(point);
+        else
+            addSpaced(point, place);
     }
     // The flight over: its phases found, and its numbers set on flight
     // (glide sink, glide, lift and sink seconds, the dt's start and sink).
@@ -87,12 +97,14 @@ public:
 
     // The last flight's phases, valid until the next start.
     [[nodiscard]] const std::vector<Phase> &phases() const { return m_phases; }
-    // Its track records, on the continued clock, and the midnights the
-    // clock had passed at each.
+    // Its track records, on the continued clock (every step-th record and
+    // the last, above pathRecords), and the midnights the clock had passed
+    // at each.
     [[nodiscard]] const std::vector<RulePoint> &path() const { return m_path; }
     [[nodiscard]] std::uint8_t dayOf(std::size_t record) const;
 
 private:
+    void addSpaced(const RulePoint &point, std::size_t place);
     [[nodiscard]] std::size_t climbEnd(const Flight &flight, std::uint32_t launchPeak) const;
     void rates(std::size_t from);
     void slidingRates(std::size_t from);
@@ -110,8 +122,13 @@ private:
     void glideSink(Flight &flight);
 
     std::vector<RulePoint> m_path;
-    // Where the clock passed midnight within the flight: a record's place,
-    // and the day from there on.
+    // The flight's records so far, the path's step, and whether the path's
+    // last record (the flight's last so far) lies between two steps.
+    std::size_t m_records = 0;
+    std::size_t m_step = 1;
+    bool m_lastBetween = false;
+    // Where the clock passed midnight within the flight: a record's place
+    // among the flight's records, and the day from there on.
     std::uint8_t m_day = 0;
     std::vector<std::pair<std::size_t, std::uint8_t>> m_dayChanges;
     std::vector<WindowSums> m_prefix;  // the sums of the records before each
