@@ -9,6 +9,7 @@
 
 #include "FlightFields.h"
 #include "FlightFinder.h"
+#include "Median.h"
 #include "WindowSums.h"
 
 #include <QtTest>
@@ -138,6 +139,7 @@ std::string modelOf(const Found &found)
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<RulePoint>)
+Q_DECLARE_METATYPE(std::vector<double>)
 
 class TestPhases : public QObject
 {
@@ -152,6 +154,8 @@ private slots:
     void flightFromTheClocksFirstSeconds();
     void crowdedWindows_data();
     void crowdedWindows();
+    void medianAsSorted_data();
+    void medianAsSorted();
     void longFlightKeepsEveryStep_data();
     void longFlightKeepsEveryStep();
     void finderAgreesWithTheModel();
@@ -343,6 +347,41 @@ void TestPhases::crowdedWindows()
     QVERIFY(slope.known());
     QVERIFY2(std::abs(slope.rate() - 3.0) < 1e-9, qPrintable(QString::number(slope.rate(), 'g', 17)));
     QVERIFY(slope.above(2.999) && !slope.above(3.001));
+}
+
+void TestPhases::medianAsSorted_data()
+{
+    QTest::addColumn<std::vector<double>>("values");
+    QTest::newRow("one value") << std::vector<double> {-0.6};
+    QTest::newRow("two: their mean, not the larger") << std::vector<double> {-0.8, -0.4};
+    QTest::newRow("odd, sorted") << std::vector<double> {-9, -7, -6, -5, -1};
+    QTest::newRow("even, reversed: the lower middle before it") << std::vector<double> {4, 3, 2, 1, 0, -1};
+    QTest::newRow("all equal, as a noiseless glide's: the pass never ends on a partition by < alone")
+        << std::vector<double>(1000, -6.0);
+    QTest::newRow("the middle among its equals") << std::vector<double> {-6, -5, -6, -7, -6, -6, -8, -6, -4};
+    QTest::newRow("even, the two middles either side of a run of equals")
+        << std::vector<double> {-3, -6, -6, -6, -2, -6, -6, -1};
+    loggen::Random random(5);
+    for (const std::size_t size : {std::size_t(255), std::size_t(256), std::size_t(4096), std::size_t(4097)}) {
+        std::vector<double> values;
+        for (std::size_t i = 0; i < size; ++i)
+            values.push_back(double(int(random.below(41)) - 30) / double(1 + random.below(3)));
+        QTest::newRow(qPrintable(QStringLiteral("%1 slopes of small steps, many equal").arg(size))) << values;
+    }
+}
+
+void TestPhases::medianAsSorted()
+{
+    // The selection against a full sort: the same value, bit for bit.
+    QFETCH(std::vector<double>, values);
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t m = sorted.size() / 2;
+    const double want = sorted.size() % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2;
+    std::vector<double> work = values;
+    QCOMPARE(medianOf(work), want);
+    std::sort(work.begin(), work.end());
+    QVERIFY2(work == sorted, "the values are not the same values reordered");
 }
 
 void TestPhases::longFlightKeepsEveryStep_data()

@@ -3,6 +3,7 @@
 #include "PhaseFinder.h"
 
 #include "Flight.h"
+#include "Median.h"
 #include "WindowSums.h"
 
 #include <algorithm>
@@ -12,17 +13,6 @@
 #include <limits>
 
 namespace {
-
-double medianOf(std::vector<double> &values)
-{
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
-    const double upper = values[middle];
-    if (values.size() % 2 != 0)
-        return upper;
-    const double lower = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
-    return (lower + upper) / 2;
-}
 
 // A rate in tenths a second as m/s × 1000, rounded half away from zero.
 int millisOf(double tenthsPerSecond)
