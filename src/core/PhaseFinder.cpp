@@ -156,22 +156,38 @@ void PhaseFinder::prefixRates(std::size_t from)
     // Records at or before each second.
     for (std::size_t s = 1; s < seconds; ++s)
         m_upTo[s] += m_upTo[s - 1];
-    // Grown, never shrunk: a short flight after a long one rewrites only
-    // its own records.
-    if (m_prefix.size() < n - from + 1)
-        m_prefix.resize(n - from + 1);
-    WindowSums running;
-    m_prefix[0] = running;
-    for (std::size_t i = from; i < n; ++i) {
-        running.add(m_path[i]);
-        m_prefix[i - from + 1] = running;
-    }
+    // The running sums of the whole path, which the turns read as well;
+    // records before the climb's end take no part in a window, as no
+    // window reaches before it.
+    sumLines();
+    const LineSums *const lines = m_lines.data() + from;
     for (std::size_t i = from; i < n; ++i) {
         const std::uint32_t centre = m_path[i].seconds;
-        const WindowSums &hi = m_prefix[m_upTo[centre + rateSeconds - base]];
-        const WindowSums &lo = m_prefix[m_upTo[centre - rateSeconds - 1 - base]];
-        m_rates[i] = (hi - lo).slope(centre);
+        const std::uint32_t hi = m_upTo[centre + rateSeconds - base];
+        const std::uint32_t lo = m_upTo[centre - rateSeconds - 1 - base];
+        const LineSums &a = lines[lo];
+        const LineSums &b = lines[hi];
+        const WindowSums sums {hi - lo, b.t - a.t, b.tt - a.tt, b.y - a.y, b.ty - a.ty};
+        m_rates[i] = sums.slope(centre);
     }
+}
+
+void PhaseFinder::sumLines()
+{
+    // Once a flight: grown, never shrunk, so that a short flight after a
+    // long one rewrites only its own records.
+    const std::size_t n = m_path.size();
+    if (m_linesOf == n)
+        return;
+    if (m_lines.size() < n + 1)
+        m_lines.resize(n + 1);
+    LineSums running;
+    m_lines[0] = running;
+    for (std::size_t i = 0; i < n; ++i) {
+        running = running.plus(m_path[i]);
+        m_lines[i + 1] = running;
+    }
+    m_linesOf = n;
 }
 
 double PhaseFinder::glideGuess(std::size_t from, std::size_t descent)
@@ -235,19 +251,7 @@ std::size_t PhaseFinder::turn(std::size_t around, std::size_t lo, std::size_t hi
     // the smoothed rate crossed, and between lo and hi. The line before may
     // reach into the climb: a dt straight from the top turns there.
     const std::size_t n = m_path.size();
-    if (m_linesOf != n) {
-        // The running sums of the whole path, once a flight, when the
-        // first turn is looked for.
-        if (m_lines.size() < n + 1)
-            m_lines.resize(n + 1);
-        LineSums running;
-        m_lines[0] = running;
-        for (std::size_t i = 0; i < n; ++i) {
-            running = running.plus(m_path[i]);
-            m_lines[i + 1] = running;
-        }
-        m_linesOf = n;
-    }
+    sumLines();
     const std::uint32_t at = m_path[around].seconds;
     const std::size_t most = 200; // records each way: a bound for logs that stamp many a second
     std::size_t best = n;

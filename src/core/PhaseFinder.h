@@ -63,8 +63,9 @@ public:
     // glide's sink at a guess above or below it.
     static constexpr double airShare = 0.5;
     // Flights up to this many records after the climb, and not sparser than
-    // four seconds a record, read their rates from running sums kept for
-    // every record: faster, at 40 bytes a record more.
+    // four seconds a record, read their rates from the running sums of the
+    // path that the turns read, and a count of records for each second:
+    // faster, at 4 bytes a second more.
     static constexpr std::size_t prefixRecords = 65536;
     // The most records of a flight its phases are read from.
     static constexpr std::size_t pathRecords = 65536;
@@ -109,6 +110,7 @@ private:
     void rates(std::size_t from);
     void slidingRates(std::size_t from);
     void prefixRates(std::size_t from);
+    void sumLines();
     [[nodiscard]] double glideGuess(std::size_t from, std::size_t descent);
     [[nodiscard]] std::size_t steepDescent(std::size_t from);
     [[nodiscard]] double lineError(std::size_t first, std::size_t last) const;
@@ -131,7 +133,6 @@ private:
     // among the flight's records, and the day from there on.
     std::uint8_t m_day = 0;
     std::vector<std::pair<std::size_t, std::uint8_t>> m_dayChanges;
-    std::vector<WindowSums> m_prefix;  // the sums of the records before each
     std::vector<std::uint32_t> m_upTo; // records at or before each second
     std::vector<Slope> m_rates;        // each record's rate, from the climb's end
     // The sums of the records before each, from the path's first, for the
