@@ -24,7 +24,7 @@ inline double medianOf(std::vector<double> &values)
         // cost a pass a value.
         const double x = a[lo], y = a[lo + (hi - lo) / 2], z = a[hi - 1];
         const double pivot = x < y ? (y < z ? y : (x < z ? z : x)) : (x < z ? x : (y < z ? z : y));
-        // [lo, less) below the pivot, then [less, same) equal to it.
+        // [lo, less) below the pivot.
         std::size_t less = lo;
         for (std::size_t i = lo; i < hi; ++i) {
             const double v = a[i];
@@ -36,6 +36,13 @@ inline double medianOf(std::vector<double> &values)
             hi = less;
             continue;
         }
+        // Values below the pivot went before the middle: the rest holds it.
+        if (less > lo) {
+            lo = less;
+            continue;
+        }
+        // None below the pivot, the least: the values equal to it set apart,
+        // so that a pass takes one at least even when all are equal.
         std::size_t same = less;
         for (std::size_t i = less; i < hi; ++i) {
             const double v = a[i];
@@ -43,13 +50,8 @@ inline double medianOf(std::vector<double> &values)
             a[same] = v;
             same += v <= pivot ? 1 : 0;
         }
-        // The pivot is among the values, so each pass takes one at least.
-        if (middle < same) {
-            lo = middle;
-            hi = middle + 1;
-            a[middle] = pivot;
+        if (middle < same)
             break;
-        }
         lo = same;
     }
     const double upper = a[middle];
