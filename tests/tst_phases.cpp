@@ -440,6 +440,12 @@ void TestPhases::longFlightKeepsEveryStep()
     QVERIFY2(std::labs(dtError) <= long(step) + 3, qPrintable(QStringLiteral("dt off by %1 s").arg(dtError)));
     const Found found {flight, finder.phases(), path};
     QCOMPARE(describe(found), modelOfTrack(found, track));
+    // The next flight on the same finder starts again at every record.
+    finder.start(track.front(), 0);
+    for (std::size_t i = 1; i < 300; ++i)
+        finder.add(track[i], 0);
+    QCOMPARE(finder.path().size(), std::size_t(300));
+    QCOMPARE(finder.path().back().seconds, track[299].seconds);
 }
 
 void TestPhases::finderAgreesWithTheModel()

@@ -260,10 +260,9 @@ std::size_t PhaseFinder::turn(std::size_t around, std::size_t lo, std::size_t hi
     while (k > lo && m_path[k - 1].seconds + rateSeconds >= at && around - k < most)
         --k;
     // The lines' ends only move on as k does, the clock never running back
-    // within a flight: each found from the last.
-    std::size_t before = k;
-    while (before > 0 && m_path[before - 1].seconds + 2 * rateSeconds >= m_path[k].seconds && k - before < most)
-        --before;
+    // within a flight: each found from the last, the first from as far back
+    // as the bound lets it reach.
+    std::size_t before = 0;
     std::size_t after = k;
     for (; k <= hi && m_path[k].seconds <= at + rateSeconds && k < around + most; ++k) {
         const std::uint32_t seconds = m_path[k].seconds;
