@@ -24,7 +24,7 @@ QString cardLogName(const QString &path)
 
 QString cardValue(const FlightField &field, const Flight &flight)
 {
-    const QString value = QString::fromLatin1(field.text(flight));
+    QString value = QString::fromLatin1(field.text(flight));
     if (fieldAbsent(field, flight))
         return value;
     if (field.seconds)
