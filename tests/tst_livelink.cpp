@@ -27,6 +27,7 @@
 #include "PortClaim.h"
 #include "PortController.h"
 #include "PortDialog.h"
+#include "QuitSignals.h"
 #include "ViewArguments.h"
 #include <QAction>
 #include <QBuffer>
@@ -50,11 +51,13 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtCharts/QChart>
 #include <QtSerialPort/QSerialPort>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -94,6 +97,9 @@ private slots:
     void signalLeavesTheLineAsFound_data();
     void signalLeavesTheLineAsFound();
     void signalRescuesBytesOnlyInMemory();
+    void signalAnswersAnOpenQuestion();
+    void signalsAreCaughtUnlessIgnored();
+    void signalHandlersAreGivenBack();
     void staleLockFileIsTakenOver();
     void portNames_data();
     void portNames();
@@ -107,6 +113,8 @@ private slots:
     void bytesOnlyInMemoryAreOffered();
     void liveChoosingAFlightStopsFollowing();
     void liveQuietLineShowsTheHeldRecord();
+    void liveQuietLineReading_data();
+    void liveQuietLineReading();
     void captureNames_data();
     void captureNames();
 };
@@ -490,6 +498,8 @@ void TestLivelink::signalLeavesTheLineAsFound_data()
     QTest::newRow("SIGTERM, as a session's end or kill sends") << int(SIGTERM);
     QTest::newRow("SIGHUP, as a closed terminal sends") << int(SIGHUP);
     QTest::newRow("SIGINT, as Ctrl-C in its terminal sends") << int(SIGINT);
+    QTest::newRow("SIGQUIT, as Ctrl-\\ in its terminal sends") << int(SIGQUIT);
+    QTest::newRow("SIGUSR1, which ends a process too") << int(SIGUSR1);
 }
 
 // The viewer ended by a signal while it reads a port ends as Quit ends it:
@@ -544,6 +554,105 @@ void TestLivelink::signalRescuesBytesOnlyInMemory()
     const QString path = QDir(data).filePath(rescued.first());
     const auto remove = qScopeGuard([&path] { QFile::remove(path); });
     QCOMPARE(fileBytes(path), QByteArray::fromStdString(sent));
+}
+
+// Told to end while Quit's question is open, the viewer does not wait for
+// an answer no one may give: the question goes, the lines are restored and
+// the window closes, as Quit would without asking.
+void TestLivelink::signalAnswersAnOpenQuestion()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    MainWindow window;
+    window.show();
+    QVERIFY(window.ports()->open(pty.path(), 9600));
+    LiveLink *link = window.currentTab()->link();
+    QVERIFY(sendAll(pty, *link, loggen::entry(12, 30, 15, 129, 10)));
+    bool stuck = false;
+    QString asked;
+    // Inside the question's own loop, once it shows: the signal comes.
+    QTimer::singleShot(0, &window, [&window, &asked] {
+        if (const auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            asked = box->text();
+        window.endBySignal();
+    });
+    // Should the question outlive the signal, the test must not hang on it.
+    QTimer::singleShot(20000, &window, [&stuck] {
+        if (QWidget *left = QApplication::activeModalWidget()) {
+            stuck = true;
+            left->close();
+        }
+    });
+    window.close();
+    QVERIFY2(asked.startsWith(QStringLiteral("Quit and stop reading these ports?\n")), qPrintable(asked));
+    QVERIFY(!stuck);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(!window.isVisible());
+    QVERIFY(!link->isOpen());
+    int exclusive = 1;
+    QVERIFY(::ioctl(pty.slave, TIOCGEXCL, &exclusive) == 0);
+    QCOMPARE(exclusive, 0);
+}
+
+// The viewer catches every signal that would end it with a line left raw,
+// as altlog does, but for one its parent ignored (nohup), which stays
+// ignored: the dispositions as the system reports them.
+void TestLivelink::signalsAreCaughtUnlessIgnored()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("caught-config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("caught-data")));
+    viewer.setProcessEnvironment(env);
+    // As nohup starts it, with USR1 ignored too.
+    viewer.start(QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("trap '' HUP USR1; exec \"$0\" \"$@\""),
+            QStringLiteral(ALTLOG_VIEW_BINARY), QStringLiteral("--no-logbook"), pty.path()});
+    const auto end = qScopeGuard([&viewer] {
+        viewer.kill();
+        viewer.waitForFinished(10000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master), 20000);
+    const auto mask = [&viewer](const char *name) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(viewer.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return quint64(0);
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(name))
+                return line.mid(int(std::strlen(name))).trimmed().toULongLong(nullptr, 16);
+        return quint64(0);
+    };
+    const quint64 caught = mask("SigCgt:"), ignored = mask("SigIgn:");
+    const auto bit = [](int signal) { return quint64(1) << (signal - 1); };
+    for (const int signal : {SIGHUP, SIGUSR1})
+        QVERIFY2((ignored & bit(signal)) && !(caught & bit(signal)), strsignal(signal));
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
+        QVERIFY2(caught & bit(signal), strsignal(signal));
+}
+
+// The handlers go with the viewer's window, so that the signal that ended
+// it, raised again, ends the process as it would have; one ignored stays so.
+void TestLivelink::signalHandlersAreGivenBack()
+{
+    std::signal(SIGUSR2, SIG_IGN);
+    const auto restore = qScopeGuard([] { std::signal(SIGUSR2, SIG_DFL); });
+    const auto handler = [](int signal) {
+        struct sigaction now
+        {};
+        ::sigaction(signal, nullptr, &now);
+        return now.sa_handler;
+    };
+    {
+        const QuitSignals quit;
+        QVERIFY(handler(SIGQUIT) != SIG_DFL && handler(SIGQUIT) != SIG_IGN);
+        QVERIFY(handler(SIGUSR2) == SIG_IGN);
+    }
+    QVERIFY(handler(SIGQUIT) == SIG_DFL);
+    QVERIFY(handler(SIGTERM) == SIG_DFL);
+    QVERIFY(handler(SIGUSR2) == SIG_IGN);
 }
 
 // A lock file whose process has ended holds no port: the viewer takes the
@@ -988,6 +1097,93 @@ void TestLivelink::liveQuietLineShowsTheHeldRecord()
     QTRY_COMPARE_WITH_TIMEOUT(tab.model().flights().size(), std::size_t(1), 5000);
     QCOMPARE(tab.model().provisional(), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(rows->index(0, landed).data().toString(), QStringLiteral("yes"), 5000);
+}
+
+void TestLivelink::liveQuietLineReading_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QStringList>("landed");
+    // An hour into the day: room for the clock to step back half an hour.
+    Points ground;
+    for (long t = 3600; t < 3610; ++t)
+        ground.push_back({t, 100});
+    Points air = ground;
+    for (long t = 3610; t < 3640; ++t)
+        air.push_back({t, 400});
+    Points landing = air;
+    landing.push_back({3640, 100});
+    QTest::newRow("a landing held: one landed, never '1 more'")
+        << QByteArray::fromStdString(logOf(landing))
+        << QStringLiteral("0 flights and one landed, provisionally, 0 spikes")
+        << QStringList {QStringLiteral("yes, provisional")};
+    Points aloft = air;
+    aloft.push_back({3640, 400});
+    QTest::newRow("a record in the air held: one in the air")
+        << QByteArray::fromStdString(logOf(aloft))
+        << QStringLiteral("0 flights and one in the air, provisionally, 0 spikes")
+        << QStringList {QStringLiteral("in the air, provisional")};
+    Points back = air;
+    back.push_back({3640 - 1800, 400});
+    QTest::newRow("a step back in the air held: the flight it ends is over for good, not provisional")
+        << QByteArray::fromStdString(logOf(back)) << QStringLiteral("0 flights and 2 more, provisionally, 0 spikes")
+        << QStringList {QStringLiteral("no"), QStringLiteral("in the air, provisional")};
+}
+
+// What a quiet line's held record would make of the log is read and drawn
+// at once: the counts, each flight's landed column, and the chart framing
+// the held record and the flights it makes, wherever the clock put them.
+void TestLivelink::liveQuietLineReading()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, counts);
+    QFETCH(QStringList, landed);
+    Pty pty;
+    QVERIFY(pty.open());
+    LogTab tab(pty.path(), std::make_unique<LogModel>());
+    tab.resize(900, 600);
+    LinkRefusal refusal;
+    QVERIFY2(tab.connectLink({pty.path(), 9600, m_dir.filePath(QStringLiteral("reading"))}, refusal),
+        qPrintable(refusal.reason));
+    QVERIFY(sendAll(pty, *tab.link(), log.toStdString()));
+    QTRY_VERIFY_WITH_TIMEOUT(tab.model().provisional() != nullptr, 2 * LogTab::quietMilliseconds + 2000);
+    QCOMPARE(tab.countsText(), counts);
+    const QAbstractItemModel *rows = tab.flightsTable()->model();
+    int column = -1;
+    for (int c = 0; c < rows->columnCount(); ++c)
+        if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("landed"))
+            column = c;
+    QVERIFY(column >= 0);
+    QStringList shown;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        shown << rows->index(row, column).data().toString();
+    QCOMPARE(shown, landed);
+    // Drawn while the line is quiet, not only once it is closed: the held
+    // record and every flight it makes lie inside the chart's range.
+    const LogModel::Provisional &held = *tab.model().provisional();
+    const QPointF point(held.record.seconds, held.record.tenths / 10.0);
+    // As it follows the line, and as View's Show everything frames it.
+    for (const bool everything : {false, true}) {
+        if (everything)
+            tab.chart()->showEverything();
+        const QRectF range = tab.chart()->range();
+        QVERIFY2(range.contains(point),
+            qPrintable(QStringLiteral("held record at %1 s, %2 m outside %3 to %4 s, %5 to %6 m")
+                           .arg(point.x())
+                           .arg(point.y())
+                           .arg(range.left())
+                           .arg(range.right())
+                           .arg(range.top())
+                           .arg(range.bottom())));
+        for (const Flight &flight : held.flights)
+            QVERIFY2(range.left() <= double(flight.startClock()) && double(flight.endClock()) <= range.right(),
+                qPrintable(QStringLiteral("flight %1 to %2 s outside %3 to %4 s")
+                               .arg(flight.startClock())
+                               .arg(flight.endClock())
+                               .arg(range.left())
+                               .arg(range.right())));
+    }
+    tab.disconnectLink();
 }
 
 void TestLivelink::captureNames_data()

@@ -4,6 +4,7 @@
 // and what it says of each.
 
 #include "CliFixture.h"
+#include "CommandLine.h"
 #include "Pty.h"
 #include "Termios.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <getopt.h>
 #include <grp.h>
 #include <memory>
 #include <poll.h>
@@ -40,6 +42,7 @@ private slots:
     void statusAndMessages_data();
     void statusAndMessages();
     void help();
+    void helpListsEveryOption();
     void refusedSettings_data();
     void refusedSettings();
     void namesThatLookLikeOptions();
@@ -286,6 +289,58 @@ void TestOptions::help()
     for (const char *part : {"decimal hours", "altitude", "--format=FORMAT", "csv", "json", "--summary",
              "standard input", "--flights", "--above=HEIGHT", "--spike=HEIGHT", "Exit status", "Example"})
         QVERIFY2(f.out.contains(part), part);
+}
+
+// Every option the parser takes is in --help's option column, spelled as
+// it is taken: its value after '=' where it needs one, in brackets where it
+// may have one, none where it takes none, and its letter before it. The
+// column is what scripts/run reads altlog's options from.
+void TestOptions::helpListsEveryOption()
+{
+    const Finished f = run({"--help"});
+    QCOMPARE(f.status, 0);
+    // Each option-column line's options: its words up to the first that
+    // is no option ("--launch=SECONDS a launch window ...").
+    QMap<QByteArray, QByteArray> listed; // --name and how it is spelled
+    QMap<QByteArray, char> letters;
+    for (const QByteArray &line : f.out.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.startsWith('-') || line.indexOf('-') > 6)
+            continue;
+        char letter = 0;
+        for (QByteArray word : trimmed.split(' ')) {
+            if (!word.startsWith('-'))
+                break;
+            if (word.endsWith(','))
+                word.chop(1);
+            if (word.size() == 2) {
+                letter = word[1];
+                continue;
+            }
+            int end = 0; // the name's end: its value, or the word's end
+            while (end < word.size() && word[end] != '=' && word[end] != '[')
+                ++end;
+            listed.insert(word.left(end), word.mid(end));
+            letters.insert(word.left(end), letter);
+            letter = 0;
+        }
+    }
+    const std::vector<OptionEntry> entries = optionEntries();
+    QVERIFY(entries.size() > 20);
+    for (const OptionEntry &entry : entries) {
+        const QByteArray name = QByteArray("--") + entry.name;
+        QVERIFY2(listed.contains(name), name.constData());
+        const QByteArray value = listed.value(name);
+        if (entry.hasValue == no_argument)
+            QVERIFY2(value.isEmpty(), (name + value).constData());
+        else if (entry.hasValue == required_argument)
+            QVERIFY2(value.startsWith('=') && value.size() > 1, (name + value).constData());
+        else
+            QVERIFY2(value.startsWith("[=") && value.endsWith(']'), (name + value).constData());
+        QCOMPARE(letters.value(name), entry.letter);
+    }
+    // And nothing listed that the parser does not take.
+    QCOMPARE(std::size_t(listed.size()), entries.size());
 }
 
 void TestOptions::refusedSettings_data()

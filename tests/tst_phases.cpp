@@ -2,7 +2,7 @@
 
 // The phases rule: hand-made flights at each phase's edges, the finder held
 // to the plain model of tests/PhaseModel.h, and the generator's flights of
-// known truth read to the accuracy the README states.
+// known truth read to the accuracy docs/rules.md states.
 
 #include "LogGen.h"
 #include "PhaseModel.h"
@@ -389,7 +389,7 @@ void TestPhases::generatorTruth()
     const auto share = [](const std::vector<double> &v, double within) {
         return double(std::count_if(v.begin(), v.end(), [within](double e) { return e <= within; })) / double(v.size());
     };
-    // The distribution the README reports.
+    // The distribution docs/rules.md reports.
     qInfo("glide sink error, m/s: median %.3f, 95th %.3f, largest %.3f; within 0.05: %.1f %%",
         quantile(sinkErrors, 0.5), quantile(sinkErrors, 0.95), quantile(sinkErrors, 1), 100 * share(sinkErrors, 0.05));
     qInfo("dt start error, s: median %.0f, 95th %.0f, largest %.0f; within 3 s: %.1f %%", quantile(dtErrors, 0.5),

@@ -345,15 +345,28 @@ void TestRanking::pageInABrowser()
     QVERIFY(writeFile(QFile::encodeName(page), f.out.toStdString()));
     QTemporaryDir profile;
     QProcess browser;
+    // A home and XDG folders of the browser's own, inside its temporary
+    // folder: Chromium keeps crash reports and caches under the user's
+    // home whatever --user-data-dir says, and a test leaves no files there.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        const QString folder = profile.filePath(QString::fromLatin1(name));
+        QVERIFY(QDir().mkpath(folder));
+        env.insert(QString::fromLatin1(name), folder);
+    }
+    browser.setProcessEnvironment(env);
     // As root Chromium runs only without its sandbox; a page of our own is
     // all it opens.
     browser.start(chromium,
         {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--dump-dom"),
+            QStringLiteral("--user-data-dir=") + profile.filePath(QStringLiteral("data")), QStringLiteral("--dump-dom"),
             QUrl::fromLocalFile(page).toString()});
     QVERIFY(browser.waitForFinished(120000));
     const QByteArray dom = browser.readAllStandardOutput();
     QVERIFY2(dom.contains("</table>"), browser.readAllStandardError().constData());
+    // What it keeps of its own went to its folders, not the user's.
+    QVERIFY2(QDir(profile.filePath(QStringLiteral("XDG_CONFIG_HOME"))).exists(QStringLiteral("chromium")),
+        qPrintable(QDir(profile.path()).entryList().join(QLatin1Char(' '))));
     QCOMPARE(dom.count("<tr>"), 1 + 3 + 3); // the heading row, three flights a log
     QCOMPARE(dom.count("<th scope=\"row\""), 6);
     QCOMPARE(dom.count("<td>Zo\xc3\xab &lt;script&gt;alert(1)&lt;/script&gt; &amp; \"Q\" %1</td>"), 3);

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
@@ -60,6 +61,10 @@ private slots:
     void refusedPortNamesItsGroup();
     void liveLockFileRefusesThePort();
     void adviceIsForDevicesOnly();
+    void adviceAfterJoiningTheGroup_data();
+    void adviceAfterJoiningTheGroup();
+    void adviceForOwnersWithoutNames();
+    void zombieLockHolderHoldsNothing();
     void portAdvice_data();
     void portAdvice();
 };
@@ -641,6 +646,120 @@ void TestTerminal::adviceIsForDevicesOnly()
     QVERIFY(writeFile(plain, loggen::trims()));
     QVERIFY(::chmod(plain.constData(), 0600) == 0);
     QCOMPARE(refusedPortAdvice(plain.toStdString(), EACCES), std::string());
+}
+
+void TestTerminal::adviceAfterJoiningTheGroup_data()
+{
+    QTest::addColumn<bool>("ownGroup");
+    QTest::newRow("the group lists the user: the user's name read, not the owner's") << false;
+    QTest::newRow("the group is the user's own: the user's group read too") << true;
+}
+
+// The advice read from the system's own records, for a user who is not the
+// device's owner and whom the group takes in though this session is not in
+// it: the user's name must not be overwritten by the owner's on the way.
+void TestTerminal::adviceAfterJoiningTheGroup()
+{
+    QFETCH(bool, ownGroup);
+    Pty pty;
+    QVERIFY(pty.open());
+    std::vector<gid_t> mine(std::size_t(std::max(0, ::getgroups(0, nullptr))));
+    mine.resize(std::size_t(std::max(0, ::getgroups(int(mine.size()), mine.data()))));
+    const auto ours
+        = [&mine](gid_t gid) { return gid == ::getegid() || std::find(mine.begin(), mine.end(), gid) != mine.end(); };
+    // A user other than this one, and a group of theirs that this process
+    // is not in: one that lists them (ssl-cert lists postgres where
+    // PostgreSQL is installed), or their own.
+    gid_t joined = 0;
+    uid_t member = 0;
+    QByteArray groupName;
+    if (ownGroup) {
+        ::setpwent();
+        while (const passwd *user = ::getpwent())
+            if (user->pw_uid != ::geteuid() && !ours(user->pw_gid)) {
+                member = user->pw_uid;
+                joined = user->pw_gid;
+                break;
+            }
+        ::endpwent();
+        if (const group *g = member != 0 ? ::getgrgid(joined) : nullptr)
+            groupName = g->gr_name;
+    } else {
+        ::setgrent();
+        while (const group *g = ::getgrent()) {
+            if (ours(g->gr_gid))
+                continue;
+            for (char *const *name = g->gr_mem; name && *name && groupName.isEmpty(); ++name)
+                if (const passwd *user = ::getpwnam(*name); user && user->pw_uid != ::geteuid()) {
+                    joined = g->gr_gid;
+                    member = user->pw_uid;
+                    groupName = g->gr_name;
+                }
+            if (!groupName.isEmpty())
+                break;
+        }
+        ::endgrent();
+    }
+    if (groupName.isEmpty())
+        QSKIP("no user here has such a group");
+    if (::chown(pty.name.constData(), ::geteuid(), joined) != 0 || ::chmod(pty.name.constData(), 0660) != 0)
+        QSKIP("the pseudo-terminal cannot be given to another group here");
+    QCOMPARE(QByteArray::fromStdString(refusedPortAdvice(pty.name.toStdString(), EACCES, member)),
+        "you were added to the group " + groupName + " that may use " + pty.name
+            + " after this session began: log out and in again");
+}
+
+// A device whose owner and group have no names is told by their numbers,
+// never by an empty name.
+void TestTerminal::adviceForOwnersWithoutNames()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    // Ids no system gives out below the nobody of 65534.
+    const uid_t owner = 54321;
+    const gid_t group = 54322;
+    if (::getpwuid(owner) || ::getgrgid(group))
+        QSKIP("the ids chosen have names here");
+    if (::chown(pty.name.constData(), owner, group) != 0 || ::chmod(pty.name.constData(), 0600) != 0)
+        QSKIP("the pseudo-terminal cannot be given away here");
+    QCOMPARE(QByteArray::fromStdString(refusedPortAdvice(pty.name.toStdString(), EACCES)),
+        pty.name + " is 54321's alone (600): ask your administrator, or add a udev rule for the logger");
+    QCOMPARE(QByteArray::fromStdString(deviceGroup(pty.name.toStdString())), QByteArray("54322"));
+}
+
+// A lock file naming a process that has ended but is not yet reaped (a
+// zombie, which kill() still finds) holds no port.
+void TestTerminal::zombieLockHolderHoldsNothing()
+{
+    Pty pty;
+    QVERIFY(pty.open());
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    QVERIFY(child > 0);
+    const auto reap = qScopeGuard([child] { ::waitpid(child, nullptr, 0); });
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(child);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&stat] {
+            QFile file(stat);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(") Z ");
+        }(),
+        10000);
+    QCOMPARE(::kill(child, 0), 0);
+    const QByteArray lock = "/run/lock/LCK.." + pty.name.mid(5).replace('/', '_');
+    QFile file(QString::fromLocal8Bit(lock));
+    if (!file.open(QIODevice::WriteOnly))
+        QSKIP("the lock folder /run/lock cannot be written here");
+    file.write(QByteArray::number(qint64(child)).rightJustified(10, ' ') + '\n');
+    file.close();
+    const auto removeLock = qScopeGuard([&file] { file.remove(); });
+    QCOMPARE(lockFileHolder(pty.name.toStdString()), pid_t(0));
+    // altlog takes the port: it makes the line raw, where it would refuse.
+    Process p({pty.name});
+    QVERIFY(pty.becomesRaw(10000));
+    QVERIFY(::kill(p.pid(), SIGTERM) == 0);
+    QVERIFY(p.endsWithin(10000));
+    QCOMPARE(p.finish().signal, SIGTERM);
 }
 
 void TestTerminal::portAdvice_data()

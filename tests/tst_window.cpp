@@ -134,9 +134,11 @@ void TestWindow::commandLine_data()
     QTest::newRow("--baud without its value")
         << QStringList {QStringLiteral("--baud")} << true << 2
         << "altlog-view: option '--baud' requires an argument\n" + tryHelp << QString();
-    QTest::newRow("no display: said plainly, not Qt's abort")
-        << QStringList {sample} << false << 1
-        << QByteArray("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n") << QString();
+    // The way out names the command as it was given, under xvfb-run.
+    const QByteArray noDisplay = "altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set); run it "
+                                 "under a virtual one: xvfb-run -a " ALTLOG_VIEW_BINARY " ";
+    QTest::newRow("no display: said plainly, not Qt's abort, with the way out") << QStringList {
+        sample} << false << 1 << noDisplay + QFile::encodeName(sample) + '\n' << QString();
     QTest::newRow("--version needs no display")
         << QStringList {QStringLiteral("--version")} << false << 0 << QByteArray() << QString();
     QTest::newRow("a display that cannot be reached: one line, not Qt's abort")
@@ -160,8 +162,12 @@ void TestWindow::commandLine_data()
                       "or postgresql://host/database\n")
         << QString();
     QTest::newRow("after --, a name beginning with - is a log: no usage error")
-        << QStringList {QStringLiteral("--"), QStringLiteral("-trim.log")} << false << 1
-        << QByteArray("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n") << QString();
+        << QStringList {QStringLiteral("--"), QStringLiteral("-trim.log")} << false << 1 << noDisplay + "-- -trim.log\n"
+        << QString();
+    QTest::newRow("the way out quotes what a shell would split")
+        << QStringList {QStringLiteral("--"), QStringLiteral("it's a log.log")} << false << 1
+        << noDisplay + "-- 'it'\\''s a log.log'\n"
+        << QString();
 }
 
 void TestWindow::commandLine()

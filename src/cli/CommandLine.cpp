@@ -245,6 +245,17 @@ bool parseRoundMax(const char *text, std::uint32_t &seconds)
     return parseSeconds(text, minRoundMaxSeconds, maxRoundMaxSeconds, seconds);
 }
 
+std::vector<OptionEntry> optionEntries()
+{
+    std::vector<OptionEntry> entries;
+    for (const option *o = longOptions; o->name; ++o) {
+        // A long option with a short one returns its letter; the long-only
+        // ones return values from 256 on.
+        entries.push_back({o->name, o->has_arg, o->val < optHelp ? char(o->val) : '\0'});
+    }
+    return entries;
+}
+
 CommandLine parseCommandLine(int argc, char *argv[])
 {
     CommandLine line;

@@ -63,6 +63,18 @@ bool parseRoundMax(const char *text, std::uint32_t &seconds);
 // What --help prints.
 extern const char helpText[];
 
+// The options as the parser takes them, one entry each: the long name,
+// whether it takes a value (no, required or optional, as getopt_long), and
+// its short letter, or 0. What --help must list, and what scripts/run reads
+// from it.
+struct OptionEntry
+{
+    const char *name;
+    int hasValue;
+    char letter;
+};
+std::vector<OptionEntry> optionEntries();
+
 // Parses as GNU tools do: options anywhere, "--" ends them, long options may
 // be abbreviated, and --help or --version wins as soon as it is seen. May
 // reorder argv.

@@ -2,6 +2,8 @@
 
 #include "Terminal.h"
 
+#include "EndingSignals.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -25,11 +27,7 @@ std::atomic<int> g_terminalFd {-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free descriptor");
 termios g_saved;
 
-// Every signal whose default action ends the process, but for the faults,
-// which are left to the sanitizers and the system: after a fault, nothing
-// of ours can be trusted to run.
-const int handledSignals[]
-    = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+const auto &handledSignals = endingSignals;
 
 // Set while an Interruptible holds SIGINT back for its wait; the handler
 // then only notes the signal, and the wait ends.

@@ -27,7 +27,7 @@ struct Phase
     std::size_t last;
 };
 
-// Cuts a flight into its phases, by the rule the README states: the climb
+// Cuts a flight into its phases, by the rule docs/rules.md states: the climb
 // to the launch peak, then glide, lift (a thermal) and the dethermaliser's
 // descent, read from a local rate over a 20-second window; and the glide's
 // still-air sink as a robust slope within each glide, never across a

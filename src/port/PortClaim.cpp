@@ -35,6 +35,93 @@ std::string lockName(const std::string &path)
     return "LCK.." + name;
 }
 
+// The system's lookups copied out at once: getpwuid() and getgrgid() share
+// a static buffer that the next call overwrites, so that a user looked up
+// before the device's owner would read as the owner.
+struct UserEntry
+{
+    std::string name;
+    gid_t group = 0;
+};
+
+struct GroupEntry
+{
+    std::string name;
+    std::vector<std::string> members;
+};
+
+// The buffer the _r lookups want, grown while they say it is too small;
+// copy is given the entry found while the buffer still holds it.
+template <typename Lookup>
+bool withGrowingBuffer(Lookup lookup)
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(std::size_t(suggested > 0 ? suggested : 1024));
+    for (;;) {
+        const int error = lookup(buffer);
+        if (error != ERANGE)
+            return error == 0;
+        if (buffer.size() >= (std::size_t(1) << 24))
+            return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool userById(uid_t uid, UserEntry &entry)
+{
+    bool found = false;
+    const bool ok = withGrowingBuffer([&](std::vector<char> &buffer) {
+        passwd record {};
+        passwd *result = nullptr;
+        const int error = ::getpwuid_r(uid, &record, buffer.data(), buffer.size(), &result);
+        if (error == 0 && result) {
+            entry.name = result->pw_name;
+            entry.group = result->pw_gid;
+            found = true;
+        }
+        return error;
+    });
+    return ok && found;
+}
+
+bool groupById(gid_t gid, GroupEntry &entry)
+{
+    bool found = false;
+    const bool ok = withGrowingBuffer([&](std::vector<char> &buffer) {
+        group record {};
+        group *result = nullptr;
+        const int error = ::getgrgid_r(gid, &record, buffer.data(), buffer.size(), &result);
+        if (error == 0 && result) {
+            entry.name = result->gr_name;
+            entry.members.clear();
+            for (char *const *member = result->gr_mem; member && *member; ++member)
+                entry.members.emplace_back(*member);
+            found = true;
+        }
+        return error;
+    });
+    return ok && found;
+}
+
+// Whether the process with this id lives: one that has ended but is not yet
+// reaped (a zombie) answers kill() all the same, and holds nothing.
+bool isAlive(pid_t pid)
+{
+    if (::kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!stat || !std::getline(stat, line))
+        return true;
+    // The state follows the command's name, which is in brackets and may
+    // hold any byte, brackets and spaces too: the last ')' ends it.
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos || end + 2 >= line.size())
+        return true;
+    const char state = line[end + 2];
+    return state != 'Z' && state != 'X';
+}
+
 } // namespace
 
 pid_t lockFileHolder(const std::string &path)
@@ -49,7 +136,7 @@ pid_t lockFileHolder(const std::string &path)
         if (!(file >> pid) || pid <= 0 || pid == long(::getpid()))
             continue;
         // A lock whose process is gone is stale: no one holds the port.
-        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
+        if (isAlive(pid_t(pid)))
             return pid_t(pid);
     }
     return 0;
@@ -62,7 +149,7 @@ std::string staleLockAdvice(const std::string &path)
         const std::string file = std::string(folder) + '/' + name;
         std::ifstream lock(file);
         long pid = 0;
-        if (!lock || !(lock >> pid) || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        if (!lock || !(lock >> pid) || pid <= 0 || isAlive(pid_t(pid)))
             continue;
         // Removable by us, it is no one's concern: the port's open takes it.
         if (::access(folder, W_OK) == 0) {
@@ -116,8 +203,8 @@ std::string deviceGroup(const std::string &path)
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    const group *owner = ::getgrgid(st.st_gid);
-    return owner ? owner->gr_name : std::to_string(st.st_gid);
+    GroupEntry owner;
+    return groupById(st.st_gid, owner) ? owner.name : std::to_string(st.st_gid);
 }
 
 bool isSerialPort(const std::string &path)
@@ -162,23 +249,26 @@ std::string portAccessAdvice(const std::string &path, unsigned mode, const std::
     return path + " is " + who + " (" + bits + "): ask your administrator, or add a udev rule for the logger";
 }
 
-std::string refusedPortAdvice(const std::string &path, int error)
+std::string refusedPortAdvice(const std::string &path, int error, uid_t asUser)
 {
     struct stat st;
     if ((error != EACCES && error != EPERM) || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
         return {};
-    const passwd *user = ::getpwuid(::geteuid());
-    const passwd *owner = ::getpwuid(st.st_uid);
-    const group *members = ::getgrgid(st.st_gid);
-    bool listed = false;
-    for (char *const *name = members ? members->gr_mem : nullptr; name && *name && user; ++name)
-        listed = listed || std::strcmp(*name, user->pw_name) == 0;
-    listed = listed || (user && user->pw_gid == st.st_gid);
+    UserEntry user;
+    const bool known = userById(asUser, user);
+    UserEntry owner;
+    GroupEntry members;
+    const bool hasGroup = groupById(st.st_gid, members);
+    bool listed = known && user.group == st.st_gid;
+    if (known && hasGroup)
+        listed
+            = listed || std::find(members.members.begin(), members.members.end(), user.name) != members.members.end();
     std::vector<gid_t> groups(std::size_t(std::max(0, ::getgroups(0, nullptr))));
     const int count = ::getgroups(int(groups.size()), groups.data());
     const bool inGroup = ::getegid() == st.st_gid
         || std::find(groups.begin(), groups.begin() + std::max(0, count), st.st_gid)
             != groups.begin() + std::max(0, count);
-    return portAccessAdvice(path, st.st_mode & 0777U, owner ? owner->pw_name : std::to_string(st.st_uid),
-        deviceGroup(path), inGroup, listed);
+    return portAccessAdvice(path, st.st_mode & 0777U,
+        userById(st.st_uid, owner) ? owner.name : std::to_string(st.st_uid),
+        hasGroup ? members.name : std::to_string(st.st_gid), inGroup, listed);
 }

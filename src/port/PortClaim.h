@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
 
 // A serial port read by one program at a time. Two readers of one line
 // each get some of its bytes, and neither a whole log. Both altlog and
@@ -67,8 +68,9 @@ std::string busyPortReason(const std::string &path, int error);
 // What a user refused a character device can do, as words: join its group
 // (dialout on Debian for USB serial adapters) only when that group may read
 // and write it and the user is not in it; else who may use it. Empty unless
-// path is such a device and error EACCES or EPERM.
-std::string refusedPortAdvice(const std::string &path, int error);
+// path is such a device and error EACCES or EPERM. asUser: whose groups
+// the system's database is read for, this process's user but in tests.
+std::string refusedPortAdvice(const std::string &path, int error, uid_t asUser = ::geteuid());
 
 // The same from what the device and the user are: mode its permission
 // bits, owner and group by name; inGroup whether this process is in the

@@ -434,6 +434,11 @@ void LogTab::showCounts()
     m_counts->setText(counts);
 }
 
+QString LogTab::countsText() const
+{
+    return m_counts->text();
+}
+
 void LogTab::fillSummary()
 {
     m_summaryModel->setSummary(m_model->summary(), m_model->spikeCount());

@@ -54,6 +54,8 @@ public:
         m_bytes = bytes;
     }
     [[nodiscard]] FlightChart *chart() const { return m_chart; }
+    // The counts line under the table, as the flier reads it.
+    [[nodiscard]] QString countsText() const;
     [[nodiscard]] const LogModel &model() const { return *m_model; }
     // The settings its flights' columns depend on: a maximum, a launch
     // window.

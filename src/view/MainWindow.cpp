@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -545,6 +546,13 @@ void MainWindow::endBySignal()
     for (int i = 0; i < m_tabs->count(); ++i)
         if (LogTab *log = tab(i); log && log->link() && log->link()->unsaved())
             std::fprintf(stderr, "altlog-view: %s\n", qPrintable(PortController::rescue(log)));
+    // A question or a file chooser left open would keep the viewer running
+    // behind it, the ports already closed: each is answered No, and the
+    // window closes as Quit would, without asking.
+    const QWidgetList open = QApplication::topLevelWidgets();
+    for (QWidget *widget : open)
+        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+            dialog->reject();
     close();
 }
 
@@ -642,12 +650,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
             logs << log;
     const bool reading = std::any_of(
         logs.cbegin(), logs.cend(), [](const LogTab *log) { return log->link() && log->link()->isOpen(); });
-    if (!m_endingBySignal && !editsMayBeLeft()) {
+    // A signal that comes while a question is open answers it No and ends
+    // the viewer all the same: the flag is read again after each question.
+    const auto refused = [this](bool mayQuit) { return !mayQuit && !m_endingBySignal; };
+    if (!m_endingBySignal && refused(editsMayBeLeft())) {
         event->ignore();
         return;
     }
     if (!m_endingBySignal
-        && !m_ports->mayClose(logs, reading ? tr("Quit and stop reading these ports?") : tr("Quit?"), reading)) {
+        && refused(
+            m_ports->mayClose(logs, reading ? tr("Quit and stop reading these ports?") : tr("Quit?"), reading))) {
         event->ignore();
         return;
     }

@@ -44,10 +44,12 @@ public:
     void openLogs(const QStringList &paths);
     // True while a log is being read or waits to be.
     [[nodiscard]] bool isLoading() const;
-    // The viewer is told to end (SIGTERM, SIGHUP, SIGINT): every connection
-    // ends as Disconnect ends it, its line restored, its claim released, its
-    // capture flushed and its log entered, and the window closes without
-    // asking, since no one may be there to answer.
+    // The viewer is told to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT and the
+    // other signals that end a process): every connection ends as
+    // Disconnect ends it, its line restored, its claim released, its
+    // capture flushed and its log entered, any question or dialog open is
+    // answered No, and the window closes without asking, since no one may
+    // be there to answer.
     void endBySignal();
 
     [[nodiscard]] int tabCount() const;

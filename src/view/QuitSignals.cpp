@@ -2,6 +2,8 @@
 
 #include "QuitSignals.h"
 
+#include "EndingSignals.h"
+
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -11,7 +13,15 @@ namespace {
 
 int pipeEnds[2] = {-1, -1};
 volatile std::sig_atomic_t arrived = 0;
-constexpr int handled[] = {SIGTERM, SIGHUP, SIGINT};
+// The signals that altlog restores a line on, but SIGPIPE: the viewer's
+// writes to a closed socket or pipe (a server gone, a reader of its output
+// gone) are errors it reports, never a reason to end.
+bool handles(int signal)
+{
+    return signal != SIGPIPE;
+}
+// Those whose handler is ours, so that only those are given back.
+sigset_t installed;
 
 void onSignal(int signal)
 {
@@ -45,14 +55,23 @@ QuitSignals::QuitSignals(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : handled)
-        ::sigaction(signal, &action, nullptr);
+    sigemptyset(&installed);
+    for (const int signal : endingSignals) {
+        struct sigaction old
+        {};
+        // What the parent ignored (nohup) stays ignored, as altlog leaves it.
+        if (!handles(signal) || ::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        if (::sigaction(signal, &action, nullptr) == 0)
+            sigaddset(&installed, signal);
+    }
 }
 
 QuitSignals::~QuitSignals()
 {
-    for (const int signal : handled)
-        std::signal(signal, SIG_DFL);
+    for (const int signal : endingSignals)
+        if (sigismember(&installed, signal) == 1)
+            std::signal(signal, SIG_DFL);
     for (int &end : pipeEnds) {
         if (end >= 0)
             ::close(end);

@@ -7,11 +7,11 @@
 
 class QSocketNotifier;
 
-// SIGTERM, SIGHUP and SIGINT, which would otherwise end the viewer on the
-// spot with a port's line left raw, exclusive and locked, and a capture
-// unflushed, as a signal of the event loop: the handler only writes the
-// signal's number to a pipe, which the loop reads. One at a time; the
-// handlers stay until it goes.
+// The signals that would otherwise end the viewer on the spot with a port's
+// line left raw, exclusive and locked, and a capture unflushed (SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT and the rest that end a process), as a signal of
+// the event loop: the handler only writes the signal's number to a pipe,
+// which the loop reads. One at a time; the handlers stay until it goes.
 class QuitSignals : public QObject
 {
     Q_OBJECT

@@ -7,9 +7,11 @@
 #include "MainWindow.h"
 #include "PortController.h"
 #include "QuitSignals.h"
+#include "ShownName.h"
 #include "ViewArguments.h"
 
 #include <QApplication>
+#include <QByteArrayList>
 #include <QFile>
 #include <QIcon>
 #include <QList>
@@ -189,7 +191,15 @@ int main(int argc, char *argv[])
     // named by the user (offscreen, a Xvfb display) is Qt's to choose.
     const auto unset = [](const char *name) { return !std::getenv(name) || !*std::getenv(name); };
     if (!platformGiven && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
-        std::fputs("altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
+        // The way out: the same command under a virtual display, quoted so
+        // that it can be pasted as it stands.
+        QByteArrayList command {"xvfb-run", "-a"};
+        for (int i = 0; i < argc; ++i)
+            command << QByteArray(argv[i]);
+        std::fprintf(stderr,
+            "altlog-view: no display to open (DISPLAY and WAYLAND_DISPLAY are not set); run it under a virtual one: "
+            "%s\n",
+            shellLine(command).constData());
         return 1;
     }
     displayName = std::getenv("DISPLAY");
@@ -228,6 +238,8 @@ int main(int argc, char *argv[])
         QObject::connect(&quit, &QuitSignals::received, &window, [&window, &endedBy](int signal) {
             endedBy = signal;
             window.endBySignal();
+            // Every loop ends, a dialog's too, whatever was open.
+            QCoreApplication::exit(0);
         });
         if (baud != 0)
             window.ports()->setBaud(baud);

@@ -82,9 +82,27 @@ void FlightChart::showEverything()
     setRange(everything.left(), everything.right(), everything.top(), everything.bottom());
 }
 
+void FlightChart::takeInHeld(double &x0, double &x1, double &y0, double &y1) const
+{
+    // A quiet line's held record and the flights it starts or ends are
+    // drawn before any record decides them: they are in the frame too,
+    // though after a step back of the clock they lie far from the rest.
+    const LogModel::Provisional *held = m_model->provisional();
+    if (!held)
+        return;
+    x0 = std::min<double>(x0, held->record.seconds);
+    x1 = std::max<double>(x1, held->record.seconds);
+    y0 = std::min(y0, held->record.tenths / 10.0);
+    y1 = std::max(y1, held->record.tenths / 10.0);
+    for (const Flight &flight : held->flights) {
+        x0 = std::min<double>(x0, double(flight.startClock()));
+        x1 = std::max<double>(x1, double(flight.endClock()));
+    }
+}
+
 QRectF FlightChart::widestRange() const
 {
-    if (!m_model || m_model->recordCount() == 0)
+    if (!m_model || (m_model->recordCount() == 0 && !m_model->provisional()))
         return {QPointF(0, -10), QPointF(3600, 10)};
     double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
     double y0 = x0, y1 = x1;
@@ -99,21 +117,30 @@ QRectF FlightChart::widestRange() const
             y1 = std::max(y1, extremes.second / 10.0);
         }
     }
+    takeInHeld(x0, x1, y0, y1);
     return framed(x0, x1, y0, y1, logRoom, heightRoom);
 }
 
 void FlightChart::fit()
 {
-    if (!m_model || m_model->recordCount() == 0) {
+    if (!m_model || (m_model->recordCount() == 0 && !m_model->provisional())) {
         setRange(0, 3600, -10, 10);
         return;
     }
+    double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
+    double y0 = x0, y1 = x1;
     // The track if there is one, else whatever there is.
     const Series &series = m_model->track().size() > 0 ? m_model->track() : m_model->spikes();
-    const double x0 = series.earliest(), x1 = series.latest();
-    TimeIndex::Pair extremes {0, 0};
-    series.byTime().range(0, std::numeric_limits<std::uint64_t>::max(), extremes);
-    const QRectF shown = framed(x0, x1, extremes.first / 10.0, extremes.second / 10.0, logRoom, heightRoom);
+    if (series.size() > 0) {
+        x0 = series.earliest();
+        x1 = series.latest();
+        TimeIndex::Pair extremes {0, 0};
+        series.byTime().range(0, std::numeric_limits<std::uint64_t>::max(), extremes);
+        y0 = extremes.first / 10.0;
+        y1 = extremes.second / 10.0;
+    }
+    takeInHeld(x0, x1, y0, y1);
+    const QRectF shown = framed(x0, x1, y0, y1, logRoom, heightRoom);
     setRange(shown.left(), shown.right(), shown.top(), shown.bottom());
 }
 

@@ -84,6 +84,8 @@ protected:
 
 private:
     void marksMoved();
+    // Widens the bounds given to what a quiet line holds back, if it does.
+    void takeInHeld(double &x0, double &x1, double &y0, double &y1) const;
     void drawReadout(QPainter *painter, const ChartFrame &frame) const;
     void drawMaxLine(QPainter *painter, const QRectF &area) const;
     void drawLaunchPeaks(QPainter *painter, const QRectF &area) const;

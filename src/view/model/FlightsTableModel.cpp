@@ -100,7 +100,11 @@ QVariant FlightsTableModel::data(const QModelIndex &index, int role) const
     if (inAir && std::strcmp(column.field->key, "landed") == 0) {
         if (!m_provisional)
             return tr("in the air");
-        // The quiet line's reading, until a record decides it.
+        // The quiet line's reading, until a record decides it. A flight
+        // before the last that did not land was ended by a step back of the
+        // clock, which no later record undoes: it reads as it will stay.
+        if (!flight.landed && &flight != m_shownAfter.back())
+            return column.text(flight);
         return flight.landed ? tr("yes, provisional") : tr("in the air, provisional");
     }
     return column.text(flight);
