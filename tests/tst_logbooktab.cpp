@@ -80,6 +80,15 @@ QStringList cellsOf(const QString &line)
     return cells;
 }
 
+// A flight f's own word of field, in SQL written apart from the logbook's:
+// the text of the record anchored on its records; '' for none.
+QString own(const char *field)
+{
+    return QStringLiteral("COALESCE((SELECT w.text FROM words w WHERE w.log_id = f.log_id AND w.field = '%1' "
+                          "AND w.first_record = f.first_record AND w.last_record = f.last_record), '')")
+        .arg(QLatin1String(field));
+}
+
 } // namespace
 
 class TestLogbookTab : public QObject, public ViewFixture
@@ -153,9 +162,9 @@ void TestLogbookTab::initTestCase()
         entry.date = QDateTime::fromString(QLatin1String(log.date), Qt::ISODate);
         QVERIFY2(m_logbook.enter(entry, reason) == Logbook::Write::Stored, qPrintable(reason));
         const QString digest = QString::fromLatin1(entry.digest.toHex());
-        QCOMPARE(m_logbook.setLogColumn(digest, QStringLiteral("site"), QLatin1String(log.site), reason),
+        QCOMPARE(storeLogWord(m_logbook, digest, QStringLiteral("site"), QLatin1String(log.site), reason),
             Logbook::Write::Stored);
-        QCOMPARE(m_logbook.setLogColumn(digest, QStringLiteral("notes"), QLatin1String(log.notes), reason),
+        QCOMPARE(storeLogWord(m_logbook, digest, QStringLiteral("notes"), QLatin1String(log.notes), reason),
             Logbook::Write::Stored);
     }
     // The flier's columns, with what SQL and spreadsheets read otherwise.
@@ -166,13 +175,12 @@ void TestLogbookTab::initTestCase()
     const QList<qint64> flights = idsOf(m_db, QStringLiteral("SELECT id FROM flights ORDER BY id"));
     QVERIFY(flights.size() >= 8);
     for (int i = 0; i < flights.size(); ++i) {
-        const LogbookFlightKey key = m_logbook.flightKey(flights[i]);
-        QCOMPARE(m_logbook.setFlightColumn(key, QStringLiteral("model"), models[i % models.size()], reason),
+        QCOMPARE(storeWord(m_logbook, flights[i], QStringLiteral("model"), models[i % models.size()], reason),
             Logbook::Write::Stored);
-        QCOMPARE(m_logbook.setFlightColumn(key, QStringLiteral("notes"), notes[i % notes.size()], reason),
+        QCOMPARE(storeWord(m_logbook, flights[i], QStringLiteral("notes"), notes[i % notes.size()], reason),
             Logbook::Write::Stored);
         QCOMPARE(
-            m_logbook.setFlightColumn(key, QStringLiteral("trim"), i % 3 ? QStringLiteral("-2") : QString(), reason),
+            storeWord(m_logbook, flights[i], QStringLiteral("trim"), i % 3 ? QStringLiteral("-2") : QString(), reason),
             Logbook::Write::Stored);
     }
 }
@@ -197,9 +205,10 @@ void TestLogbookTab::filterAndSortAreTheQuerys_data()
     QTest::addColumn<QString>("orderBy");
 
     const QString byDate = QStringLiteral("l.logged_on DESC, l.id DESC, f.first_record DESC");
-    const QString found = QStringLiteral(
-        "instr(lower(f.model), lower(?1)) OR instr(lower(f.\"trim\"), lower(?1)) OR instr(lower(f.notes), lower(?1)) "
-        "OR instr(lower(l.site), lower(?1)) OR instr(lower(l.name), lower(?1)) OR instr(lower(l.notes), lower(?1))");
+    const QString found = QStringLiteral("instr(lower(%1), lower(?1)) OR instr(lower(%2), lower(?1)) OR "
+                                         "instr(lower(%3), lower(?1)) OR instr(lower(l.site), lower(?1)) OR "
+                                         "instr(lower(l.name), lower(?1)) OR instr(lower(l.notes), lower(?1))")
+                              .arg(own("model"), own("trim"), own("notes"));
     QTest::newRow("everything, newest first") << ""
                                               << ""
                                               << ""
@@ -280,7 +289,8 @@ void TestLogbookTab::filterAndSortAreTheQuerys_data()
     QTest::newRow("by model, filtered") << "a"
                                         << ""
                                         << ""
-                                        << "model" << int(Qt::AscendingOrder) << found << "f.model ASC, f.id ASC";
+                                        << "model" << int(Qt::AscendingOrder) << found
+                                        << own("model") + QStringLiteral(" ASC, f.id ASC");
     QTest::newRow("by launch height: the absent first") << ""
                                                         << ""
                                                         << ""
@@ -363,11 +373,11 @@ void TestLogbookTab::chartPointsAreTheQuerys()
     tab.drawChart();
     QSqlQuery query(reference());
     QVERIFY(query.prepare(
-        QStringLiteral("SELECT f.id, f.\"%1\", f.model, substr(l.logged_on, 1, 10), f.start_seconds FROM flights f "
-                       "JOIN logs l ON l.id = f.log_id WHERE \"%1\" IS NOT NULL AND (instr(lower(f.model), lower(?1)) "
-                       "OR instr(lower(f.notes), lower(?1)) OR instr(lower(f.\"trim\"), lower(?1)) "
+        QStringLiteral("SELECT f.id, f.\"%1\", %2, substr(l.logged_on, 1, 10), f.start_seconds FROM flights f "
+                       "JOIN logs l ON l.id = f.log_id WHERE \"%1\" IS NOT NULL AND (instr(lower(%2), lower(?1)) "
+                       "OR instr(lower(%3), lower(?1)) OR instr(lower(%4), lower(?1)) "
                        "OR instr(lower(l.site), lower(?1)) OR instr(lower(l.name), lower(?1))) ORDER BY f.id")
-            .arg(key)
+            .arg(key, own("model"), own("notes"), own("trim"))
             .replace(QLatin1String("?1"), QLatin1String("?"))));
     for (int i = 0; i < 5; ++i)
         query.addBindValue(text);
@@ -414,7 +424,8 @@ void TestLogbookTab::csvIsTheRowsShown()
     // A number with a minus is still a number, not a formula to guard.
     QSqlQuery below(m_db);
     QVERIFY(below.exec(QStringLiteral(
-        "UPDATE flights SET max_height = -1.5 WHERE id = (SELECT MIN(id) FROM flights WHERE model = 'Ahi')")));
+        "UPDATE flights SET max_height = -1.5 WHERE id = (SELECT MIN(f.id) FROM flights f JOIN words w "
+        "ON w.log_id = f.log_id AND w.first_record = f.first_record AND w.field = 'model' WHERE w.text = 'Ahi')")));
     LogbookTab tab(&m_logbook);
     tab.filterBox()->setText(QStringLiteral("a"));
     tab.table()->sortByColumn(tab.tableModel()->columnOf("duration"), Qt::DescendingOrder);
@@ -601,7 +612,10 @@ void TestLogbookTab::editSurvivesARefresh()
     tab.refresh();
     QCOMPARE(QApplication::focusWidget(), editor);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(idsOf(m_db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE id = ? AND notes = ?"),
+    QTRY_COMPARE(idsOf(m_db,
+                     QStringLiteral("SELECT COUNT(*) FROM flights f JOIN words w ON w.log_id = f.log_id AND "
+                                    "w.first_record = f.first_record AND w.last_record = f.last_record "
+                                    "WHERE f.id = ? AND w.field = 'notes' AND w.text = ?"),
                      {flight, QStringLiteral("typed while a log loads")})
                      .value(0),
         qint64(1));
