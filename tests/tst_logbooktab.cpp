@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -107,6 +109,8 @@ private slots:
     void rowOpensItsFlight();
     void dateEditIsTheLogsAlone();
     void datesAreTyped();
+    void dateCellTakesWhatIsTyped_data();
+    void dateCellTakesWhatIsTyped();
     void editSurvivesARefresh();
 
 private:
@@ -590,6 +594,84 @@ void TestLogbookTab::datesAreTyped()
             QStringLiteral("SELECT f.id FROM flights f JOIN logs l ON l.id = f.log_id "
                            "WHERE substr(l.logged_on, 1, 10) >= '2026-05-02' "
                            "ORDER BY l.logged_on DESC, l.id DESC, f.first_record DESC")));
+}
+
+void TestLogbookTab::dateCellTakesWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // the log's date after; empty: refused, as it was
+    QTest::newRow("the guide's own 2026-06-14, never read as 2026-01-06 (fault 9)") << "en_US"
+                                                                                    << "2026-06-14"
+                                                                                    << "2026-06-14";
+    QTest::newRow("ISO in a German locale too") << "de_DE"
+                                                << "2026-06-14"
+                                                << "2026-06-14";
+    QTest::newRow("the German short form, a year of two digits in this century") << "de_DE"
+                                                                                 << "14.06.26"
+                                                                                 << "2026-06-14";
+    QTest::newRow("the American short form") << "en_US"
+                                             << "6/14/26"
+                                             << "2026-06-14";
+    QTest::newRow("a day that is none: refused aloud, the date as it was") << "en_US"
+                                                                           << "2026-02-30"
+                                                                           << "";
+    QTest::newRow("words: refused aloud") << "en_US"
+                                          << "the Tuesday after"
+                                          << "";
+}
+
+// The date cell takes a date typed in full, as the logbook's guide writes
+// it or in the user's locale's short form, and stores what was typed.
+void TestLogbookTab::dateCellTakesWhatIsTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    const QLocale was;
+    QLocale::setDefault(QLocale(locale));
+    const auto back = qScopeGuard([&was] { QLocale::setDefault(was); });
+    LogbookTab tab(&m_logbook);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    LogbookTableModel *model = tab.tableModel();
+    int row = 0;
+    while (row < model->rowCount() && model->logNameOf(row) != QLatin1String("may1.log"))
+        ++row;
+    QVERIFY(row < model->rowCount());
+    const qint64 log = model->logOf(row);
+    const auto dateOf = [this, log] {
+        return idsOf(m_db, QStringLiteral("SELECT 1 FROM logs WHERE id = ? AND substr(logged_on, 1, 10) = ?"),
+                   {log, QStringLiteral("2026-05-01")})
+                   .isEmpty()
+            ? QStringLiteral("moved")
+            : QStringLiteral("2026-05-01");
+    };
+    QCOMPARE(dateOf(), QStringLiteral("2026-05-01"));
+    QSignalSpy refused(model, &LogbookTableModel::failed);
+    const QModelIndex date = model->index(row, model->columnOf("date"));
+    tab.table()->setCurrentIndex(date);
+    tab.table()->edit(date);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("2026-05-01"));
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    if (stored.isEmpty()) {
+        QTRY_COMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().first().toString().contains(QStringLiteral("is no date")),
+            qPrintable(refused.first().first().toString()));
+        QCOMPARE(dateOf(), QStringLiteral("2026-05-01"));
+        return;
+    }
+    QTRY_VERIFY(
+        !idsOf(m_db, QStringLiteral("SELECT 1 FROM logs WHERE id = ? AND substr(logged_on, 1, 10) = ?"), {log, stored})
+             .isEmpty());
+    QCOMPARE(refused.size(), 0);
+    // The season's dates as they were, for the tests after.
+    QTRY_VERIFY(model->setData(model->index(row, model->columnOf("date")), QDate(2026, 5, 1)));
+    QCOMPARE(dateOf(), QStringLiteral("2026-05-01"));
 }
 
 // A note being typed when the logbook changes (another log entered) is
