@@ -10,6 +10,7 @@
 
 #include "LogTab.h"
 #include "Logbook.h"
+#include "LogbookCsv.h"
 #include "LogbookKeeper.h"
 #include "LogbookQuery.h"
 #include "LogbookTab.h"
@@ -146,6 +147,7 @@ private slots:
     void settingsMovedKeepEveryWord();
     void mergeShowsBothAndEditsItsOwn();
     void fullDiskKeepsTheEdit();
+    void csvAndFindTakeEveryWordShown();
     void oldLogbookKeepsColumnsByStart();
     void oldLogbooksMigrated_data();
     void oldLogbooksMigrated();
@@ -974,6 +976,65 @@ void TestLogbook::fullDiskKeepsTheEdit()
         QCOMPARE(
             ownWords(logbook.database(), QStringLiteral("notes"), QStringLiteral("f.flight = 3")), QStringList {note});
     }
+}
+
+// The csv writes what each flight shows, a single record as its text and
+// several each marked with its flight, and a log's row its words adrift;
+// Find finds a flight by every word record it shows, and a log by those
+// in its row.
+void TestLogbook::csvAndFindTakeEveryWordShown()
+{
+    TwoWindows windows;
+    QVERIFY(windows.open(
+        logbookAt(QStringLiteral("csv-find.sqlite")), rulesOf(50), m_dir.filePath(QStringLiteral("fliers.log"))));
+    QVERIFY(windows.type(121, "model", QStringLiteral("Ahi")));
+    QVERIFY(windows.type(200, "model", QStringLiteral("Lisa")));
+    QVERIFY(windows.type(700, "notes", QStringLiteral("=calm")));
+    QVERIFY(windows.enter(rulesOf(20)));
+    const QSqlDatabase db = windows.mine.database();
+    const auto csvCells = [&db](const char *key) {
+        LogbookQuery all;
+        all.order = Qt::AscendingOrder;
+        QByteArray csv;
+        QString reason;
+        if (!logbookCsv(db, all, csv, reason))
+            return QStringList {reason};
+        QList<QByteArray> lines = csv.split('\n');
+        const QList<QByteArray> header = lines.takeFirst().split(',');
+        const int column = int(header.indexOf(key));
+        // The last column to the line's end, its commas within quotes.
+        const int to = column == int(header.size()) - 1 ? -1 : column;
+        QStringList cells;
+        for (const QByteArray &line : std::as_const(lines))
+            if (!line.isEmpty())
+                cells << QString::fromUtf8(line).section(QLatin1Char(','), column, to);
+        return cells;
+    };
+    // The merged flight shows both models; the third flight, its end moved,
+    // its note alone, guarded as a formula.
+    QCOMPARE(csvCells("model").join(QLatin1Char('/')),
+        QStringLiteral("Ahi (typed on the flight at 10:02:01) | Lisa (typed on the flight at 10:02:53)/"));
+    QCOMPARE(csvCells("notes"), QStringList({QString(), QStringLiteral("\"'=calm\"")}));
+    QCOMPARE(foundFor(db, QStringLiteral("lisa")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("calm")), 1);
+    // A word typed on the merged flight: both halves show it, the third
+    // flight does not.
+    windows.model.refresh();
+    QVERIFY(windows.type(121, "trim", QStringLiteral("wash-in")));
+    QVERIFY(windows.enter(rulesOf(50)));
+    QCOMPARE(foundFor(db, QStringLiteral("wash")), 2);
+    QCOMPARE(foundFor(db, QStringLiteral("AHI")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("lisa")), 1);
+    // Flights 1 and 3 below Above 60: their words in the log's row, which
+    // Find finds as the log's.
+    QVERIFY(windows.enter(rulesOf(600)));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("ahi")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("calm")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("nothing typed")), 0);
+    QCOMPARE(csvCells("log_notes"),
+        QStringList {QStringLiteral("\"Ahi (model, typed on the flight at 10:02:01) | =calm (notes, typed on the "
+                                    "flight at 10:11:41)\"")});
 }
 
 // A logbook written before flights were known by their records: opened,
