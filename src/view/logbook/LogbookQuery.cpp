@@ -33,12 +33,11 @@ QString LogbookQuery::fromWhere(QVariantList &values) const
         // Folded, as the logbook keeps each searched column folded beside
         // it: the same rows found whatever the engine's own LIKE folds.
         const QString pattern = likePattern(searchFolded(trimmed));
-        const QString like = QStringLiteral("w.folded LIKE ? ESCAPE '\\'");
-        conditions << QStringLiteral("(f.id IN (%1) OR f.log_id IN (SELECT id FROM logs WHERE site_folded LIKE ? "
-                                     "ESCAPE '\\' OR name_folded LIKE ? ESCAPE '\\' OR notes_folded LIKE ? "
-                                     "ESCAPE '\\' UNION ALL SELECT w.log_id FROM words w WHERE %2 AND %3))")
-                          .arg(LogbookWords::flightsShowing(like), like, LogbookWords::isAdrift());
-        for (int i = 0; i < 7; ++i)
+        conditions << QStringLiteral("f.id IN (%1)")
+                          .arg(LogbookWords::flightsFound(QStringLiteral("w.folded LIKE ? ESCAPE '\\'"),
+                              QStringLiteral("SELECT id FROM logs WHERE site_folded LIKE ? ESCAPE '\\' OR "
+                                             "name_folded LIKE ? ESCAPE '\\' OR notes_folded LIKE ? ESCAPE '\\'")));
+        for (int i = 0; i < 4; ++i)
             values << pattern;
     }
     // The date is ISO text: a day's flights are those from its first

@@ -64,12 +64,13 @@ public:
     // its log's flights as entered now: the flight that starts last at or
     // before its last record is the only one that may, since a log's
     // flights never overlap, so that one look at the index answers.
-    static QString overlapsAFlight();
-    // SQL that holds where w shows in its log's row.
-    static QString isAdrift();
+    static QString overlapsAFlight(const QString &w);
+    // SQL that holds where the word record w shows in its log's row.
+    static QString isAdrift(const QString &w);
     // SQL: the ids of the flights that show a word record w for which
-    // condition holds, once for each record.
-    static QString flightsShowing(const QString &condition);
+    // matches holds, and of the logs logsMatching selects; a flight may
+    // come more than once.
+    static QString flightsFound(const QString &matches, const QString &logsMatching);
 
     // The words of logs (of every log where it is empty), of field only
     // (every field where -1); adrift marked where asked. false, with
