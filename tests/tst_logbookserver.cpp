@@ -607,7 +607,7 @@ void TestLogbookServer::noSortIndexOnTheServer()
         Logbook club;
         QVERIFY2(
             club.open(m_server->url(QStringLiteral("sorted")), reason) == Logbook::Failure::None, qPrintable(reason));
-        QVERIFY2(indexes(club).contains(QStringLiteral("flights_log_first")),
+        QVERIFY2(indexes(club).contains(QStringLiteral("flights_log_span")),
             qPrintable(indexes(club).join(QLatin1Char(' '))));
         QVERIFY2(!indexes(club).contains(QStringLiteral("flights_by_duration")),
             qPrintable(indexes(club).join(QLatin1Char(' '))));

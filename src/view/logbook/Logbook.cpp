@@ -232,7 +232,9 @@ struct WantedIndex
 
 std::vector<WantedIndex> indexesWanted()
 {
-    return {{QStringLiteral("flights_log_first"), QStringLiteral("flights (log_id, first_record)"), false},
+    // A log's flights by their records, their last too: which flights
+    // share a record with a word is read from the index alone.
+    return {{QStringLiteral("flights_log_span"), QStringLiteral("flights (log_id, first_record, last_record)"), false},
         {QStringLiteral("flights_by_duration"), QStringLiteral("flights (duration)"), true},
         {QStringLiteral("words_anchor"), QStringLiteral("words (log_id, first_record)"), false},
         {QStringLiteral("words_of_old_flights"), QStringLiteral("words (flight_id)"), false}};
@@ -550,6 +552,10 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, bool &words, QStrin
                        .arg(m_engine->keyColumn());
         if (logColumns.indexOf(QStringLiteral("version")) < 0)
             missing << QStringLiteral("ALTER TABLE logs ADD COLUMN version INTEGER NOT NULL DEFAULT 1");
+        if (logColumns.indexOf(QStringLiteral("longest")) < 0)
+            missing << QStringLiteral("ALTER TABLE logs ADD COLUMN longest INTEGER NOT NULL DEFAULT 0")
+                    << QStringLiteral("UPDATE logs SET longest = COALESCE((SELECT MAX(f.last_record - f.first_record) "
+                                      "FROM flights f WHERE f.log_id = logs.id), 0)");
         missing << m_engine->versionStatement(4);
         words = true;
     }
@@ -565,7 +571,8 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, bool &words, QStrin
     // The first logbooks' index of a log's flights is the new one's first
     // column: two would cost every insert twice.
     // Nor one by start seconds, the order of schema 1.
-    for (const char *index : {"flights_log", "flights_log_start"})
+    // Nor the one by first records alone, which the one by both replaced.
+    for (const char *index : {"flights_log", "flights_log_start", "flights_log_first"})
         if (indexes.contains(QLatin1String(index)))
             missing << QStringLiteral("DROP INDEX %1").arg(QLatin1String(index));
     for (const WantedIndex &index : indexesWanted()) {
@@ -822,6 +829,12 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     const QVariant launch = rules.launchSeconds ? QVariant(qlonglong(rules.launchSeconds)) : QVariant();
     qint64 log = logOf(entry.digest);
     bool sameFlights = false;
+    // The most records a flight spans less one, a number of the rule's:
+    // the flights that share a record with a word start no earlier than
+    // that before it.
+    qint64 longest = 0;
+    for (const auto &[first, last] : entry.spans)
+        longest = std::max(longest, qint64(last - first));
     if (log >= 0) {
         if (!run(query, QStringLiteral("SELECT above, spike, \"max\", launch FROM logs WHERE id = ?"), {log}, reason)
             || !query.next())
@@ -859,11 +872,12 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     if (log < 0) {
         if (!run(query,
                 QStringLiteral("INSERT INTO logs (digest, name, name_folded, size, logged_on, source, cut_short, "
-                               "above, spike, \"max\", launch, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                               "RETURNING id"),
+                               "above, spike, \"max\", launch, longest, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                               "?, ?, ?) RETURNING id"),
                 {digestText(entry.digest), entry.name, searchFolded(entry.name), entry.size,
                     entry.date.isValid() ? QVariant(entry.date.toString(Qt::ISODate)) : QVariant(), entry.source,
-                    entry.cutShort ? 1 : 0, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, now},
+                    entry.cutShort ? 1 : 0, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, longest,
+                    now},
                 reason)
             || !query.next())
             return false;
@@ -874,8 +888,9 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         // The settings alone: the log's words (its date, site and notes)
         // and their version are the flier's.
         && !run(query,
-            QStringLiteral("UPDATE logs SET above = ?, spike = ?, \"max\" = ?, launch = ?, entered = ? WHERE id = ?"),
-            {rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, now, log}, reason)) {
+            QStringLiteral("UPDATE logs SET above = ?, spike = ?, \"max\" = ?, launch = ?, longest = ?, entered = ? "
+                           "WHERE id = ?"),
+            {rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, longest, now, log}, reason)) {
         return false;
     }
     if (!entry.path.isEmpty()) {

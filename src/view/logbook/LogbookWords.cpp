@@ -43,38 +43,35 @@ QString LogbookWords::shownFirst(const QString &field)
         .arg(field);
 }
 
-QString LogbookWords::overlapsAFlight(const QString &w)
+QString LogbookWords::sharesARecord(const QString &w, const QString &longest)
 {
-    return QStringLiteral(
-        "EXISTS (SELECT 1 FROM flights o WHERE o.id = (SELECT p.id FROM flights p WHERE p.log_id = %1.log_id "
-        "AND p.first_record <= %1.last_record ORDER BY p.first_record DESC LIMIT 1) "
-        "AND o.last_record >= %1.first_record)")
-        .arg(w);
+    return QStringLiteral("o.log_id = %1.log_id AND o.first_record BETWEEN %1.first_record - %2 AND %1.last_record "
+                          "AND o.last_record >= %1.first_record")
+        .arg(w, longest);
 }
 
-QString LogbookWords::isAdrift(const QString &w)
+QString LogbookWords::isAdrift(const QString &w, const QString &longest)
 {
-    return QStringLiteral("((%1.first_record IS NOT NULL AND NOT %2) OR (%1.first_record IS NULL AND "
-                          "(%1.flight_id IS NULL OR NOT EXISTS (SELECT 1 FROM flights q WHERE q.id = %1.flight_id))))")
-        .arg(w, overlapsAFlight(w));
+    return QStringLiteral("((%1.first_record IS NOT NULL AND NOT EXISTS (SELECT 1 FROM flights o WHERE %2)) OR "
+                          "(%1.first_record IS NULL AND (%1.flight_id IS NULL OR NOT EXISTS (SELECT 1 FROM flights q "
+                          "WHERE q.id = %1.flight_id))))")
+        .arg(w, sharesARecord(w, longest));
 }
 
 QString LogbookWords::flightsFound(const QString &matches, const QString &logsMatching)
 {
-    // The records that match read once; then the flights that start
-    // within one, the one before that shares its first record, the row a
-    // word of schema 1 names, and every flight of a log that matches or
-    // shows a word that matches in its row. Each a look at an index.
+    // The records that match read once, with the longest flight of their
+    // log; then the flights that share a record with one, the row a word
+    // of schema 1 names, and every flight of a log that matches or shows a
+    // word that matches in its row. Each one look at an index.
     return QStringLiteral(
-        "WITH m AS MATERIALIZED (SELECT w.log_id, w.first_record, w.last_record, w.flight_id FROM words w WHERE %1) "
-        "SELECT n.id FROM m JOIN flights n ON n.log_id = m.log_id AND n.first_record > m.first_record "
-        "AND n.first_record <= m.last_record "
-        "UNION ALL SELECT n.id FROM m JOIN flights n ON n.id = (SELECT p.id FROM flights p WHERE p.log_id = m.log_id "
-        "AND p.first_record <= m.first_record ORDER BY p.first_record DESC LIMIT 1) WHERE n.last_record >= "
-        "m.first_record "
+        "WITH m AS MATERIALIZED (SELECT w.log_id, w.first_record, w.last_record, w.flight_id, l.longest "
+        "FROM words w JOIN logs l ON l.id = w.log_id WHERE %1) "
+        "SELECT o.id FROM m JOIN flights o ON %4 "
         "UNION ALL SELECT m.flight_id FROM m WHERE m.first_record IS NULL AND m.flight_id IS NOT NULL "
         "UNION ALL SELECT a.id FROM flights a WHERE a.log_id IN (%2 UNION ALL SELECT m.log_id FROM m WHERE %3)")
-        .arg(matches, logsMatching, isAdrift(QStringLiteral("m")));
+        .arg(matches, logsMatching, isAdrift(QStringLiteral("m"), QStringLiteral("m.longest")),
+            sharesARecord(QStringLiteral("m"), QStringLiteral("m.longest")));
 }
 
 bool LogbookWords::read(
@@ -95,12 +92,13 @@ bool LogbookWords::read(
     }
     // A word of a flight kept before its records were known is adrift once
     // its row is gone.
-    const QString adrift = markAdrift
-        ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(isAdrift(QStringLiteral("w")))
-        : QStringLiteral("0");
+    const QString adrift = markAdrift ? QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END")
+                                            .arg(isAdrift(QStringLiteral("w"), QStringLiteral("g.longest")))
+                                      : QStringLiteral("0");
     LogbookRows rows(db,
         QStringLiteral("SELECT w.id, w.version, w.log_id, w.field, w.first_record, w.last_record, w.flight_id, "
-                       "w.start_seconds, w.text, %1 FROM words w%2 ORDER BY w.log_id, w.first_record, w.id")
+                       "w.start_seconds, w.text, %1 FROM words w JOIN logs g ON g.id = w.log_id%2 "
+                       "ORDER BY w.log_id, w.first_record, w.id")
             .arg(adrift,
                 conditions.isEmpty() ? QString()
                                      : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))));

@@ -60,13 +60,13 @@ public:
     // where one word must (its sort, its chart's series): its own record,
     // else the earliest it shows; '' for none.
     static QString shownFirst(const QString &field);
-    // SQL that holds where the word record w shares a record with one of
-    // its log's flights as entered now: the flight that starts last at or
-    // before its last record is the only one that may, since a log's
-    // flights never overlap, so that one look at the index answers.
-    static QString overlapsAFlight(const QString &w);
+    // SQL over a flight o: it shares a record with the word record w. A
+    // flight that does starts within w's records, or at most longest (its
+    // log's longest flight, in records) before them: one range of the
+    // index of a log's flights.
+    static QString sharesARecord(const QString &w, const QString &longest);
     // SQL that holds where the word record w shows in its log's row.
-    static QString isAdrift(const QString &w);
+    static QString isAdrift(const QString &w, const QString &longest);
     // SQL: the ids of the flights that show a word record w for which
     // matches holds, and of the logs logsMatching selects; a flight may
     // come more than once.
