@@ -12,7 +12,7 @@
 //   altlog-logbook-bench build LOG LOGBOOK
 //       a season's logbook made once, at LOGBOOK: LOG's flights entered as
 //       10,000 logs (each its own digest, 50 a day from the 1st of March),
-//       with models, trims and notes on their flights; prints its flights
+//       with models, trims and notes typed on their flights; prints its flights
 //       and its bytes a flight
 //   altlog-logbook-bench copy LOGBOOK URL
 //       the season at LOGBOOK copied to the server's logbook at URL, made
@@ -217,16 +217,21 @@ int build(const QString &path, const QString &file)
             return 1;
         }
     }
-    // The flier's columns, as a season fills them in.
+    // The flier's words, as a season fills them in: a record of their own
+    // each, anchored on its flight's records, folded as the viewer stores
+    // them so that Find finds them (these words are ASCII, which lower()
+    // folds).
     QSqlQuery query(logbook.database());
-    if (!query.exec(QStringLiteral(
-            "UPDATE flights SET model = CASE id % 5 WHEN 0 THEN 'Ahi' WHEN 1 THEN 'Blue Dart' WHEN 2 THEN 'F1A-7' "
-            "WHEN 3 THEN 'Lisa' ELSE '' END, \"trim\" = CASE WHEN id % 3 = 0 THEN 'dt 3 min, wing +1' ELSE '' END, "
-            "notes = CASE WHEN id % 11 = 0 THEN 'good air after the rain' ELSE '' END"))
-        // Folded as the viewer stores a flier's text, so that Find finds
-        // them: these words are ASCII, which lower() folds.
-        || !query.exec(QStringLiteral("UPDATE flights SET model_folded = lower(model), trim_folded = lower(\"trim\"), "
-                                      "notes_folded = lower(notes)"))
+    const auto words = [&query](const char *field, const char *text) {
+        return query.exec(QStringLiteral("INSERT INTO words (log_id, field, first_record, last_record, start_seconds, "
+                                         "text, folded) SELECT log_id, '%1', first_record, last_record, "
+                                         "start_seconds, %2, lower(%2) FROM flights WHERE %2 <> ''")
+                              .arg(QLatin1String(field), QLatin1String(text)));
+    };
+    if (!words("model",
+            "CASE id % 5 WHEN 0 THEN 'Ahi' WHEN 1 THEN 'Blue Dart' WHEN 2 THEN 'F1A-7' WHEN 3 THEN 'Lisa' ELSE '' END")
+        || !words("trim", "CASE WHEN id % 3 = 0 THEN 'dt 3 min, wing +1' ELSE '' END")
+        || !words("notes", "CASE WHEN id % 11 = 0 THEN 'good air after the rain' ELSE '' END")
         || !query.exec(QStringLiteral("SELECT COUNT(*) FROM flights")) || !query.next()) {
         std::fprintf(stderr, "altlog-logbook-bench: the flier's columns: failed\n");
         return 1;

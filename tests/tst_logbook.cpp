@@ -10,6 +10,7 @@
 
 #include "LogTab.h"
 #include "Logbook.h"
+#include "LogbookCsv.h"
 #include "LogbookFile.h"
 #include "LogbookKeeper.h"
 #include "LogbookQuery.h"
@@ -18,6 +19,7 @@
 #include "TimeText.h"
 
 #include <QAbstractItemModelTester>
+#include <QColor>
 #include <QFont>
 #include <QMessageBox>
 #include <QProcess>
@@ -34,15 +36,25 @@
 
 namespace {
 
-// Each flight's notes in the order it flew: by its first record.
-QStringList flightNotes(const QSqlDatabase &db)
+// Each flight's notes as its cell shows them, in the order it flew.
+QStringList flightNotes(const Logbook &logbook)
 {
-    QStringList notes;
+    return wordsShown(logbook, QStringLiteral("notes"));
+}
+
+// The text of the word record of field anchored on the flights a condition
+// over flights f names, as they stand: their own words.
+QStringList ownWords(const QSqlDatabase &db, const QString &field, const QString &condition)
+{
+    QStringList texts;
     QSqlQuery query(db);
-    if (query.exec(QStringLiteral("SELECT notes FROM flights ORDER BY first_record")))
+    if (query.exec(QStringLiteral("SELECT w.text FROM words w JOIN flights f ON f.log_id = w.log_id "
+                                  "AND f.first_record = w.first_record AND f.last_record = w.last_record "
+                                  "WHERE w.field = '%1' AND %2 ORDER BY f.first_record")
+                       .arg(field, condition)))
         while (query.next())
-            notes << query.value(0).toString();
-    return notes;
+            texts << query.value(0).toString();
+    return texts;
 }
 
 // The schema's version the logbook holds, as its engine keeps it.
@@ -58,6 +70,56 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
     return query.exec(sql) && query.next() ? query.value(0) : QVariant();
+}
+
+// The flights Find shows for text typed.
+int foundFor(const QSqlDatabase &db, const QString &text)
+{
+    LogbookQuery find;
+    find.text = text;
+    QVariantList values;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*)") + find.fromWhere(values));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+// A logbook of this schema taken back to an older one, as that version of
+// the viewer left it: the flights' words in the flights' rows (with their
+// folded forms from schema 3 on), no word records and no log versions;
+// no folded columns of the logs before schema 3; no flight's records and
+// no history in schema 1. An empty string, or what failed.
+QString asSchema(Logbook &logbook, int version)
+{
+    QSqlQuery old(logbook.database());
+    QStringList statements;
+    for (const char *field : {"model", "trim", "notes"}) {
+        const QString column = QStringLiteral("\"%1\"").arg(QLatin1String(field));
+        const QString own = QStringLiteral("(SELECT w.%1 FROM words w WHERE w.log_id = flights.log_id AND "
+                                           "w.field = '%2' AND w.first_record = flights.first_record AND "
+                                           "w.last_record = flights.last_record)");
+        statements << QStringLiteral("ALTER TABLE flights ADD COLUMN %1 TEXT NOT NULL DEFAULT ''").arg(column)
+                   << QStringLiteral("UPDATE flights SET %1 = COALESCE(%2, '')")
+                          .arg(column, own.arg(QStringLiteral("text"), QLatin1String(field)));
+        if (version == 3)
+            statements << QStringLiteral("ALTER TABLE flights ADD COLUMN %1_folded TEXT NOT NULL DEFAULT ''")
+                              .arg(QLatin1String(field))
+                       << QStringLiteral("UPDATE flights SET %1_folded = COALESCE(%2, '')")
+                              .arg(QLatin1String(field), own.arg(QStringLiteral("folded"), QLatin1String(field)));
+    }
+    statements << QStringLiteral("DROP TABLE words") << QStringLiteral("ALTER TABLE logs DROP COLUMN version");
+    if (version < 3)
+        for (const char *column : {"site_folded", "name_folded", "notes_folded"})
+            statements << QStringLiteral("ALTER TABLE logs DROP COLUMN %1").arg(QLatin1String(column));
+    if (version < 2)
+        statements << QStringLiteral("UPDATE flights SET first_record = NULL, last_record = NULL")
+                   << QStringLiteral("DELETE FROM entries");
+    statements << logbook.engine()->versionStatement(version);
+    for (const QString &statement : std::as_const(statements))
+        if (!old.exec(statement))
+            return statement + QStringLiteral(": ") + old.lastError().text();
+    return {};
 }
 
 } // namespace
@@ -80,9 +142,19 @@ private slots:
     void migrationAddsAFieldsColumn();
     void listEditsAreStored();
     void sharedStartSecondsKeepTheirFlights();
-    void columnsGoToTheFlightSharingMost_data();
-    void columnsGoToTheFlightSharingMost();
+    void staleEditorOverAMerge();
+    void staleEditorOverLogNotes_data();
+    void staleEditorOverLogNotes();
+    void staleEditOverASplit();
+    void refusedEditOfAFlightGone();
+    void settingsMovedKeepEveryWord_data();
+    void settingsMovedKeepEveryWord();
+    void mergeShowsBothAndEditsItsOwn();
+    void fullDiskKeepsTheEdit();
+    void csvAndFindTakeEveryWordShown();
     void oldLogbookKeepsColumnsByStart();
+    void oldLogbooksMigrated_data();
+    void oldLogbooksMigrated();
     void editAfterAnotherWindowEntered_data();
     void editAfterAnotherWindowEntered();
     void editWaitsOutALock();
@@ -163,9 +235,10 @@ void TestLogbook::oneEntryALog()
     MainWindow::setLogbookFile(logbookAt(QStringLiteral("logbook.sqlite")));
 }
 
-// Other heights find the flights again: the flier's columns stay with the
-// flight that starts at the same time, and those of a flight no longer
-// found go into the log's notes, not lost.
+// Other settings find the flights anew and write only their numbers: each
+// word stays in its record, byte for byte and at its version, shown on the
+// flight that shares its records, and one that shares none with any
+// flight in the log's row, the log's own notes never written.
 void TestLogbook::fliersColumnsFollowTheirFlight()
 {
     Logbook logbook;
@@ -175,37 +248,49 @@ void TestLogbook::fliersColumnsFollowTheirFlight()
     const QSqlDatabase db = logbook.database();
     const qint64 second = scalar(db, QStringLiteral("SELECT id FROM flights WHERE flight = 2")).toLongLong();
     const qint64 third = scalar(db, QStringLiteral("SELECT id FROM flights WHERE flight = 3")).toLongLong();
-    const auto stored = [&](qint64 flight, const char *column, const QVariant &value) {
-        return logbook.setFlightColumn(logbook.flightKey(flight), QLatin1String(column), value, reason);
-    };
-    QCOMPARE(stored(second, "model", QStringLiteral("Ahi")), Logbook::Write::Stored);
-    QCOMPARE(stored(second, "trim", QStringLiteral("wash-in +1")), Logbook::Write::Stored);
-    QCOMPARE(stored(third, "notes", QStringLiteral("thermal at the edge")), Logbook::Write::Stored);
-    QCOMPARE(stored(third, "max_height", 1000), Logbook::Write::Failed);
+    QCOMPARE(
+        storeWord(logbook, second, QStringLiteral("model"), QStringLiteral("Ahi"), reason), Logbook::Write::Stored);
+    QCOMPARE(storeWord(logbook, second, QStringLiteral("trim"), QStringLiteral("wash-in +1"), reason),
+        Logbook::Write::Stored);
+    QCOMPARE(storeWord(logbook, third, QStringLiteral("notes"), QStringLiteral("thermal at the edge"), reason),
+        Logbook::Write::Stored);
+    QCOMPARE(storeWord(logbook, third, QStringLiteral("max_height"), QStringLiteral("1000"), reason),
+        Logbook::Write::Failed);
+    const QStringList typed = wordRecords(db);
+    QCOMPARE(typed.size(), 3);
 
-    // A maximum moves no start: each note stays with its flight.
+    // A maximum moves no record: each word shows on its flight as its own.
     FlightRules maxed;
     maxed.roundMaxSeconds = 120;
     QVERIFY2(
         logbook.enter(entryOf(m_trims, loggen::trims(), maxed), reason) == Logbook::Write::Stored, qPrintable(reason));
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
     QCOMPARE(
-        scalar(db, QStringLiteral("SELECT model FROM flights WHERE flight = 2")).toString(), QStringLiteral("Ahi"));
-    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM flights WHERE flight = 3")).toString(),
-        QStringLiteral("thermal at the edge"));
+        ownWords(db, QStringLiteral("model"), QStringLiteral("f.flight = 2")), QStringList {QStringLiteral("Ahi")});
+    QCOMPARE(flightNotes(logbook), QStringList({QString(), QString(), QStringLiteral("thermal at the edge")}));
     QCOMPARE(
         scalar(db, QStringLiteral("SELECT maxed FROM flights WHERE flight = 2")).toString(), QStringLiteral("yes"));
+    QCOMPARE(wordRecords(db), typed);
 
     // In the air from 60 m: the third flight's top is lower, it is gone,
-    // and its note goes to the log's.
+    // and its note shows in the log's row, marked with its flight's start.
     FlightRules high;
     high.aboveTenths = 600;
     const LogbookEntry fewer = entryOf(m_trims, loggen::trims(), high);
     QVERIFY(fewer.flights.size() < 3);
     QVERIFY2(logbook.enter(fewer, reason) == Logbook::Write::Stored, qPrintable(reason));
-    const QString notes = scalar(db, QStringLiteral("SELECT notes FROM logs")).toString();
-    QVERIFY2(notes.contains(QStringLiteral("thermal at the edge")), qPrintable(notes));
-    QVERIFY2(notes.contains(QStringLiteral("Ahi")) == (fewer.flights.empty()), qPrintable(notes));
+    QCOMPARE(wordRecords(db), typed);
+    const qint64 log = scalar(db, QStringLiteral("SELECT id FROM logs")).toLongLong();
+    const QStringList adrift = wordsAdrift(logbook, log);
+    const QString thirdAt = clockTime(double(entryOf(m_trims, loggen::trims()).flights.at(2).startSeconds));
+    QVERIFY2(adrift.contains(QStringLiteral("thermal at the edge (notes, typed on the flight at %1)").arg(thirdAt)),
+        qPrintable(adrift.join(QLatin1Char('|'))));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString(), QString());
+    // Back to the first settings: every word on its own flight again.
+    QVERIFY2(logbook.enter(entryOf(m_trims, loggen::trims()), reason) == Logbook::Write::Stored, qPrintable(reason));
+    QCOMPARE(flightNotes(logbook), QStringList({QString(), QString(), QStringLiteral("thermal at the edge")}));
+    QCOMPARE(wordsAdrift(logbook, log), QStringList());
+    QCOMPARE(wordRecords(db), typed);
 }
 
 // Two connections, as two windows, each entering its own logs at once:
@@ -505,9 +590,9 @@ void TestLogbook::listEditsAreStored()
     QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
     const QSqlDatabase db = logbook.database();
     QCOMPARE(
-        scalar(db, QStringLiteral("SELECT model FROM flights WHERE flight = 3")).toString(), QStringLiteral("Ahi"));
-    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM flights WHERE flight = 3")).toString(),
-        QStringLiteral("= a thermal"));
+        ownWords(db, QStringLiteral("model"), QStringLiteral("f.flight = 3")), QStringList {QStringLiteral("Ahi")});
+    QCOMPARE(ownWords(db, QStringLiteral("notes"), QStringLiteral("f.flight = 3")),
+        QStringList {QStringLiteral("= a thermal")});
     // The date given, the time of day the log was made kept with it.
     const QString loggedOn = scalar(db, QStringLiteral("SELECT logged_on FROM logs")).toString();
     QCOMPARE(loggedOn.left(11), QStringLiteral("2026-06-01T"));
@@ -521,7 +606,7 @@ void TestLogbook::listEditsAreStored()
 }
 
 // A clock that restarts gives flights 1 and 4 one start second, and so 2
-// and 5, 3 and 6: each keeps its own notes through a maximum, a reopen and
+// and 5, 3 and 6: each shows its own notes through a maximum, a reopen and
 // a change of Above and back, and nothing goes to the log's notes.
 void TestLogbook::sharedStartSecondsKeepTheirFlights()
 {
@@ -546,8 +631,7 @@ void TestLogbook::sharedStartSecondsKeepTheirFlights()
     QVERIFY(ids.exec(QStringLiteral("SELECT id FROM flights ORDER BY first_record")));
     for (const QString &note : typed) {
         QVERIFY(ids.next());
-        QCOMPARE(logbook.setFlightColumn(
-                     logbook.flightKey(ids.value(0).toLongLong()), QStringLiteral("notes"), note, reason),
+        QCOMPARE(storeWord(logbook, ids.value(0).toLongLong(), QStringLiteral("notes"), note, reason),
             Logbook::Write::Stored);
     }
     ids.finish();
@@ -560,7 +644,12 @@ void TestLogbook::sharedStartSecondsKeepTheirFlights()
     for (const auto &[step, rules] : steps) {
         QCOMPARE(logbook.enter(entryOf(path, twice, rules), reason), Logbook::Write::Stored);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 6);
-        QVERIFY2(flightNotes(db) == typed, qPrintable(QLatin1String(step) + flightNotes(db).join(QLatin1Char('|'))));
+        // Above 5.5 moves the flights' ends: each note shows on its flight,
+        // marked with the start of the flight it was typed on.
+        QStringList shown = flightNotes(logbook);
+        shown.replaceInStrings(QRegularExpression(QStringLiteral(" \\(typed on the flight at .*\\)$")), QString());
+        QVERIFY2(shown == typed, qPrintable(QLatin1String(step) + flightNotes(logbook).join(QLatin1Char('|'))));
+        QCOMPARE(flightNotes(logbook) == typed, rules.aboveTenths == FlightRules {}.aboveTenths);
         QVERIFY2(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString().isEmpty(), step);
     }
     // The tab lists them as they flew, the last first, not by start second.
@@ -572,121 +661,565 @@ void TestLogbook::sharedStartSecondsKeepTheirFlights()
     QCOMPARE(order.join(QLatin1Char(' ')), QStringLiteral("6 5 4 3 2 1"));
 }
 
-void TestLogbook::columnsGoToTheFlightSharingMost_data()
+namespace {
+
+// The fliers' log at Above in tenths and Spike in tenths.
+FlightRules rulesOf(int above, int spike = 500)
 {
-    // Two flights over a dip to 3 m: two at Above 5 m, one at Above 2 m.
-    QTest::addColumn<int>("firstRecords");
-    QTest::addColumn<int>("secondRecords");
-    QTest::addColumn<QString>("kept");
-    QTest::addColumn<QString>("toLog");
-    QTest::newRow("the longer second flight shares more: it keeps its notes")
-        << 10 << 20 << QStringLiteral("second") << QStringLiteral("first");
-    QTest::newRow("the longer first flight shares more")
-        << 20 << 10 << QStringLiteral("first") << QStringLiteral("second");
-    QTest::newRow("as many records: the earlier keeps its notes")
-        << 15 << 15 << QStringLiteral("first") << QStringLiteral("second");
+    FlightRules rules;
+    rules.aboveTenths = above;
+    rules.spikeTenths = spike;
+    return rules;
 }
 
-// Flights found anew one to one: a merged flight takes the notes of the
-// kept flight it shares the most records with, and the other's go to the
-// log's notes, saying which flight and start they came from.
-void TestLogbook::columnsGoToTheFlightSharingMost()
+// The row of model showing the flight that holds record; -1 for none.
+int rowHolding(const LogbookTableModel &model, const QSqlDatabase &db, qint64 record)
 {
-    QFETCH(int, firstRecords);
-    QFETCH(int, secondRecords);
-    QFETCH(QString, kept);
-    QFETCH(QString, toLog);
-    Points points;
-    long t = 36000;
-    const auto run = [&](int records, int tenths) {
-        for (int i = 0; i < records; ++i)
-            points.push_back({t++, tenths});
-    };
-    run(5, 0);
-    run(firstRecords, 300);
-    run(3, 30);
-    run(secondRecords, 300);
-    run(5, 0);
-    const std::string bytes = logOf(points);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT 1 FROM flights WHERE id = ? AND first_record <= ? AND last_record >= ?"));
+        query.addBindValue(model.flightOf(r));
+        query.addBindValue(record);
+        query.addBindValue(record);
+        if (query.exec() && query.next())
+            return r;
+    }
+    return -1;
+}
+
+// The text of the cell of row r of column key, as shown.
+QString shownAt(const LogbookTableModel &model, int r, const char *key)
+{
+    return model.index(r, model.columnOf(key)).data().toString();
+}
+
+} // namespace
+
+// Two windows over one logbook, as the fliers in the hall have them: the
+// first shows the log in its table (mine), the second enters it with other
+// settings and writes (theirs).
+struct TwoWindows
+{
+    Logbook mine, theirs;
+    LogbookTableModel model;
+    QString path;
+    std::string bytes = fliersLog();
+
+    bool open(const QString &file, const FlightRules &rules, const QString &log)
+    {
+        QString reason;
+        path = log;
+        if (mine.open(file, reason) != Logbook::Failure::None || theirs.open(file, reason) != Logbook::Failure::None
+            || mine.enter(entryOf(path, bytes, rules), reason) != Logbook::Write::Stored) {
+            qWarning("%s", qPrintable(reason));
+            return false;
+        }
+        model.setLogbook(&mine);
+        return true;
+    }
+    // Theirs enters the log with rules.
+    bool enter(const FlightRules &rules)
+    {
+        QString reason;
+        const bool stored = theirs.enter(entryOf(path, bytes, rules), reason) == Logbook::Write::Stored;
+        if (!stored)
+            qWarning("%s", qPrintable(reason));
+        return stored;
+    }
+    // Mine opens the editor of the cell of key on the flight that holds
+    // record: it reads the cell.
+    bool edit(qint64 record, const char *key)
+    {
+        const int r = rowHolding(model, mine.database(), record);
+        opened[record] = r;
+        return r >= 0 && model.index(r, model.columnOf(key)).data(Qt::EditRole).isValid();
+    }
+    // Mine types text into the cell of key on the flight that holds
+    // record, and presses Enter.
+    bool type(qint64 record, const char *key, const QString &text)
+    {
+        const auto editor = opened.find(record);
+        const int r = editor != opened.end() ? editor->second : rowHolding(model, mine.database(), record);
+        if (editor != opened.end())
+            opened.erase(editor);
+        return r >= 0 && model.setData(model.index(r, model.columnOf(key)), text);
+    }
+    // The rows of the editors opened, by the record their flight held.
+    std::map<qint64, int> opened;
+};
+
+// Fault 1: a stale editor on flight 1's notes, after another window merged
+// flights 1 and 2, stores what it typed on flight 1's record, and the
+// merged flight shows both flights' notes; nothing of flight 2's is lost.
+void TestLogbook::staleEditorOverAMerge()
+{
+    TwoWindows windows;
+    QVERIFY(windows.open(
+        logbookAt(QStringLiteral("stale-merge.sqlite")), rulesOf(50), m_dir.filePath(QStringLiteral("fliers.log"))));
+    QAbstractItemModelTester tester(&windows.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(windows.model.rowCount(), 3);
+    QVERIFY(windows.type(121, "notes", QStringLiteral("n1")));
+    QVERIFY(windows.type(200, "notes", QStringLiteral("n2")));
+    QVERIFY(windows.edit(121, "notes"));
+    QVERIFY(windows.enter(rulesOf(20)));
+    // Enter in the editor opened before: the rows as mine read them.
+    QVERIFY(windows.type(121, "notes", QStringLiteral("n1 EDITED")));
+    QCOMPARE(windows.model.refusedEdits(), 0);
+    windows.model.refresh();
+    QCOMPARE(windows.model.rowCount(), 2);
+    const int merged = rowHolding(windows.model, windows.mine.database(), 121);
+    QVERIFY(merged >= 0);
+    QCOMPARE(shownAt(windows.model, merged, "notes"),
+        QStringLiteral("n1 EDITED (typed on the flight at 10:02:01) | n2 (typed on the flight at 10:02:53)"));
+    // Its editor holds its own record alone: it has none.
+    QCOMPARE(windows.model.index(merged, windows.model.columnOf("notes")).data(Qt::EditRole).toString(), QString());
+    QCOMPARE(
+        scalar(windows.theirs.database(), QStringLiteral("SELECT COUNT(*) FROM words WHERE text = 'n2'")).toInt(), 1);
+}
+
+void TestLogbook::staleEditorOverLogNotes_data()
+{
+    QTest::addColumn<bool>("theirNotes"); // the other window wrote the log's notes too
+    QTest::newRow("another window entered the log with Spike 50: nothing of the log's words moved, mine stored")
+        << false;
+    QTest::newRow("another window changed the log's notes: mine refused aloud, kept in red beside theirs") << true;
+}
+
+// Fault 2: a stale editor of the log's notes never overwrites what another
+// window wrote there, and entering writes nothing there to overwrite.
+void TestLogbook::staleEditorOverLogNotes()
+{
+    QFETCH(bool, theirNotes);
+    TwoWindows windows;
+    QVERIFY(windows.open(logbookAt(QStringLiteral("stale-log-%1.sqlite").arg(int(theirNotes))), rulesOf(50, 1000),
+        m_dir.filePath(QStringLiteral("fliers.log"))));
+    QString reason;
+    const QString digest = QString::fromLatin1(entryOf(windows.path, windows.bytes).digest.toHex());
+    QVERIFY(windows.type(546, "notes", QStringLiteral("S-note-2")));
+    QVERIFY(windows.edit(121, "log_notes"));
+    QVERIFY(windows.enter(rulesOf(50, 500)));
+    if (theirNotes)
+        QCOMPARE(storeLogWord(windows.theirs, digest, QStringLiteral("notes"), QStringLiteral("theirs"), reason),
+            Logbook::Write::Stored);
+    QSignalSpy said(&windows.model, &LogbookTableModel::failed);
+    QCOMPARE(windows.type(121, "log_notes", QStringLiteral("mine")), true);
+    const QString stored = scalar(windows.theirs.database(), QStringLiteral("SELECT notes FROM logs")).toString();
+    QCOMPARE(stored, theirNotes ? QStringLiteral("theirs") : QStringLiteral("mine"));
+    QCOMPARE(windows.model.refusedEdits(), theirNotes ? 1 : 0);
+    QCOMPARE(said.size(), theirNotes ? 1 : 0);
+    // Read again, as the tab does once the other window wrote.
+    windows.model.refresh();
+    const int r = rowHolding(windows.model, windows.mine.database(), 121);
+    const QModelIndex cell = windows.model.index(r, windows.model.columnOf("log_notes"));
+    // The flight gone with Spike 50 has its note in the log's row.
+    QVERIFY2(cell.data().toString().contains(QStringLiteral("S-note-2 (notes, typed on the flight at 10:09:10)")),
+        qPrintable(cell.data().toString()));
+    if (!theirNotes)
+        return;
+    QVERIFY2(cell.data().toString().startsWith(QStringLiteral("mine (not stored; now \"theirs\")")),
+        qPrintable(cell.data().toString()));
+    QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(cell.data(Qt::EditRole).toString(), QStringLiteral("mine"));
+    // Stored once the flier confirms it, over theirs as shown.
+    QVERIFY(windows.model.setData(cell, QStringLiteral("mine")));
+    QCOMPARE(
+        scalar(windows.theirs.database(), QStringLiteral("SELECT notes FROM logs")).toString(), QStringLiteral("mine"));
+    QCOMPARE(windows.model.refusedEdits(), 0);
+}
+
+// Fault 5: a stale edit typed on the merged flight lands on the records
+// it was typed on, and so shows on both halves once the flight is split,
+// marked, never on one half as if typed there.
+void TestLogbook::staleEditOverASplit()
+{
+    TwoWindows windows;
+    QVERIFY(windows.open(
+        logbookAt(QStringLiteral("stale-split.sqlite")), rulesOf(20), m_dir.filePath(QStringLiteral("fliers.log"))));
+    QCOMPARE(windows.model.rowCount(), 2);
+    QVERIFY(windows.edit(121, "notes"));
+    QVERIFY(windows.enter(rulesOf(50)));
+    QVERIFY(windows.type(121, "notes", QStringLiteral("X2")));
+    const QSqlDatabase db = windows.theirs.database();
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT first_record || '-' || last_record FROM words WHERE text = 'X2'")).toString(),
+        QStringLiteral("121-389"));
+    QCOMPARE(flightNotes(windows.theirs),
+        QStringList({QStringLiteral("X2 (typed on the flight at 10:02:01)"),
+            QStringLiteral("X2 (typed on the flight at 10:02:01)"), QString()}));
+}
+
+// Fault 6: an edit refused on a flight that is gone under the settings
+// now stays in its log's row, in red beside the text as it is, until the
+// flier stores or drops it.
+void TestLogbook::refusedEditOfAFlightGone()
+{
+    TwoWindows windows;
+    QVERIFY(windows.open(logbookAt(QStringLiteral("refused-gone.sqlite")), rulesOf(50, 1000),
+        m_dir.filePath(QStringLiteral("fliers.log"))));
+    QCOMPARE(windows.model.rowCount(), 4);
+    QVERIFY(windows.edit(546, "notes"));
+    // Theirs types on the lone record's flight, then sets Spike 50.
+    const qint64 lone
+        = scalar(windows.theirs.database(), QStringLiteral("SELECT id FROM flights WHERE first_record = last_record"))
+              .toLongLong();
+    QString reason;
+    QCOMPARE(storeWord(windows.theirs, lone, QStringLiteral("notes"), QStringLiteral("theirs"), reason),
+        Logbook::Write::Stored);
+    QVERIFY(windows.enter(rulesOf(50, 500)));
+    QSignalSpy said(&windows.model, &LogbookTableModel::failed);
+    QVERIFY(windows.type(546, "notes", QStringLiteral("mine")));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().first().toString().contains(QStringLiteral("\"mine\" was not stored")),
+        qPrintable(said.first().first().toString()));
+    QCOMPARE(windows.model.refusedEdits(), 1);
+    windows.model.refresh();
+    QCOMPARE(windows.model.rowCount(), 3);
+    for (int r = 0; r < windows.model.rowCount(); ++r) {
+        const QModelIndex cell = windows.model.index(r, windows.model.columnOf("log_notes"));
+        QVERIFY2(cell.data().toString().contains(
+                     QStringLiteral("mine (notes, typed on the flight at 10:09:10): not stored; now \"theirs\"")),
+            qPrintable(cell.data().toString()));
+        QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    }
+    const std::vector<LogbookTableModel::Choice> choices
+        = windows.model.choicesAt(windows.model.index(0, windows.model.columnOf("log_notes")));
+    const auto store = std::find_if(choices.begin(), choices.end(),
+        [](const LogbookTableModel::Choice &choice) { return choice.act == LogbookTableModel::Choice::Act::Store; });
+    QVERIFY(store != choices.end());
+    QVERIFY(windows.model.choose(*store));
+    QCOMPARE(windows.model.refusedEdits(), 0);
+    QCOMPARE(
+        scalar(windows.theirs.database(), QStringLiteral("SELECT text FROM words")).toString(), QStringLiteral("mine"));
+}
+
+void TestLogbook::settingsMovedKeepEveryWord_data()
+{
+    QTest::addColumn<QList<int>>("aboves"); // entered in turn, in tenths
+    QTest::addColumn<QStringList>("notes"); // each flight's at the end
+    QTest::addColumn<QStringList>("adrift");
+    QTest::newRow("Above 5, 2 and 5 again: every word back on its own flight, exactly as typed (fault 8)")
+        << QList<int> {50, 20, 50}
+        << QStringList {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")} << QStringList();
+    QTest::newRow("Above 5 then 6: every word on the flight it was typed on, marked")
+        << QList<int> {50, 60}
+        << QStringList {QStringLiteral("one (typed on the flight at 10:02:01)"),
+               QStringLiteral("two (typed on the flight at 10:02:53)"),
+               QStringLiteral("three (typed on the flight at 10:11:41)")}
+        << QStringList();
+    QTest::newRow("Above 2: the merged flight shows both, the third its own, its end moved")
+        << QList<int> {20}
+        << QStringList {QStringLiteral("one (typed on the flight at 10:02:01) | two (typed on the flight at 10:02:53)"),
+               QStringLiteral("three (typed on the flight at 10:11:41)")}
+        << QStringList();
+    QTest::newRow("Above 60: only flight 2's top is in the air, flights 1 and 3 gone to the log's row")
+        << QList<int> {600} << QStringList {QStringLiteral("two (typed on the flight at 10:02:53)")}
+        << QStringList {QStringLiteral("one (notes, typed on the flight at 10:02:01)"),
+               QStringLiteral("three (notes, typed on the flight at 10:11:41)")};
+}
+
+// Entering anew with other settings writes no word: each stays on the
+// records it was typed on and shows wherever they are.
+void TestLogbook::settingsMovedKeepEveryWord()
+{
+    QFETCH(QList<int>, aboves);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, adrift);
     Logbook logbook;
     QString reason;
-    QCOMPARE(logbook.open(logbookAt(QStringLiteral("merge-%1-%2.sqlite").arg(firstRecords).arg(secondRecords)), reason),
+    QCOMPARE(logbook.open(
+                 logbookAt(QStringLiteral("moved-%1.sqlite").arg(qHash(QString::fromLatin1(QTest::currentDataTag())))),
+                 reason),
         Logbook::Failure::None);
-    const QString path = m_dir.filePath(QStringLiteral("merge.log"));
+    const QString path = m_dir.filePath(QStringLiteral("fliers.log"));
+    const std::string bytes = fliersLog();
     QCOMPARE(logbook.enter(entryOf(path, bytes), reason), Logbook::Write::Stored);
     const QSqlDatabase db = logbook.database();
-    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 2);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 3);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT first_record || '-' || last_record FROM flights WHERE flight = 1"))
+                 .toString(),
+        QStringLiteral("121-157"));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT first_record || '-' || last_record FROM flights WHERE flight = 2"))
+                 .toString(),
+        QStringLiteral("172-370"));
     QSqlQuery ids(db);
     QVERIFY(ids.exec(QStringLiteral("SELECT id FROM flights ORDER BY first_record")));
-    for (const char *note : {"first", "second"}) {
+    for (const char *note : {"one", "two", "three"}) {
         QVERIFY(ids.next());
-        QCOMPARE(logbook.setFlightColumn(logbook.flightKey(ids.value(0).toLongLong()), QStringLiteral("notes"),
-                     QLatin1String(note), reason),
-            Logbook::Write::Stored);
+        const qint64 id = ids.value(0).toLongLong();
+        QCOMPARE(storeWord(logbook, id, QStringLiteral("notes"), QLatin1String(note), reason), Logbook::Write::Stored);
     }
     ids.finish();
-    FlightRules low;
-    low.aboveTenths = 20;
-    QCOMPARE(logbook.enter(entryOf(path, bytes, low), reason), Logbook::Write::Stored);
-    QCOMPARE(flightNotes(db), QStringList {kept});
-    const QString logNotes = scalar(db, QStringLiteral("SELECT notes FROM logs")).toString();
-    const long start = toLog == QLatin1String("first") ? 36005 : 36005 + firstRecords + 3;
-    const QString from
-        = QStringLiteral("Flight %1 at %2").arg(toLog == QLatin1String("first") ? 1 : 2).arg(clockTime(double(start)));
-    QVERIFY2(logNotes.startsWith(from) && logNotes.endsWith(QStringLiteral("notes ") + toLog), qPrintable(logNotes));
+    const QStringList typed = wordRecords(db);
+    for (const int above : aboves)
+        QCOMPARE(logbook.enter(entryOf(path, bytes, rulesOf(above)), reason), Logbook::Write::Stored);
+    QCOMPARE(flightNotes(logbook), notes);
+    QCOMPARE(wordsAdrift(logbook, scalar(db, QStringLiteral("SELECT id FROM logs")).toLongLong()), adrift);
+    QCOMPARE(wordRecords(db), typed);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString(), QString());
 }
 
-// A logbook written before flights were known by their records: on the
-// log's first entry, an old row gives its columns to the new flight of its
-// start second, first come first served, so that flights 1 and 4 of a
-// restarted clock each keep their own.
+// A cell of a merged flight shows both flights' words, its editor holds
+// its own record alone, and what is typed there is a record of its own;
+// a word typed on another flight is removed only when the flier says so.
+void TestLogbook::mergeShowsBothAndEditsItsOwn()
+{
+    TwoWindows windows;
+    QVERIFY(windows.open(
+        logbookAt(QStringLiteral("merge-own.sqlite")), rulesOf(50), m_dir.filePath(QStringLiteral("fliers.log"))));
+    QVERIFY(windows.type(121, "model", QStringLiteral("Ahi")));
+    QVERIFY(windows.type(200, "model", QStringLiteral("Lisa")));
+    QVERIFY(windows.enter(rulesOf(20)));
+    windows.model.refresh();
+    QAbstractItemModelTester tester(&windows.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const int merged = rowHolding(windows.model, windows.mine.database(), 121);
+    const QModelIndex cell = windows.model.index(merged, windows.model.columnOf("model"));
+    QCOMPARE(cell.data().toString(),
+        QStringLiteral("Ahi (typed on the flight at 10:02:01) | Lisa (typed on the flight at 10:02:53)"));
+    QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(QStringLiteral("Lisa (typed on the flight at 10:02:53)")),
+        qPrintable(cell.data(Qt::ToolTipRole).toString()));
+    QCOMPARE(cell.data(Qt::EditRole).toString(), QString());
+    QVERIFY(windows.model.setData(cell, QStringLiteral("Ahi-Lisa")));
+    QCOMPARE(windows.model.index(merged, windows.model.columnOf("model")).data().toString(),
+        QStringLiteral("Ahi-Lisa | Ahi (typed on the flight at 10:02:01) | Lisa (typed on the flight at 10:02:53)"));
+    QCOMPARE(scalar(windows.theirs.database(), QStringLiteral("SELECT COUNT(*) FROM words")).toInt(), 3);
+    std::vector<LogbookTableModel::Choice> choices
+        = windows.model.choicesAt(windows.model.index(merged, windows.model.columnOf("model")));
+    QCOMPARE(choices.size(), std::size_t(2));
+    QCOMPARE(choices[1].text, QStringLiteral("Remove \"Lisa (typed on the flight at 10:02:53)\""));
+    QVERIFY(windows.model.choose(choices[1]));
+    QCOMPARE(windows.model.index(merged, windows.model.columnOf("model")).data().toString(),
+        QStringLiteral("Ahi-Lisa | Ahi (typed on the flight at 10:02:01)"));
+    QCOMPARE(
+        scalar(windows.theirs.database(), QStringLiteral("SELECT COUNT(*) FROM words WHERE text = 'Lisa'")).toInt(), 0);
+}
+
+// Fault 7: a disk that fills up keeps the edit waiting in its cell, said
+// so, and it is stored once there is room.
+void TestLogbook::fullDiskKeepsTheEdit()
+{
+    SQLITE_ONLY("a full disk under an SQLite file");
+    if (::geteuid() != 0)
+        QSKIP("mounting a small tmpfs for a full disk needs root");
+    const QString disk = m_dir.filePath(QStringLiteral("small disk"));
+    QVERIFY(QDir().mkpath(disk));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=2m"),
+            QStringLiteral("tmpfs"), disk});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        QSKIP("this system does not let the test mount a tmpfs");
+    const auto unmount = qScopeGuard([&disk] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+    {
+        Logbook logbook;
+        QString reason;
+        QCOMPARE(logbook.open(disk + QStringLiteral("/logbook.sqlite"), reason), Logbook::Failure::None);
+        QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
+        LogbookTableModel model;
+        model.setLogbook(&logbook);
+        QFile filler(disk + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
+        // A long note: pages the write-ahead log has no room for.
+        const QString note = QStringLiteral("a long note ").repeated(2000);
+        const QModelIndex cell = model.index(0, model.columnOf("notes"));
+        QSignalSpy said(&model, &LogbookTableModel::failed);
+        QVERIFY(model.setData(cell, note));
+        QCOMPARE(model.fullEdits(), 1);
+        QCOMPARE(cell.data(Qt::EditRole).toString(), note);
+        QVERIFY(cell.data(Qt::FontRole).value<QFont>().italic());
+        QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(QStringLiteral("disk")),
+            qPrintable(cell.data(Qt::ToolTipRole).toString()));
+        QCOMPARE(said.size(), 0);
+        QVERIFY(filler.remove());
+        QTRY_COMPARE_WITH_TIMEOUT(model.waitingEdits(), 0, 10000);
+        QCOMPARE(
+            ownWords(logbook.database(), QStringLiteral("notes"), QStringLiteral("f.flight = 3")), QStringList {note});
+    }
+}
+
+// The csv writes what each flight shows, a single record as its text and
+// several each marked with its flight, and a log's row its words adrift;
+// Find finds a flight by every word record it shows, and a log by those
+// in its row.
+void TestLogbook::csvAndFindTakeEveryWordShown()
+{
+    TwoWindows windows;
+    QVERIFY(windows.open(
+        logbookAt(QStringLiteral("csv-find.sqlite")), rulesOf(50), m_dir.filePath(QStringLiteral("fliers.log"))));
+    QVERIFY(windows.type(121, "model", QStringLiteral("Ahi")));
+    QVERIFY(windows.type(200, "model", QStringLiteral("Lisa")));
+    QVERIFY(windows.type(700, "notes", QStringLiteral("=calm")));
+    QVERIFY(windows.enter(rulesOf(20)));
+    const QSqlDatabase db = windows.mine.database();
+    const auto csvCells = [&db](const char *key) {
+        LogbookQuery all;
+        all.order = Qt::AscendingOrder;
+        QByteArray csv;
+        QString reason;
+        if (!logbookCsv(db, all, csv, reason))
+            return QStringList {reason};
+        QList<QByteArray> lines = csv.split('\n');
+        const QList<QByteArray> header = lines.takeFirst().split(',');
+        const int column = int(header.indexOf(key));
+        // The last column to the line's end, its commas within quotes.
+        const int to = column == int(header.size()) - 1 ? -1 : column;
+        QStringList cells;
+        for (const QByteArray &line : std::as_const(lines))
+            if (!line.isEmpty())
+                cells << QString::fromUtf8(line).section(QLatin1Char(','), column, to);
+        return cells;
+    };
+    // The merged flight shows both models; the third flight, its end moved,
+    // its note alone, guarded as a formula.
+    QCOMPARE(csvCells("model").join(QLatin1Char('/')),
+        QStringLiteral("Ahi (typed on the flight at 10:02:01) | Lisa (typed on the flight at 10:02:53)/"));
+    QCOMPARE(csvCells("notes"), QStringList({QString(), QStringLiteral("\"'=calm\"")}));
+    QCOMPARE(foundFor(db, QStringLiteral("lisa")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("calm")), 1);
+    // A word typed on the merged flight: both halves show it, the third
+    // flight does not.
+    windows.model.refresh();
+    QVERIFY(windows.type(121, "trim", QStringLiteral("wash-in")));
+    QVERIFY(windows.enter(rulesOf(50)));
+    QCOMPARE(foundFor(db, QStringLiteral("wash")), 2);
+    QCOMPARE(foundFor(db, QStringLiteral("AHI")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("lisa")), 1);
+    // Flights 1 and 3 below Above 60: their words in the log's row, which
+    // Find finds as the log's.
+    QVERIFY(windows.enter(rulesOf(600)));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("ahi")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("calm")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("nothing typed")), 0);
+    QCOMPARE(csvCells("log_notes"),
+        QStringList {QStringLiteral("\"Ahi (model, typed on the flight at 10:02:01) | =calm (notes, typed on the "
+                                    "flight at 10:11:41)\"")});
+}
+
+// A logbook written before flights were known by their records: opened,
+// each flight's words are records that name its row, and shown there; on
+// the log's first entry they are anchored to the flight of their start
+// second, first come first served, so that flights 1 and 4 of a restarted
+// clock each keep their own.
 void TestLogbook::oldLogbookKeepsColumnsByStart()
 {
     const QString file = logbookAt(QStringLiteral("schema1.sqlite"));
     const std::string twice = loggen::trims() + loggen::trims();
     const QString path = m_dir.filePath(QStringLiteral("twice.log"));
+    const QStringList typed {QStringLiteral("flight 1"), QStringLiteral("flight 2"), QStringLiteral("flight 3"),
+        QStringLiteral("flight 4"), QStringLiteral("flight 5"), QStringLiteral("flight 6")};
     {
         Logbook logbook;
         QString reason;
         QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
         QCOMPARE(logbook.enter(entryOf(path, twice), reason), Logbook::Write::Stored);
-        QSqlQuery old(logbook.database());
-        // As schema 1 left it: no records, the notes by the row.
-        QVERIFY(old.exec(QStringLiteral("UPDATE flights SET first_record = NULL, last_record = NULL, "
-                                        "notes = 'flight ' || flight")));
-        QVERIFY(old.exec(QStringLiteral("DELETE FROM entries")));
-        QVERIFY(old.exec(logbook.engine()->versionStatement(1)));
+        QSqlQuery ids(logbook.database());
+        QVERIFY(ids.exec(QStringLiteral("SELECT id FROM flights ORDER BY first_record")));
+        for (const QString &note : typed) {
+            QVERIFY(ids.next());
+            QCOMPARE(storeWord(logbook, ids.value(0).toLongLong(), QStringLiteral("notes"), note, reason),
+                Logbook::Write::Stored);
+        }
+        ids.finish();
+        QCOMPARE(asSchema(logbook, 1), QString());
     }
     Logbook logbook;
     QString reason;
     QVERIFY2(logbook.open(file, reason) == Logbook::Failure::None, qPrintable(reason));
     const QSqlDatabase db = logbook.database();
     QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM words WHERE first_record IS NULL")).toInt(), 6);
+    // By their rows until the log is entered again.
+    QStringList byRow = flightNotes(logbook);
+    byRow.sort();
+    QCOMPARE(byRow, typed);
     FlightRules maxed;
     maxed.roundMaxSeconds = 120;
     QCOMPARE(logbook.enter(entryOf(path, twice, maxed), reason), Logbook::Write::Stored);
-    QCOMPARE(flightNotes(db),
-        QStringList({QStringLiteral("flight 1"), QStringLiteral("flight 2"), QStringLiteral("flight 3"),
-            QStringLiteral("flight 4"), QStringLiteral("flight 5"), QStringLiteral("flight 6")}));
+    QCOMPARE(flightNotes(logbook), typed);
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE first_record IS NULL")).toInt(), 0);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM words WHERE first_record IS NULL")).toInt(), 0);
     QVERIFY(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString().isEmpty());
+}
+
+void TestLogbook::oldLogbooksMigrated_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("schema 1: no records, the words by the row, anchored at the first entering") << 1;
+    QTest::newRow("schema 2: records, no folded words") << 2;
+    QTest::newRow("schema 3: the words and their folded forms in the flights' rows") << 3;
+}
+
+// A logbook kept so far is brought up on open in one transaction, each
+// flight's words a record anchored to that flight's records, on its flight
+// as typed, found by Find, and the log's notes as they were.
+void TestLogbook::oldLogbooksMigrated()
+{
+    QFETCH(int, version);
+    const QString file = logbookAt(QStringLiteral("migrated-%1.sqlite").arg(version));
+    const QString path = m_dir.filePath(QStringLiteral("fliers.log"));
+    const std::string bytes = fliersLog();
+    const QStringList models {QStringLiteral("Ahi"), QStringLiteral("Jürg's Lisa"), QString()};
+    const QStringList notes {QStringLiteral("n1"), QString(), QStringLiteral("été, n3")};
+    {
+        Logbook logbook;
+        QString reason;
+        QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
+        QCOMPARE(logbook.enter(entryOf(path, bytes), reason), Logbook::Write::Stored);
+        QSqlQuery ids(logbook.database());
+        QVERIFY(ids.exec(QStringLiteral("SELECT id FROM flights ORDER BY first_record")));
+        for (int i = 0; ids.next(); ++i) {
+            QCOMPARE(storeWord(logbook, ids.value(0).toLongLong(), QStringLiteral("model"), models[i], reason),
+                Logbook::Write::Stored);
+            QCOMPARE(storeWord(logbook, ids.value(0).toLongLong(), QStringLiteral("notes"), notes[i], reason),
+                Logbook::Write::Stored);
+        }
+        ids.finish();
+        QCOMPARE(storeLogWord(logbook, QString::fromLatin1(entryOf(path, bytes).digest.toHex()),
+                     QStringLiteral("notes"), QStringLiteral("windy"), reason),
+            Logbook::Write::Stored);
+        QCOMPARE(asSchema(logbook, version), QString());
+    }
+    Logbook logbook;
+    QString reason;
+    QVERIFY2(logbook.open(file, reason) == Logbook::Failure::None, qPrintable(reason));
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(versionOf(logbook), Logbook::schemaVersion);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString(), QStringLiteral("windy"));
+    QVERIFY(db.record(QStringLiteral("flights")).indexOf(QStringLiteral("notes")) < 0);
+    if (version == 1)
+        QCOMPARE(logbook.enter(entryOf(path, bytes), reason), Logbook::Write::Stored);
+    QCOMPARE(wordsShown(logbook, QStringLiteral("model")), models);
+    QCOMPARE(flightNotes(logbook), notes);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM words")).toInt(), 4);
+    QCOMPARE(foundFor(db, QStringLiteral("jurg")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("ETE")), 1);
+    QCOMPARE(foundFor(db, QStringLiteral("windy")), 3);
 }
 
 void TestLogbook::editAfterAnotherWindowEntered_data()
 {
     QTest::addColumn<QString>("other");
     QTest::addColumn<int>("result");
-    QTest::newRow("entered again with a maximum: the same flight, stored on it")
+    QTest::newRow("entered again with a maximum: stored on the flight's records")
         << QStringLiteral("maximum") << int(Logbook::Write::Stored);
-    QTest::newRow("entered again so the flight starts elsewhere: refused, stored nowhere")
-        << QStringLiteral("higher") << int(Logbook::Write::Gone);
+    QTest::newRow("entered again so the flight starts elsewhere: stored on the records it was typed on")
+        << QStringLiteral("higher") << int(Logbook::Write::Stored);
+    QTest::newRow("another window stored a word on the flight meanwhile: refused, theirs kept")
+        << QStringLiteral("typed") << int(Logbook::Write::Changed);
+    QTest::newRow("another window changed the word read: refused, theirs kept")
+        << QStringLiteral("changed") << int(Logbook::Write::Changed);
+    QTest::newRow("another window removed the word read: refused")
+        << QStringLiteral("removed") << int(Logbook::Write::Gone);
     QTest::newRow("removed, and another log entered on its ids: refused, never on that log")
         << QStringLiteral("replaced") << int(Logbook::Write::Gone);
 }
 
-// A window's edit names the flight it was typed on: after another window
-// entered the log again, it lands on that flight or is refused, never on
-// another flight or another log.
+// A window's edit names the word record it read and its version, or the
+// records of the flight as it stood for a new one: after another window
+// wrote, it lands there or is refused, never on another record or log.
 void TestLogbook::editAfterAnotherWindowEntered()
 {
     QFETCH(QString, other);
@@ -699,29 +1232,42 @@ void TestLogbook::editAfterAnotherWindowEntered()
     QCOMPARE(mine.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
     const qint64 second
         = scalar(mine.database(), QStringLiteral("SELECT id FROM flights WHERE flight = 2")).toLongLong();
-    const LogbookFlightKey key = mine.flightKey(second);
+    if (other == QLatin1String("changed") || other == QLatin1String("removed"))
+        QCOMPARE(storeWord(mine, second, QStringLiteral("notes"), QStringLiteral("as read"), reason),
+            Logbook::Write::Stored);
+    const LogbookWordKey key = mine.wordKey(second, QStringLiteral("notes"));
     QVERIFY(!key.firstRecord.isNull());
     FlightRules rules;
+    LogbookWordNow now;
     if (other == QLatin1String("maximum")) {
         rules.roundMaxSeconds = 120;
         QCOMPARE(theirs.enter(entryOf(m_trims, loggen::trims(), rules), reason), Logbook::Write::Stored);
     } else if (other == QLatin1String("higher")) {
         rules.aboveTenths = 200;
         QCOMPARE(theirs.enter(entryOf(m_trims, loggen::trims(), rules), reason), Logbook::Write::Stored);
+    } else if (other == QLatin1String("typed") || other == QLatin1String("changed")) {
+        QCOMPARE(storeWord(theirs, second, QStringLiteral("notes"), QStringLiteral("theirs"), reason),
+            Logbook::Write::Stored);
+    } else if (other == QLatin1String("removed")) {
+        QCOMPARE(theirs.removeWord(key.id, key.version, now, reason), Logbook::Write::Stored);
     } else {
         QVERIFY(theirs.removeLog(theirs.logOf(entryOf(m_trims, loggen::trims()).digest), reason));
         const QString shifted = m_dir.filePath(QStringLiteral("shifted.log"));
         QCOMPARE(theirs.enter(entryOf(shifted, loggen::trims(3600)), reason), Logbook::Write::Stored);
     }
-    QCOMPARE(int(mine.setFlightColumn(key, QStringLiteral("notes"), QStringLiteral("typed in mine"), reason)), result);
+    QCOMPARE(int(mine.setWord(key, QStringLiteral("typed in mine"), now, reason)), result);
     const QSqlDatabase db = theirs.database();
-    const int landed = scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE notes = 'typed in mine'")).toInt();
+    const int landed = scalar(db, QStringLiteral("SELECT COUNT(*) FROM words WHERE text = 'typed in mine'")).toInt();
     QCOMPARE(landed, result == int(Logbook::Write::Stored) ? 1 : 0);
-    if (landed)
-        QCOMPARE(scalar(db, QStringLiteral("SELECT first_record FROM flights WHERE notes = 'typed in mine'")),
+    if (landed) {
+        QCOMPARE(scalar(db, QStringLiteral("SELECT first_record FROM words WHERE text = 'typed in mine'")),
             QVariant(key.firstRecord.toLongLong()));
-    else
-        QVERIFY2(reason.contains(QStringLiteral("another window")), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.contains(QStringLiteral("another window")), qPrintable(reason));
+    QCOMPARE(now.text, result == int(Logbook::Write::Changed) ? QStringLiteral("theirs") : QString());
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM words WHERE text = 'theirs'")).toInt(),
+        result == int(Logbook::Write::Changed) ? 1 : 0);
 }
 
 // Another program holds the logbook longer than a write waits: the edit
@@ -750,13 +1296,15 @@ void TestLogbook::editWaitsOutALock()
     QCOMPARE(model0.data().toString(), QStringLiteral("Ahi"));
     QVERIFY(!model0.data(Qt::ToolTipRole).toString().isEmpty());
     QVERIFY(model0.data(Qt::FontRole).value<QFont>().italic());
-    QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 0);
+    QCOMPARE(
+        holder.value(QStringLiteral("SELECT COUNT(*) FROM words WHERE field = 'model' AND text = 'Ahi'")).toInt(), 0);
     // Held past the timeout many times over, then let go.
     QTest::qWait(1500);
     QCOMPARE(model.waitingEdits(), 2);
     QVERIFY(holder.release());
     QTRY_COMPARE_WITH_TIMEOUT(model.waitingEdits(), 0, 10000);
-    QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
+    QCOMPARE(
+        holder.value(QStringLiteral("SELECT COUNT(*) FROM words WHERE field = 'model' AND text = 'Ahi'")).toInt(), 1);
     QCOMPARE(holder.value(QStringLiteral("SELECT site FROM logs")).toString(), QStringLiteral("Lakeside"));
     QVERIFY(model0.data(Qt::ToolTipRole).isNull());
     QVERIFY(!model0.data(Qt::FontRole).value<QFont>().italic());
@@ -848,22 +1396,26 @@ void TestLogbook::twoWindowsOnOneLogbook()
     const int found = int(enters.tab(0)->model().flights().size());
     QVERIFY2(found < 3, qPrintable(QString::number(found)));
 
+    // Typed on flight 2 as the list read it: stored on its records.
     QSignalSpy failed(model, &LogbookTableModel::failed);
     const QModelIndex notes = model->index(second, model->columnOf("notes"));
     QVERIFY(model->setData(notes, QStringLiteral("thermal at the edge")));
-    QCOMPARE(failed.size(), 1);
-    QVERIFY2(failed.first().first().toString().contains(QStringLiteral("\"thermal at the edge\" was not stored")),
-        qPrintable(failed.first().first().toString()));
+    QCOMPARE(failed.size(), 0);
     const QSqlDatabase db = shows.logbook()->logbook()->database();
-    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE notes <> ''")).toInt(), 0);
-    // Read again: the other window's flights, the text still in its row.
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM words WHERE text = 'thermal at the edge'")).toInt(), 1);
+    // Read again: the other window's flights, the note on the flight that
+    // shares its records, or in the log's row.
+    tab->followOthers();
     QTRY_COMPARE(model->rowCount(), found);
-    bool kept = false;
+    bool shown = false;
     for (int r = 0; r < model->rowCount(); ++r)
-        kept = kept
-            || (model->index(r, model->columnOf("notes")).data().toString() == QLatin1String("thermal at the edge")
-                && model->index(r, model->columnOf("notes")).data(Qt::ForegroundRole).isValid());
-    QVERIFY(kept);
+        for (const char *key : {"notes", "log_notes"})
+            shown = shown
+                || model->index(r, model->columnOf(key))
+                       .data()
+                       .toString()
+                       .contains(QLatin1String("thermal at the edge"));
+    QVERIFY(shown);
     // The other window enters again: the tab follows without being asked,
     // once the server's word of it has come.
     enters.tab(0)->aboveBox()->setValue(5.0);
@@ -878,12 +1430,12 @@ void TestLogbook::oneSharedRecordIsEnough_data()
     QTest::addColumn<qint64>("newFirst");
     QTest::addColumn<qint64>("newLast");
     QTest::addColumn<bool>("carried");
-    QTest::newRow("the kept flight's last record is the new one's first: carried")
+    QTest::newRow("the kept flight's last record is the new one's first: shown on it")
         << 10LL << 20LL << 20LL << 30LL << true;
-    QTest::newRow("the new flight's last record is the kept one's first: carried")
+    QTest::newRow("the new flight's last record is the kept one's first: shown on it")
         << 20LL << 30LL << 10LL << 20LL << true;
-    QTest::newRow("the next record on: none shared, the log's notes") << 10LL << 20LL << 21LL << 30LL << false;
-    QTest::newRow("the record before: none shared, the log's notes") << 21LL << 30LL << 10LL << 20LL << false;
+    QTest::newRow("the next record on: none shared, in the log's row") << 10LL << 20LL << 21LL << 30LL << false;
+    QTest::newRow("the record before: none shared, in the log's row") << 21LL << 30LL << 10LL << 20LL << false;
 }
 
 // A flight found anew that shares a single record with a kept one takes
@@ -904,15 +1456,17 @@ void TestLogbook::oneSharedRecordIsEnough()
     entry.spans = {{std::uint64_t(keptFirst), std::uint64_t(keptLast)}};
     QCOMPARE(logbook.enter(entry, reason), Logbook::Write::Stored);
     const QSqlDatabase db = logbook.database();
-    const LogbookFlightKey key = logbook.flightKey(scalar(db, QStringLiteral("SELECT id FROM flights")).toLongLong());
-    QCOMPARE(
-        logbook.setFlightColumn(key, QStringLiteral("notes"), QStringLiteral("kept"), reason), Logbook::Write::Stored);
+    QCOMPARE(storeWord(logbook, scalar(db, QStringLiteral("SELECT id FROM flights")).toLongLong(),
+                 QStringLiteral("notes"), QStringLiteral("kept"), reason),
+        Logbook::Write::Stored);
     entry.rules.launchSeconds = 20;
     entry.spans = {{std::uint64_t(newFirst), std::uint64_t(newLast)}};
     QCOMPARE(logbook.enter(entry, reason), Logbook::Write::Stored);
-    QCOMPARE(flightNotes(db), QStringList {carried ? QStringLiteral("kept") : QString()});
-    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM logs")).toString().endsWith(QStringLiteral("notes kept")),
-        !carried);
+    const QString at = clockTime(double(entry.flights.front().startSeconds));
+    QCOMPARE(flightNotes(logbook),
+        QStringList {carried ? QStringLiteral("kept (typed on the flight at %1)").arg(at) : QString()});
+    QCOMPARE(wordsAdrift(logbook, logbook.logOf(entry.digest)),
+        carried ? QStringList() : QStringList {QStringLiteral("kept (notes, typed on the flight at %1)").arg(at)});
 }
 
 // Quitting while an edit waits for another program's lock says so and
@@ -942,7 +1496,8 @@ void TestLogbook::quitWithEditsWaiting()
     QVERIFY(holder.release());
     QVERIFY(window.close());
     QCOMPARE(answers.answered(), std::size_t(1));
-    QCOMPARE(holder.value(QStringLiteral("SELECT COUNT(*) FROM flights WHERE model = 'Ahi'")).toInt(), 1);
+    QCOMPARE(
+        holder.value(QStringLiteral("SELECT COUNT(*) FROM words WHERE field = 'model' AND text = 'Ahi'")).toInt(), 1);
 }
 
 // A log opened while another program holds the logbook past the timeout
@@ -1004,8 +1559,8 @@ void TestLogbook::logWaitsOutALock()
 }
 
 // A flight found anew before a kept one, in the last log entered: the new
-// flight's id, SQLite's choice, is never the kept row's, which the kept
-// flight takes again with its notes.
+// flight's row, SQLite's choice, may be the kept one's, but the note stays
+// on the kept flight's records, never on the row.
 void TestLogbook::newFlightBeforeAKeptOne()
 {
     Logbook logbook;
@@ -1017,15 +1572,13 @@ void TestLogbook::newFlightBeforeAKeptOne()
     QCOMPARE(logbook.enter(entry, reason), Logbook::Write::Stored);
     const QSqlDatabase db = logbook.database();
     const qint64 id = scalar(db, QStringLiteral("SELECT id FROM flights")).toLongLong();
-    QCOMPARE(logbook.setFlightColumn(logbook.flightKey(id), QStringLiteral("notes"), QStringLiteral("kept"), reason),
-        Logbook::Write::Stored);
+    QCOMPARE(storeWord(logbook, id, QStringLiteral("notes"), QStringLiteral("kept"), reason), Logbook::Write::Stored);
     entry = entryOf(m_trims, loggen::trims());
     entry.rules.launchSeconds = 20;
     entry.flights.resize(2);
     entry.spans = {{0, 5}, {10, 20}};
     QVERIFY2(logbook.enter(entry, reason) == Logbook::Write::Stored, qPrintable(reason));
-    QCOMPARE(flightNotes(db), QStringList({QString(), QStringLiteral("kept")}));
-    QCOMPARE(scalar(db, QStringLiteral("SELECT id FROM flights WHERE notes = 'kept'")).toLongLong(), id);
+    QCOMPARE(flightNotes(logbook), QStringList({QString(), QStringLiteral("kept")}));
 }
 
 // A log whose entering fails midway leaves nothing of it, and the
@@ -1131,19 +1684,6 @@ void TestLogbook::numbersKeepTheirType()
 
 namespace {
 
-// The flights Find shows for text typed.
-int foundFor(const QSqlDatabase &db, const QString &text)
-{
-    LogbookQuery find;
-    find.text = text;
-    QVariantList values;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT COUNT(*)") + find.fromWhere(values));
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec() && query.next() ? query.value(0).toInt() : -1;
-}
-
 // The trims log's three flights: models, a trim and notes with letters of
 // other alphabets, and the log's site and notes.
 void annotate(Logbook &logbook)
@@ -1155,18 +1695,18 @@ void annotate(Logbook &logbook)
     QVERIFY(ids.exec(QStringLiteral("SELECT id FROM flights ORDER BY first_record")));
     const QStringList models {QStringLiteral("Jürg's Ahi"), QStringLiteral("Ahi"), QStringLiteral("Søren")};
     for (int i = 0; ids.next(); ++i) {
-        const LogbookFlightKey key = logbook.flightKey(ids.value(0).toLongLong());
-        QCOMPARE(logbook.setFlightColumn(key, QStringLiteral("model"), models[i], reason), Logbook::Write::Stored);
+        const qint64 flight = ids.value(0).toLongLong();
+        QCOMPARE(storeWord(logbook, flight, QStringLiteral("model"), models[i], reason), Logbook::Write::Stored);
         if (i == 1) {
-            QCOMPARE(logbook.setFlightColumn(key, QStringLiteral("notes"), QStringLiteral("ÉTÉ calme"), reason),
+            QCOMPARE(storeWord(logbook, flight, QStringLiteral("notes"), QStringLiteral("ÉTÉ calme"), reason),
                 Logbook::Write::Stored);
-            QCOMPARE(logbook.setFlightColumn(key, QStringLiteral("trim"), QStringLiteral("ﬁne, wing ²"), reason),
+            QCOMPARE(storeWord(logbook, flight, QStringLiteral("trim"), QStringLiteral("ﬁne, wing ²"), reason),
                 Logbook::Write::Stored);
         }
     }
     QCOMPARE(
-        logbook.setLogColumn(digest, QStringLiteral("site"), QStringLiteral("Łódź"), reason), Logbook::Write::Stored);
-    QCOMPARE(logbook.setLogColumn(digest, QStringLiteral("notes"), QStringLiteral("Straße"), reason),
+        storeLogWord(logbook, digest, QStringLiteral("site"), QStringLiteral("Łódź"), reason), Logbook::Write::Stored);
+    QCOMPARE(storeLogWord(logbook, digest, QStringLiteral("notes"), QStringLiteral("Straße"), reason),
         Logbook::Write::Stored);
 }
 
@@ -1219,15 +1759,8 @@ void TestLogbook::migrationFoldsWhatWasKept()
         QCOMPARE(logbook.open(file, reason), Logbook::Failure::None);
         QCOMPARE(logbook.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
         annotate(logbook);
-        QSqlQuery old(logbook.database());
         // As schema 2 left it: no folded columns.
-        for (const char *column : {"model_folded", "trim_folded", "notes_folded"})
-            QVERIFY2(old.exec(QStringLiteral("ALTER TABLE flights DROP COLUMN %1").arg(QLatin1String(column))),
-                qPrintable(old.lastError().text()));
-        for (const char *column : {"site_folded", "name_folded", "notes_folded"})
-            QVERIFY2(old.exec(QStringLiteral("ALTER TABLE logs DROP COLUMN %1").arg(QLatin1String(column))),
-                qPrintable(old.lastError().text()));
-        QVERIFY(old.exec(logbook.engine()->versionStatement(2)));
+        QCOMPARE(asSchema(logbook, 2), QString());
     }
     Logbook logbook;
     QString reason;

@@ -35,7 +35,7 @@ namespace {
 QStringList dump(const QSqlDatabase &db)
 {
     QStringList rows;
-    for (const char *table : {"logs", "paths", "entries", "flights"}) {
+    for (const char *table : {"logs", "paths", "entries", "flights", "words"}) {
         const QSqlRecord record = db.record(QLatin1String(table));
         QStringList columns;
         for (int i = 0; i < record.count(); ++i)
@@ -64,6 +64,15 @@ QStringList dump(const QSqlDatabase &db)
         rows += tableRows;
     }
     return rows;
+}
+
+// SQL: the text of field's word record anchored on the flight of id %1.
+QString ownWord(const QString &field)
+{
+    return QStringLiteral("SELECT w.text FROM words w JOIN flights f ON f.log_id = w.log_id AND "
+                          "f.first_record = w.first_record AND f.last_record = w.last_record "
+                          "WHERE f.id = %2 AND w.field = '%1'")
+        .arg(field, QStringLiteral("%1"));
 }
 
 QVariant scalar(const QSqlDatabase &db, const QString &sql)
@@ -305,7 +314,7 @@ void TestLogbookServer::serverLostMidSession()
     QCOMPARE(logbook.enter(entryOf(later, loggen::trims(3600)), reason), Logbook::Write::Stored);
     QVERIFY(!logbook.serverLost());
     const QSqlDatabase db = logbook.database();
-    QCOMPARE(scalar(db, QStringLiteral("SELECT notes FROM flights WHERE id = %1").arg(flight)).toString(),
+    QCOMPARE(scalar(db, ownWord(QStringLiteral("notes")).arg(flight)).toString(),
         QStringLiteral("landed in the rape field"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM flights")).toInt(), 6);
     QVERIFY2(!tab.countsText().contains(QStringLiteral("wait")), qPrintable(tab.countsText()));
@@ -342,13 +351,15 @@ void TestLogbookServer::quitWhileTheServerIsLost()
     QTRY_COMPARE_WITH_TIMEOUT(model->waitingEdits(), 0, 10000);
     QVERIFY(window.close());
     QCOMPARE(scalar(m_server->connect(QStringLiteral("quitting")),
-                 QStringLiteral("SELECT COUNT(*) FROM altlog.flights WHERE model = 'Ahi'"))
+                 QStringLiteral("SELECT COUNT(*) FROM altlog.words WHERE field = 'model' AND text = 'Ahi'"))
                  .toInt(),
         1);
 }
 
-// Two fliers edit one flight: the later write wins, and the earlier
-// window shows it without being asked, once the server's word has come.
+// Two fliers edit one flight: the second, whose window read it before the
+// first stored, is refused aloud, the first's text beside the second's in
+// red; once the second confirms, it is stored, and the first window shows
+// it without being asked, once the server's word has come.
 void TestLogbookServer::laterEditWins()
 {
     QVERIFY2(m_server->createDatabase(QStringLiteral("edits")), qPrintable(m_server->why()));
@@ -368,8 +379,15 @@ void TestLogbookServer::laterEditWins()
     QVERIFY(my->setData(my->index(1, my->columnOf("model")), QStringLiteral("Ahi")));
     const int row = their->rowOfFlight(flight);
     QVERIFY(their->setData(their->index(row, their->columnOf("model")), QStringLiteral("Blue Dart")));
-    QCOMPARE(scalar(mine.database(), QStringLiteral("SELECT model FROM flights WHERE id = %1").arg(flight)).toString(),
-        QStringLiteral("Blue Dart"));
+    QCOMPARE(their->refusedEdits(), 1);
+    QCOMPARE(scalar(mine.database(), ownWord(QStringLiteral("model")).arg(flight)).toString(), QStringLiteral("Ahi"));
+    QTRY_COMPARE(their->index(their->rowOfFlight(flight), their->columnOf("model")).data().toString(),
+        QStringLiteral("Blue Dart (not stored; now \"Ahi\")"));
+    QVERIFY(their->setData(
+        their->index(their->rowOfFlight(flight), their->columnOf("model")), QStringLiteral("Blue Dart")));
+    QCOMPARE(their->refusedEdits(), 0);
+    QCOMPARE(
+        scalar(mine.database(), ownWord(QStringLiteral("model")).arg(flight)).toString(), QStringLiteral("Blue Dart"));
     QTRY_COMPARE(
         my->index(my->rowOfFlight(flight), my->columnOf("model")).data().toString(), QStringLiteral("Blue Dart"));
 }
@@ -388,8 +406,7 @@ void TestLogbookServer::othersHeardThroughASeasonRead()
     const qint64 before = mine.dataVersion();
     QCOMPARE(mine.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
     QCOMPARE(mine.dataVersion(), before);
-    QCOMPARE(theirs.setFlightColumn(theirs.flightKey(1), QStringLiteral("model"), QStringLiteral("Ahi"), reason),
-        Logbook::Write::Stored);
+    QCOMPARE(storeWord(theirs, 1, QStringLiteral("model"), QStringLiteral("Ahi"), reason), Logbook::Write::Stored);
     // No event loop between: the server's word is in the read's answer.
     LogbookRows read(mine.database(), QStringLiteral("SELECT id FROM flights"));
     int rows = 0;
@@ -592,7 +609,7 @@ void TestLogbookServer::noSortIndexOnTheServer()
         Logbook club;
         QVERIFY2(
             club.open(m_server->url(QStringLiteral("sorted")), reason) == Logbook::Failure::None, qPrintable(reason));
-        QVERIFY2(indexes(club).contains(QStringLiteral("flights_log_first")),
+        QVERIFY2(indexes(club).contains(QStringLiteral("flights_log_span")),
             qPrintable(indexes(club).join(QLatin1Char(' '))));
         QVERIFY2(!indexes(club).contains(QStringLiteral("flights_by_duration")),
             qPrintable(indexes(club).join(QLatin1Char(' '))));
@@ -613,8 +630,8 @@ void TestLogbookServer::noSortIndexOnTheServer()
 }
 
 // A season brought from a file to the club's server and back: every log,
-// path, entry and flight alike, the flier's columns and ids with them; a
-// log entered on the server afterwards takes a new id.
+// path, entry, flight and word record alike, with their ids and versions;
+// a log entered on the server afterwards takes a new id.
 void TestLogbookServer::seasonMovesBetweenEngines()
 {
     const QString file = m_dir.filePath(QStringLiteral("season.sqlite"));
@@ -624,10 +641,12 @@ void TestLogbookServer::seasonMovesBetweenEngines()
     QCOMPARE(season.enter(entryOf(m_trims, loggen::trims()), reason), Logbook::Write::Stored);
     const QString twice = writeFile(m_dir.filePath(QStringLiteral("twice.log")), loggen::trims() + loggen::trims());
     QCOMPARE(season.enter(entryOf(twice, loggen::trims() + loggen::trims()), reason), Logbook::Write::Stored);
-    const LogbookFlightKey key = season.flightKey(2);
-    QCOMPARE(season.setFlightColumn(key, QStringLiteral("notes"), QStringLiteral("Jürg's 'best', 50%"), reason),
+    QCOMPARE(storeWord(season, 2, QStringLiteral("notes"), QStringLiteral("Jürg's 'best', 50%"), reason),
         Logbook::Write::Stored);
-    QCOMPARE(season.setLogColumn(key.digest, QStringLiteral("site"), QStringLiteral("Łódź"), reason),
+    QCOMPARE(storeWord(season, 3, QStringLiteral("model"), QStringLiteral("Ahi"), reason), Logbook::Write::Stored);
+    QCOMPARE(storeLogWord(season,
+                 scalar(season.database(), QStringLiteral("SELECT digest FROM logs WHERE id = 1")).toString(),
+                 QStringLiteral("site"), QStringLiteral("Łódź"), reason),
         Logbook::Write::Stored);
 
     QVERIFY2(m_server->createDatabase(QStringLiteral("moved")), qPrintable(m_server->why()));

@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -80,6 +82,15 @@ QStringList cellsOf(const QString &line)
     return cells;
 }
 
+// A flight f's own word of field, in SQL written apart from the logbook's:
+// the text of the record anchored on its records; '' for none.
+QString own(const char *field)
+{
+    return QStringLiteral("COALESCE((SELECT w.text FROM words w WHERE w.log_id = f.log_id AND w.field = '%1' "
+                          "AND w.first_record = f.first_record AND w.last_record = f.last_record), '')")
+        .arg(QLatin1String(field));
+}
+
 } // namespace
 
 class TestLogbookTab : public QObject, public ViewFixture
@@ -98,6 +109,8 @@ private slots:
     void rowOpensItsFlight();
     void dateEditIsTheLogsAlone();
     void datesAreTyped();
+    void dateCellTakesWhatIsTyped_data();
+    void dateCellTakesWhatIsTyped();
     void editSurvivesARefresh();
 
 private:
@@ -153,9 +166,9 @@ void TestLogbookTab::initTestCase()
         entry.date = QDateTime::fromString(QLatin1String(log.date), Qt::ISODate);
         QVERIFY2(m_logbook.enter(entry, reason) == Logbook::Write::Stored, qPrintable(reason));
         const QString digest = QString::fromLatin1(entry.digest.toHex());
-        QCOMPARE(m_logbook.setLogColumn(digest, QStringLiteral("site"), QLatin1String(log.site), reason),
+        QCOMPARE(storeLogWord(m_logbook, digest, QStringLiteral("site"), QLatin1String(log.site), reason),
             Logbook::Write::Stored);
-        QCOMPARE(m_logbook.setLogColumn(digest, QStringLiteral("notes"), QLatin1String(log.notes), reason),
+        QCOMPARE(storeLogWord(m_logbook, digest, QStringLiteral("notes"), QLatin1String(log.notes), reason),
             Logbook::Write::Stored);
     }
     // The flier's columns, with what SQL and spreadsheets read otherwise.
@@ -166,13 +179,12 @@ void TestLogbookTab::initTestCase()
     const QList<qint64> flights = idsOf(m_db, QStringLiteral("SELECT id FROM flights ORDER BY id"));
     QVERIFY(flights.size() >= 8);
     for (int i = 0; i < flights.size(); ++i) {
-        const LogbookFlightKey key = m_logbook.flightKey(flights[i]);
-        QCOMPARE(m_logbook.setFlightColumn(key, QStringLiteral("model"), models[i % models.size()], reason),
+        QCOMPARE(storeWord(m_logbook, flights[i], QStringLiteral("model"), models[i % models.size()], reason),
             Logbook::Write::Stored);
-        QCOMPARE(m_logbook.setFlightColumn(key, QStringLiteral("notes"), notes[i % notes.size()], reason),
+        QCOMPARE(storeWord(m_logbook, flights[i], QStringLiteral("notes"), notes[i % notes.size()], reason),
             Logbook::Write::Stored);
         QCOMPARE(
-            m_logbook.setFlightColumn(key, QStringLiteral("trim"), i % 3 ? QStringLiteral("-2") : QString(), reason),
+            storeWord(m_logbook, flights[i], QStringLiteral("trim"), i % 3 ? QStringLiteral("-2") : QString(), reason),
             Logbook::Write::Stored);
     }
 }
@@ -197,9 +209,10 @@ void TestLogbookTab::filterAndSortAreTheQuerys_data()
     QTest::addColumn<QString>("orderBy");
 
     const QString byDate = QStringLiteral("l.logged_on DESC, l.id DESC, f.first_record DESC");
-    const QString found = QStringLiteral(
-        "instr(lower(f.model), lower(?1)) OR instr(lower(f.\"trim\"), lower(?1)) OR instr(lower(f.notes), lower(?1)) "
-        "OR instr(lower(l.site), lower(?1)) OR instr(lower(l.name), lower(?1)) OR instr(lower(l.notes), lower(?1))");
+    const QString found = QStringLiteral("instr(lower(%1), lower(?1)) OR instr(lower(%2), lower(?1)) OR "
+                                         "instr(lower(%3), lower(?1)) OR instr(lower(l.site), lower(?1)) OR "
+                                         "instr(lower(l.name), lower(?1)) OR instr(lower(l.notes), lower(?1))")
+                              .arg(own("model"), own("trim"), own("notes"));
     QTest::newRow("everything, newest first") << ""
                                               << ""
                                               << ""
@@ -280,7 +293,8 @@ void TestLogbookTab::filterAndSortAreTheQuerys_data()
     QTest::newRow("by model, filtered") << "a"
                                         << ""
                                         << ""
-                                        << "model" << int(Qt::AscendingOrder) << found << "f.model ASC, f.id ASC";
+                                        << "model" << int(Qt::AscendingOrder) << found
+                                        << own("model") + QStringLiteral(" ASC, f.id ASC");
     QTest::newRow("by launch height: the absent first") << ""
                                                         << ""
                                                         << ""
@@ -363,11 +377,11 @@ void TestLogbookTab::chartPointsAreTheQuerys()
     tab.drawChart();
     QSqlQuery query(reference());
     QVERIFY(query.prepare(
-        QStringLiteral("SELECT f.id, f.\"%1\", f.model, substr(l.logged_on, 1, 10), f.start_seconds FROM flights f "
-                       "JOIN logs l ON l.id = f.log_id WHERE \"%1\" IS NOT NULL AND (instr(lower(f.model), lower(?1)) "
-                       "OR instr(lower(f.notes), lower(?1)) OR instr(lower(f.\"trim\"), lower(?1)) "
+        QStringLiteral("SELECT f.id, f.\"%1\", %2, substr(l.logged_on, 1, 10), f.start_seconds FROM flights f "
+                       "JOIN logs l ON l.id = f.log_id WHERE \"%1\" IS NOT NULL AND (instr(lower(%2), lower(?1)) "
+                       "OR instr(lower(%3), lower(?1)) OR instr(lower(%4), lower(?1)) "
                        "OR instr(lower(l.site), lower(?1)) OR instr(lower(l.name), lower(?1))) ORDER BY f.id")
-            .arg(key)
+            .arg(key, own("model"), own("notes"), own("trim"))
             .replace(QLatin1String("?1"), QLatin1String("?"))));
     for (int i = 0; i < 5; ++i)
         query.addBindValue(text);
@@ -414,7 +428,8 @@ void TestLogbookTab::csvIsTheRowsShown()
     // A number with a minus is still a number, not a formula to guard.
     QSqlQuery below(m_db);
     QVERIFY(below.exec(QStringLiteral(
-        "UPDATE flights SET max_height = -1.5 WHERE id = (SELECT MIN(id) FROM flights WHERE model = 'Ahi')")));
+        "UPDATE flights SET max_height = -1.5 WHERE id = (SELECT MIN(f.id) FROM flights f JOIN words w "
+        "ON w.log_id = f.log_id AND w.first_record = f.first_record AND w.field = 'model' WHERE w.text = 'Ahi')")));
     LogbookTab tab(&m_logbook);
     tab.filterBox()->setText(QStringLiteral("a"));
     tab.table()->sortByColumn(tab.tableModel()->columnOf("duration"), Qt::DescendingOrder);
@@ -581,6 +596,84 @@ void TestLogbookTab::datesAreTyped()
                            "ORDER BY l.logged_on DESC, l.id DESC, f.first_record DESC")));
 }
 
+void TestLogbookTab::dateCellTakesWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // the log's date after; empty: refused, as it was
+    QTest::newRow("the guide's own 2026-06-14, never read as 2026-01-06 (fault 9)") << "en_US"
+                                                                                    << "2026-06-14"
+                                                                                    << "2026-06-14";
+    QTest::newRow("ISO in a German locale too") << "de_DE"
+                                                << "2026-06-14"
+                                                << "2026-06-14";
+    QTest::newRow("the German short form, a year of two digits in this century") << "de_DE"
+                                                                                 << "14.06.26"
+                                                                                 << "2026-06-14";
+    QTest::newRow("the American short form") << "en_US"
+                                             << "6/14/26"
+                                             << "2026-06-14";
+    QTest::newRow("a day that is none: refused aloud, the date as it was") << "en_US"
+                                                                           << "2026-02-30"
+                                                                           << "";
+    QTest::newRow("words: refused aloud") << "en_US"
+                                          << "the Tuesday after"
+                                          << "";
+}
+
+// The date cell takes a date typed in full, as the logbook's guide writes
+// it or in the user's locale's short form, and stores what was typed.
+void TestLogbookTab::dateCellTakesWhatIsTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    const QLocale was;
+    QLocale::setDefault(QLocale(locale));
+    const auto back = qScopeGuard([&was] { QLocale::setDefault(was); });
+    LogbookTab tab(&m_logbook);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    LogbookTableModel *model = tab.tableModel();
+    int row = 0;
+    while (row < model->rowCount() && model->logNameOf(row) != QLatin1String("may1.log"))
+        ++row;
+    QVERIFY(row < model->rowCount());
+    const qint64 log = model->logOf(row);
+    const auto dateOf = [this, log] {
+        return idsOf(m_db, QStringLiteral("SELECT 1 FROM logs WHERE id = ? AND substr(logged_on, 1, 10) = ?"),
+                   {log, QStringLiteral("2026-05-01")})
+                   .isEmpty()
+            ? QStringLiteral("moved")
+            : QStringLiteral("2026-05-01");
+    };
+    QCOMPARE(dateOf(), QStringLiteral("2026-05-01"));
+    QSignalSpy refused(model, &LogbookTableModel::failed);
+    const QModelIndex date = model->index(row, model->columnOf("date"));
+    tab.table()->setCurrentIndex(date);
+    tab.table()->edit(date);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("2026-05-01"));
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    if (stored.isEmpty()) {
+        QTRY_COMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().first().toString().contains(QStringLiteral("is no date")),
+            qPrintable(refused.first().first().toString()));
+        QCOMPARE(dateOf(), QStringLiteral("2026-05-01"));
+        return;
+    }
+    QTRY_VERIFY(
+        !idsOf(m_db, QStringLiteral("SELECT 1 FROM logs WHERE id = ? AND substr(logged_on, 1, 10) = ?"), {log, stored})
+             .isEmpty());
+    QCOMPARE(refused.size(), 0);
+    // The season's dates as they were, for the tests after.
+    QTRY_VERIFY(model->setData(model->index(row, model->columnOf("date")), QDate(2026, 5, 1)));
+    QCOMPARE(dateOf(), QStringLiteral("2026-05-01"));
+}
+
 // A note being typed when the logbook changes (another log entered) is
 // not lost: the rows are read again once the cell is closed, with the
 // note stored.
@@ -601,7 +694,10 @@ void TestLogbookTab::editSurvivesARefresh()
     tab.refresh();
     QCOMPARE(QApplication::focusWidget(), editor);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(idsOf(m_db, QStringLiteral("SELECT COUNT(*) FROM flights WHERE id = ? AND notes = ?"),
+    QTRY_COMPARE(idsOf(m_db,
+                     QStringLiteral("SELECT COUNT(*) FROM flights f JOIN words w ON w.log_id = f.log_id AND "
+                                    "w.first_record = f.first_record AND w.last_record = f.last_record "
+                                    "WHERE f.id = ? AND w.field = 'notes' AND w.text = ?"),
                      {flight, QStringLiteral("typed while a log loads")})
                      .value(0),
         qint64(1));

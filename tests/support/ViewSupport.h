@@ -23,6 +23,7 @@
 #include "LogModel.h"
 #include "Logbook.h"
 #include "LogbookLocation.h"
+#include "LogbookWords.h"
 #include "MainWindow.h"
 #include "PortController.h"
 
@@ -35,6 +36,7 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
@@ -69,6 +71,30 @@ inline std::string logOf(const Points &points)
         log += loggen::entry(int(p.seconds / 3600), int(p.seconds / 60 % 60), int(p.seconds % 60), raw / 64, raw % 64);
     }
     return log;
+}
+
+// A log whose flights settings move: a ground at 38 m from 10:00:00; a
+// climb at 10:02:01 to 90 m, down to 41 m at 10:02:40 and held there to
+// 10:02:50 (3 m over the ground: in the air at Above 2, on the ground at
+// Above 5), up to 100 m at 10:03:20 and down to 38 m at 10:06:40; a lone
+// 120 m record at 10:09:10 (a spike at Spike 50, a flight at Spike 100);
+// and a third flight from 10:11:41 (90 m) to 10:14:10. At Above 5 flights
+// 1 (records 121 to 158) and 2 (173 to 374); at Above 2 one flight.
+inline std::string fliersLog()
+{
+    const long start = 10 * 3600;
+    // Heights in tenths at these seconds from 10:00:00, a line between
+    // each two, a record a second.
+    const std::vector<std::pair<long, int>> at {{0, 380}, {120, 380}, {121, 900}, {160, 410}, {170, 410}, {200, 1000},
+        {400, 380}, {549, 380}, {550, 1200}, {551, 380}, {700, 380}, {701, 900}, {850, 380}, {900, 380}};
+    Points points;
+    for (std::size_t i = 0; i + 1 < at.size(); ++i)
+        for (long t = at[i].first; t < at[i + 1].first; ++t)
+            points.push_back({start + t,
+                int(at[i].second
+                    + (at[i + 1].second - at[i].second) * (t - at[i].first) / (at[i + 1].first - at[i].first))});
+    points.push_back({start + at.back().first, at.back().second});
+    return logOf(points);
 }
 
 inline std::unique_ptr<LogModel> modelOf(const std::string &log)
@@ -350,6 +376,90 @@ inline LogbookEntry entryOf(const QString &path, const std::string &bytes, const
     entry.source = QStringLiteral("file");
     entry.takeFlights(*model);
     return entry;
+}
+
+// A flier's word stored on a flight as it stands, as a window that has just
+// read it would: the flight's own word record, made or changed.
+inline Logbook::Write storeWord(
+    Logbook &logbook, qint64 flight, const QString &field, const QString &text, QString &reason)
+{
+    LogbookWordNow now;
+    return logbook.setWord(logbook.wordKey(flight, field), text, now, reason);
+}
+
+// A log's word (its date, site or notes) stored, as a window that has just
+// read the log would.
+inline Logbook::Write storeLogWord(
+    Logbook &logbook, const QString &digest, const QString &column, const QString &text, QString &reason)
+{
+    LogbookWordKey key;
+    key.log = logbook.logOf(QByteArray::fromHex(digest.toLatin1()));
+    key.digest = digest;
+    key.field = column;
+    key.version = logbook.logVersion(key.log);
+    LogbookWordNow now;
+    return logbook.setLogColumn(key, text, now, reason);
+}
+
+// Each flight's words of field as its cell shows them, in the order the
+// flights flew, read apart from the table's model: the texts of the word
+// records that share a record with it, its own first, the others marked
+// with the flight they were typed on.
+inline QStringList wordsShown(const Logbook &logbook, const QString &field)
+{
+    QStringList shown;
+    LogbookWords words;
+    QString reason;
+    if (!words.read(logbook.database(), {}, LogbookWords::fieldOf(field), false, reason))
+        return {reason};
+    QSqlQuery flights(logbook.database());
+    if (!flights.exec(QStringLiteral("SELECT id, log_id, first_record, last_record FROM flights "
+                                     "ORDER BY log_id, first_record, id")))
+        return {flights.lastError().text()};
+    while (flights.next()) {
+        const qint64 id = flights.value(0).toLongLong(), log = flights.value(1).toLongLong();
+        const bool placed = !flights.value(2).isNull();
+        QStringList texts;
+        for (const LogbookWord *word : words.shownOn(log, id, placed, flights.value(2).toLongLong(),
+                 flights.value(3).toLongLong(), LogbookWords::fieldOf(field)))
+            if (!word->text.isEmpty())
+                texts << (word->ownOf(id, placed, flights.value(2).toLongLong(), flights.value(3).toLongLong())
+                        ? word->text
+                        : word->typedOn());
+        shown << texts.join(QStringLiteral(" | "));
+    }
+    return shown;
+}
+
+// The words of a log shown in its row: sharing no record with its flights.
+inline QStringList wordsAdrift(const Logbook &logbook, qint64 log)
+{
+    LogbookWords words;
+    QString reason;
+    if (!words.read(logbook.database(), {log}, -1, true, reason))
+        return {reason};
+    QStringList adrift;
+    for (const LogbookWord *word : words.adriftOf(log))
+        adrift << word->typedOn(true);
+    return adrift;
+}
+
+// Every word record as it stands, a line each in the order of its id:
+// what no entering may change.
+inline QStringList wordRecords(const QSqlDatabase &db)
+{
+    QStringList records;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT id, log_id, field, first_record, last_record, flight_id, start_seconds, "
+                                   "text, folded, version FROM words ORDER BY id")))
+        return {query.lastError().text()};
+    while (query.next()) {
+        QStringList values;
+        for (int c = 0; c < 10; ++c)
+            values << (query.value(c).isNull() ? QStringLiteral("NULL") : query.value(c).toString());
+        records << values.join(QLatin1Char('|'));
+    }
+    return records;
 }
 
 // Opens paths in window and waits until every one is read; false if that

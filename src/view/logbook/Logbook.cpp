@@ -5,6 +5,7 @@
 #include "FlightFields.h"
 #include "LogModel.h"
 #include "LogbookCopy.h"
+#include "LogbookDate.h"
 #include "LogbookFile.h"
 #include "LogbookInsert.h"
 #include "LogbookLocation.h"
@@ -30,7 +31,6 @@
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -51,12 +51,25 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-// The columns Find searches, by table, each kept folded beside it.
-std::vector<std::pair<QString, QString>> foldedColumns()
+// The log's columns Find searches, each kept folded beside it; a word
+// record keeps its own folded.
+QStringList foldedColumns()
 {
-    return {{QStringLiteral("logs"), QStringLiteral("site")}, {QStringLiteral("logs"), QStringLiteral("name")},
-        {QStringLiteral("logs"), QStringLiteral("notes")}, {QStringLiteral("flights"), QStringLiteral("model")},
-        {QStringLiteral("flights"), QStringLiteral("trim")}, {QStringLiteral("flights"), QStringLiteral("notes")}};
+    return {QStringLiteral("site"), QStringLiteral("name"), QStringLiteral("notes")};
+}
+
+// The flier's words of a flight, each a word record's field.
+const QStringList &wordFields()
+{
+    static const QStringList fields {QStringLiteral("model"), QStringLiteral("trim"), QStringLiteral("notes")};
+    return fields;
+}
+
+// What keeps a logbook from opening: a full disk leaves it as it is, said
+// as any other reason.
+LogbookFailure openFailure(LogbookFailure failure)
+{
+    return failure == LogbookFailure::Full ? LogbookFailure::Other : failure;
 }
 
 // The column that keeps column folded.
@@ -219,74 +232,15 @@ struct WantedIndex
 
 std::vector<WantedIndex> indexesWanted()
 {
-    return {{QStringLiteral("flights_log_first"), QStringLiteral("flights (log_id, first_record)"), false},
-        {QStringLiteral("flights_by_duration"), QStringLiteral("flights (duration)"), true}};
+    // A log's flights by their records, their last too: which flights
+    // share a record with a word is read from the index alone.
+    return {{QStringLiteral("flights_log_span"), QStringLiteral("flights (log_id, first_record, last_record)"), false},
+        {QStringLiteral("flights_by_duration"), QStringLiteral("flights (duration)"), true},
+        {QStringLiteral("words_anchor"), QStringLiteral("words (log_id, first_record)"), false},
+        {QStringLiteral("words_of_old_flights"), QStringLiteral("words (flight_id)"), false}};
 }
-
-// A flight as the logbook held it before the log was entered anew.
-struct KeptFlight
-{
-    qint64 id = 0;
-    bool placed = false; // its records known; not in a logbook written before they were kept
-    qint64 first = 0, last = 0;
-    qint64 number = 0, start = 0;
-    QString model, trim, notes;
-
-    [[nodiscard]] bool carries() const { return !model.isEmpty() || !trim.isEmpty() || !notes.isEmpty(); }
-};
 
 using Spans = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-
-// The new flight each kept one becomes, -1 for none: the one that shares
-// the most records with it, one to one, the earliest first where two
-// share as many. A flight kept before its records were known goes to the
-// first new flight of its start second not yet taken. kept is in the
-// order of its first records; a log's flights never overlap, so that each
-// kept flight meets a run of new ones, and the pairs are few.
-std::vector<long> matchKept(const std::vector<KeptFlight> &kept, const Spans &spans, const std::vector<Flight> &flights)
-{
-    struct Shared
-    {
-        std::uint64_t records;
-        std::size_t kept, found;
-    };
-    std::vector<Shared> pairs;
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        if (!kept[k].placed)
-            continue;
-        const auto first = std::uint64_t(kept[k].first), last = std::uint64_t(kept[k].last);
-        while (from < spans.size() && spans[from].second < first)
-            ++from;
-        for (std::size_t j = from; j < spans.size() && spans[j].first <= last; ++j) {
-            const std::uint64_t shared = std::min(last, spans[j].second) - std::max(first, spans[j].first) + 1;
-            pairs.push_back({shared, k, j});
-        }
-    }
-    std::stable_sort(
-        pairs.begin(), pairs.end(), [](const Shared &a, const Shared &b) { return a.records > b.records; });
-    std::vector<long> found(kept.size(), -1);
-    std::vector<bool> taken(flights.size(), false);
-    for (const Shared &pair : pairs)
-        if (found[pair.kept] < 0 && !taken[pair.found]) {
-            found[pair.kept] = long(pair.found);
-            taken[pair.found] = true;
-        }
-    std::multimap<qint64, std::size_t> byStart;
-    for (std::size_t j = 0; j < flights.size(); ++j)
-        if (!taken[j])
-            byStart.emplace(qint64(flights[j].startSeconds), j);
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        if (kept[k].placed)
-            continue;
-        const auto same = byStart.find(kept[k].start);
-        if (same == byStart.end())
-            continue;
-        found[k] = long(same->second);
-        byStart.erase(same);
-    }
-    return found;
-}
 
 // A flight's numbers bound from parameter column on, as the fields table
 // orders them; false at the first that cannot be.
@@ -387,7 +341,8 @@ Logbook::Failure Logbook::readFirst(const QString &path, Check check, bool &exis
         return Failure::None;
     const auto unread = [&](int code, const QString &words) {
         reason = tr("%1: %2").arg(path, words);
-        return m_engine->failureOf(QSqlError(QString(), words, QSqlError::ConnectionError, QString::number(code)));
+        return openFailure(
+            m_engine->failureOf(QSqlError(QString(), words, QSqlError::ConnectionError, QString::number(code))));
     };
     int code = 0;
     QString words;
@@ -458,7 +413,7 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason, Check ch
     QSqlError error;
     if (!m_engine->version(db, found, error)) {
         reason = tr("%1: %2").arg(path, engineWords(error));
-        return m_engine->failureOf(error);
+        return openFailure(m_engine->failureOf(error));
     }
     if (found > schemaVersion) {
         reason = tr("%1: made by a newer altlog-view (schema %2; this one knows %3)")
@@ -470,7 +425,7 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason, Check ch
     QStringList tables;
     if (!m_engine->tables(db, tables, error)) {
         reason = tr("%1: %2").arg(path, engineWords(error));
-        return m_engine->failureOf(error);
+        return openFailure(m_engine->failureOf(error));
     }
     if (found == 0 && !tables.isEmpty() && !tables.contains(QStringLiteral("logs"))) {
         // Someone else's file: refused, and never offered to be moved.
@@ -479,7 +434,7 @@ Logbook::Failure Logbook::connect(const QString &path, QString &reason, Check ch
     }
     if (!m_engine->setUp(db, error)) {
         reason = tr("%1: %2").arg(path, engineWords(error));
-        return m_engine->failureOf(error);
+        return openFailure(m_engine->failureOf(error));
     }
     // Its pages not yet read through: nothing folded into it meanwhile.
     m_held = existing && check == Check::Later;
@@ -536,9 +491,10 @@ bool Logbook::create(QString &reason)
     return conclude(*m_engine, db, done, reason);
 }
 
-bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
+bool Logbook::stepsMissing(QStringList &missing, bool &fill, bool &words, QString &reason)
 {
     fill = false;
+    words = false;
     // Each schema's step after the first. A field added to the core's
     // table adds its column, and an index the tab sorts or filters by is
     // made, whatever the version.
@@ -555,6 +511,7 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
         return false;
     }
     const QSqlRecord columns = db.record(QStringLiteral("flights"));
+    const QSqlRecord logColumns = db.record(QStringLiteral("logs"));
     if (version < 2) {
         // A flight known by its records: a logbook of schema 1 knows only
         // start seconds, left NULL here until its log is entered again.
@@ -567,15 +524,36 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
                 << m_engine->versionStatement(2);
     }
     if (version < 3) {
-        // Find's columns: each searched one folded beside the flier's own,
-        // filled in by migrate().
-        const QSqlRecord logColumns = db.record(QStringLiteral("logs"));
-        for (const auto &[table, column] : foldedColumns())
-            if ((table == QLatin1String("logs") ? logColumns : columns).indexOf(foldedOf(column)) < 0)
-                missing << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT NOT NULL DEFAULT ''")
-                               .arg(table, foldedOf(column));
+        // Find's columns of a log: each searched one folded beside the
+        // flier's own, filled in by migrate(). A flight's words are folded
+        // in their records below.
+        for (const QString &column : foldedColumns())
+            if (logColumns.indexOf(foldedOf(column)) < 0)
+                missing
+                    << QStringLiteral("ALTER TABLE logs ADD COLUMN %1 TEXT NOT NULL DEFAULT ''").arg(foldedOf(column));
         missing << m_engine->versionStatement(3);
         fill = true;
+    }
+    if (version < 4) {
+        // A flier's words apart from the rule's numbers: a record of their
+        // own each, anchored to the log and to the records of the flight
+        // they were typed on, with the version an edit compares; and the
+        // version of a log's own words. The flights' words are moved into
+        // them by migrate().
+        missing << QStringLiteral("CREATE TABLE IF NOT EXISTS words (id %1, log_id INTEGER NOT NULL "
+                                  "REFERENCES logs(id) ON DELETE CASCADE, field TEXT NOT NULL, "
+                                  "first_record INTEGER, last_record INTEGER, flight_id INTEGER, "
+                                  "start_seconds INTEGER NOT NULL, text TEXT NOT NULL DEFAULT '', "
+                                  "folded TEXT NOT NULL DEFAULT '', version INTEGER NOT NULL DEFAULT 1)")
+                       .arg(m_engine->keyColumn());
+        if (logColumns.indexOf(QStringLiteral("version")) < 0)
+            missing << QStringLiteral("ALTER TABLE logs ADD COLUMN version INTEGER NOT NULL DEFAULT 1");
+        if (logColumns.indexOf(QStringLiteral("longest")) < 0)
+            missing << QStringLiteral("ALTER TABLE logs ADD COLUMN longest INTEGER NOT NULL DEFAULT 0")
+                    << QStringLiteral("UPDATE logs SET longest = COALESCE((SELECT MAX(f.last_record - f.first_record) "
+                                      "FROM flights f WHERE f.log_id = logs.id), 0)");
+        missing << m_engine->versionStatement(4);
+        words = true;
     }
     for (const FlightField &field : flightFields)
         if (columns.indexOf(QLatin1String(field.key)) < 0)
@@ -589,7 +567,8 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
     // The first logbooks' index of a log's flights is the new one's first
     // column: two would cost every insert twice.
     // Nor one by start seconds, the order of schema 1.
-    for (const char *index : {"flights_log", "flights_log_start"})
+    // Nor the one by first records alone, which the one by both replaced.
+    for (const char *index : {"flights_log", "flights_log_start", "flights_log_first"})
         if (indexes.contains(QLatin1String(index)))
             missing << QStringLiteral("DROP INDEX %1").arg(QLatin1String(index));
     for (const WantedIndex &index : indexesWanted()) {
@@ -605,58 +584,112 @@ bool Logbook::stepsMissing(QStringList &missing, bool &fill, QString &reason)
 bool Logbook::migrate(QString &reason)
 {
     QStringList missing;
-    bool fill = false;
-    if (!stepsMissing(missing, fill, reason))
+    bool fill = false, words = false;
+    if (!stepsMissing(missing, fill, words, reason))
         return false;
     if (missing.isEmpty())
         return true;
     // Two windows opening an old logbook at once: the steps are read again
-    // under the write lock, so that the second finds them taken.
+    // under the write lock, so that the second finds them taken. Every
+    // step is one transaction: an old logbook is brought up whole, or not
+    // at all.
     QSqlDatabase db = database();
     if (!begin(*m_engine, db, reason))
         return false;
     QSqlQuery query(db);
-    const bool done = stepsMissing(missing, fill, reason)
+    const bool done = stepsMissing(missing, fill, words, reason)
         && std::all_of(missing.begin(), missing.end(),
             [&](const QString &statement) { return run(query, m_engine->tableStatement(statement), {}, reason); })
-        && (!fill || fillFolded(reason));
+        && (!fill || fillFolded(reason)) && (!words || wordsFromFlights(reason));
+    query.finish();
     return conclude(*m_engine, db, done, reason);
 }
 
 bool Logbook::fillFolded(QString &reason)
 {
-    // Only the rows with text: most flights carry none.
+    // Only the rows with text: most logs carry none.
     QSqlDatabase db = database();
-    for (const QString &table : {QStringLiteral("logs"), QStringLiteral("flights")}) {
-        QStringList columns, sets;
-        for (const auto &[of, column] : foldedColumns())
-            if (of == table) {
-                columns << quoted(column);
-                sets << QStringLiteral("%1 = ?").arg(quoted(foldedOf(column)));
-            }
-        QSqlQuery rows(db);
-        if (!run(rows,
-                QStringLiteral("SELECT id, %1 FROM %2 WHERE %3")
-                    .arg(columns.join(QStringLiteral(", ")), table,
-                        columns.join(QStringLiteral(" <> '' OR ")) + QStringLiteral(" <> ''")),
-                {}, reason))
-            return false;
-        QSqlQuery update(db);
-        if (!update.prepare(
-                QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, sets.join(QStringLiteral(", "))))) {
+    QStringList columns, sets;
+    for (const QString &column : foldedColumns()) {
+        columns << quoted(column);
+        sets << QStringLiteral("%1 = ?").arg(quoted(foldedOf(column)));
+    }
+    QSqlQuery rows(db);
+    if (!run(rows,
+            QStringLiteral("SELECT id, %1 FROM logs WHERE %2")
+                .arg(columns.join(QStringLiteral(", ")),
+                    columns.join(QStringLiteral(" <> '' OR ")) + QStringLiteral(" <> ''")),
+            {}, reason))
+        return false;
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral("UPDATE logs SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))))) {
+        reason = engineWords(update.lastError());
+        return false;
+    }
+    while (rows.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            update.bindValue(i, searchFolded(rows.value(i + 1).toString()));
+        update.bindValue(int(columns.size()), rows.value(0));
+        if (!update.exec()) {
             reason = engineWords(update.lastError());
             return false;
         }
-        while (rows.next()) {
-            for (int i = 0; i < columns.size(); ++i)
-                update.bindValue(i, searchFolded(rows.value(i + 1).toString()));
-            update.bindValue(int(columns.size()), rows.value(0));
-            if (!update.exec()) {
-                reason = engineWords(update.lastError());
+    }
+    return true;
+}
+
+bool Logbook::wordsFromFlights(QString &reason)
+{
+    QSqlDatabase db = database();
+    const QSqlRecord columns = db.record(QStringLiteral("flights"));
+    QStringList kept;
+    for (const QString &field : wordFields())
+        if (columns.indexOf(field) >= 0)
+            kept << field;
+    if (kept.isEmpty())
+        return true;
+    QStringList texts;
+    for (const QString &field : std::as_const(kept))
+        texts << QStringLiteral("COALESCE(%1, '')").arg(quoted(field));
+    // Each flight's words become a record anchored to its records; one of
+    // schema 1, which has none yet, names its flight's row until its log
+    // is entered again.
+    QSqlQuery rows(db);
+    if (!run(rows,
+            QStringLiteral("SELECT id, log_id, start_seconds, first_record, last_record, %1 FROM flights WHERE %2")
+                .arg(texts.join(QStringLiteral(", ")),
+                    texts.join(QStringLiteral(" <> '' OR ")) + QStringLiteral(" <> ''")),
+            {}, reason))
+        return false;
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO words (log_id, field, first_record, last_record, flight_id, "
+                                       "start_seconds, text, folded) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"))) {
+        reason = engineWords(insert.lastError());
+        return false;
+    }
+    while (rows.next()) {
+        const bool placed = !rows.value(3).isNull();
+        for (int i = 0; i < kept.size(); ++i) {
+            const QString text = rows.value(5 + i).toString();
+            if (text.isEmpty())
+                continue;
+            const QVariantList values {rows.value(1), kept[i], rows.value(3), rows.value(4),
+                placed ? QVariant() : rows.value(0), rows.value(2), text, searchFolded(text)};
+            for (int v = 0; v < values.size(); ++v)
+                insert.bindValue(v, values[v]);
+            if (!insert.exec()) {
+                reason = engineWords(insert.lastError());
                 return false;
             }
         }
     }
+    rows.finish();
+    // The flights' rows hold the rule's numbers alone from now on.
+    for (const QString &field : std::as_const(kept))
+        for (const QString &column : {field, foldedOf(field)})
+            if (columns.indexOf(column) >= 0
+                && !run(rows, QStringLiteral("ALTER TABLE flights DROP COLUMN %1").arg(quoted(column)), {}, reason))
+                return false;
     return true;
 }
 
@@ -766,6 +799,10 @@ Logbook::Write Logbook::inWrite(QString &reason, int waitMilliseconds, const std
     // A connection lost halfway: nothing was kept, and all is tried again.
     if (error.type() != QSqlError::NoError && m_engine->failureOf(error) == Failure::Lost)
         return Write::Busy;
+    // A disk that filled up as the write was committed: it waits, as a
+    // lock does.
+    if (written == Write::Stored && error.type() != QSqlError::NoError && m_engine->failureOf(error) == Failure::Full)
+        return Write::Full;
     return written == Write::Stored ? Write::Failed : written;
 }
 
@@ -787,47 +824,56 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
     const QVariant max = rules.roundMaxSeconds ? QVariant(qlonglong(rules.roundMaxSeconds)) : QVariant();
     const QVariant launch = rules.launchSeconds ? QVariant(qlonglong(rules.launchSeconds)) : QVariant();
     qint64 log = logOf(entry.digest);
-    std::vector<KeptFlight> kept;
     bool sameFlights = false;
+    // The most records a flight spans less one, a number of the rule's:
+    // the flights that share a record with a word start no earlier than
+    // that before it.
+    qint64 longest = 0;
+    for (const auto &[first, last] : entry.spans)
+        longest = std::max(longest, qint64(last - first));
     if (log >= 0) {
         if (!run(query, QStringLiteral("SELECT above, spike, \"max\", launch FROM logs WHERE id = ?"), {log}, reason)
             || !query.next())
             return false;
         const bool sameSettings = sameRules(rulesOf(query, 0), rules);
         query.finish();
-        // Through SQLite itself where it is SQLite: a log of 100,000 flights
-        // read through Qt's values took longer than writing them again.
-        LogbookRows rows(database(),
-            QStringLiteral("SELECT id, first_record, last_record, flight, start_seconds, model, \"trim\", notes "
-                           "FROM flights WHERE log_id = ? ORDER BY first_record, id"));
-        if (!rows.ok() || !rows.bind({log})) {
-            reason = rows.error();
-            return false;
+        // Opened again with its settings: its flights are read to see
+        // whether they are the ones kept. With other settings nothing is
+        // read: the numbers are written anew, the words stay where they
+        // are. Through SQLite itself where it is SQLite: a log of 100,000
+        // flights read through Qt's values took longer than writing them.
+        if (sameSettings) {
+            LogbookRows rows(database(),
+                QStringLiteral("SELECT first_record, last_record FROM flights WHERE log_id = ? "
+                               "ORDER BY first_record, id"));
+            if (!rows.ok() || !rows.bind({log})) {
+                reason = rows.error();
+                return false;
+            }
+            std::size_t i = 0;
+            sameFlights = true;
+            while (rows.next()) {
+                sameFlights = sameFlights && i < entry.spans.size() && !rows.isNull(0)
+                    && std::uint64_t(rows.integer(0)) == entry.spans[i].first
+                    && std::uint64_t(rows.integer(1)) == entry.spans[i].second;
+                ++i;
+            }
+            if (!rows.error().isEmpty()) {
+                reason = rows.error();
+                return false;
+            }
+            sameFlights = sameFlights && i == entry.spans.size();
         }
-        const auto text = [&rows](int column) {
-            const QByteArray utf8 = rows.text(column);
-            return utf8.isEmpty() ? QString() : QString::fromUtf8(utf8);
-        };
-        while (rows.next())
-            kept.push_back({rows.integer(0), !rows.isNull(1), rows.integer(1), rows.integer(2), rows.integer(3),
-                rows.integer(4), text(5), text(6), text(7)});
-        if (!rows.error().isEmpty()) {
-            reason = rows.error();
-            return false;
-        }
-        sameFlights = sameSettings && kept.size() == entry.spans.size();
-        for (std::size_t i = 0; sameFlights && i < kept.size(); ++i)
-            sameFlights = kept[i].placed && std::uint64_t(kept[i].first) == entry.spans[i].first
-                && std::uint64_t(kept[i].last) == entry.spans[i].second;
     }
     if (log < 0) {
         if (!run(query,
                 QStringLiteral("INSERT INTO logs (digest, name, name_folded, size, logged_on, source, cut_short, "
-                               "above, spike, \"max\", launch, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                               "RETURNING id"),
+                               "above, spike, \"max\", launch, longest, entered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                               "?, ?, ?) RETURNING id"),
                 {digestText(entry.digest), entry.name, searchFolded(entry.name), entry.size,
                     entry.date.isValid() ? QVariant(entry.date.toString(Qt::ISODate)) : QVariant(), entry.source,
-                    entry.cutShort ? 1 : 0, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, now},
+                    entry.cutShort ? 1 : 0, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, longest,
+                    now},
                 reason)
             || !query.next())
             return false;
@@ -835,9 +881,12 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         log = query.value(0).toLongLong();
         query.finish();
     } else if (!sameFlights
+        // The settings alone: the log's words (its date, site and notes)
+        // and their version are the flier's.
         && !run(query,
-            QStringLiteral("UPDATE logs SET above = ?, spike = ?, \"max\" = ?, launch = ?, entered = ? WHERE id = ?"),
-            {rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, now, log}, reason)) {
+            QStringLiteral("UPDATE logs SET above = ?, spike = ?, \"max\" = ?, launch = ?, longest = ?, entered = ? "
+                           "WHERE id = ?"),
+            {rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch, longest, now, log}, reason)) {
         return false;
     }
     if (!entry.path.isEmpty()) {
@@ -860,29 +909,16 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
             {log, now, rules.aboveTenths / 10.0, rules.spikeTenths / 10.0, max, launch}, reason))
         return false;
 
-    // The log's rows written anew, in this transaction: a kept flight's id
-    // and the flier's columns go to the flight found for it, and those of a
-    // flight no longer found to the log's notes below. Deleting the lot and
-    // inserting it again costs what writing each row over did, in one
-    // statement.
-    const std::vector<long> found = matchKept(kept, entry.spans, entry.flights);
-    std::vector<const KeptFlight *> keptOf(entry.flights.size(), nullptr);
-    QStringList lost;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        if (found[k] >= 0)
-            keptOf[std::size_t(found[k])] = &kept[k];
-        else if (kept[k].carries())
-            lost << tr("Flight %1 at %2, no longer found with these settings: model %3, trim %4, notes %5")
-                        .arg(kept[k].number)
-                        .arg(clockTime(double(kept[k].start)), kept[k].model, kept[k].trim, kept[k].notes);
-    }
-    if (!kept.empty() && !run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, reason))
+    // The log's numbers written anew, in this transaction: deleting the
+    // lot and inserting it again costs what writing each row over did, in
+    // one statement. No word is read or written: each stays anchored to
+    // the records it was typed on, and shows on whichever flight shares
+    // them now.
+    if (!anchorPending(log, entry, reason)
+        || !run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, reason))
         return false;
-
-    QStringList columns {QStringLiteral("id"), QStringLiteral("log_id"), QStringLiteral("start_seconds"),
-        QStringLiteral("first_record"), QStringLiteral("last_record"), QStringLiteral("model"),
-        quoted(QStringLiteral("trim")), QStringLiteral("notes"), QStringLiteral("model_folded"),
-        QStringLiteral("trim_folded"), QStringLiteral("notes_folded")};
+    QStringList columns {QStringLiteral("log_id"), QStringLiteral("start_seconds"), QStringLiteral("first_record"),
+        QStringLiteral("last_record")};
     const int fieldsFrom = int(columns.size()) + 1;
     for (const FlightField &field : flightFields)
         columns << quoted(QLatin1String(field.key));
@@ -895,23 +931,10 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         reason = rows.error();
         return false;
     }
-    // The kept ids first: a new flight's id is SQLite's to choose, the
-    // highest yet plus one, which may be a kept id not yet written again.
-    std::vector<std::size_t> order(entry.flights.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_partition(order.begin(), order.end(), [&keptOf](std::size_t i) { return keptOf[i] != nullptr; });
-    for (const std::size_t i : order) {
+    for (std::size_t i = 0; i < entry.flights.size(); ++i) {
         const Flight &flight = entry.flights[i];
-        const KeptFlight *was = keptOf[i];
-        const bool bound = (was ? rows.bindInteger(1, was->id) : rows.bindDefault(1)) && rows.bindInteger(2, log)
-            && rows.bindInteger(3, flight.startSeconds) && rows.bindInteger(4, qint64(entry.spans[i].first))
-            && rows.bindInteger(5, qint64(entry.spans[i].second))
-            && rows.bindText(6, was ? was->model.toUtf8() : QByteArray())
-            && rows.bindText(7, was ? was->trim.toUtf8() : QByteArray())
-            && rows.bindText(8, was ? was->notes.toUtf8() : QByteArray())
-            && rows.bindText(9, was ? searchFolded(was->model).toUtf8() : QByteArray())
-            && rows.bindText(10, was ? searchFolded(was->trim).toUtf8() : QByteArray())
-            && rows.bindText(11, was ? searchFolded(was->notes).toUtf8() : QByteArray())
+        const bool bound = rows.bindInteger(1, log) && rows.bindInteger(2, flight.startSeconds)
+            && rows.bindInteger(3, qint64(entry.spans[i].first)) && rows.bindInteger(4, qint64(entry.spans[i].second))
             && bindFields(rows, fieldsFrom, flight);
         if (!bound || !rows.run()) {
             reason = rows.error();
@@ -922,14 +945,64 @@ bool Logbook::write(const LogbookEntry &entry, QString &reason)
         reason = rows.error();
         return false;
     }
-    if (lost.isEmpty())
+    return true;
+}
+
+bool Logbook::anchorPending(qint64 log, const LogbookEntry &entry, QString &reason)
+{
+    QSqlQuery query(database());
+    // Most logs have none: one look at the index.
+    if (!run(query,
+            QStringLiteral("SELECT 1 FROM words WHERE log_id = ? AND first_record IS NULL AND flight_id IS NOT NULL"),
+            {log}, reason))
+        return false;
+    if (!query.next())
         return true;
-    const QString text = lost.join(QLatin1Char('\n'));
-    return run(query,
-        QStringLiteral("UPDATE logs SET notes = CASE WHEN notes = '' THEN ? ELSE notes || ? END, "
-                       "notes_folded = CASE WHEN notes_folded = '' THEN ? ELSE notes_folded || ? END WHERE id = ?"),
-        {text, QString(QLatin1Char('\n') + text), searchFolded(text), searchFolded(QLatin1Char('\n') + text), log},
-        reason);
+    query.finish();
+    // A flight kept before its records were known is its log's n-th at its
+    // start second, by its row; its words go to the n-th flight found at
+    // that second, so that flights 1 and 4 of a clock that restarts each
+    // keep their own.
+    std::map<qint64, std::vector<qint64>> oldAt;            // start second: the rows, in their order
+    std::map<qint64, std::pair<qint64, std::size_t>> place; // row: its start and its place there
+    if (!run(query,
+            QStringLiteral(
+                "SELECT id, start_seconds FROM flights WHERE log_id = ? AND first_record IS NULL ORDER BY id"),
+            {log}, reason))
+        return false;
+    while (query.next()) {
+        auto &rowsAt = oldAt[query.value(1).toLongLong()];
+        place[query.value(0).toLongLong()] = {query.value(1).toLongLong(), rowsAt.size()};
+        rowsAt.push_back(query.value(0).toLongLong());
+    }
+    std::map<qint64, std::vector<std::size_t>> foundAt;
+    for (std::size_t i = 0; i < entry.flights.size(); ++i)
+        foundAt[qint64(entry.flights[i].startSeconds)].push_back(i);
+    std::vector<std::pair<qint64, qint64>> pending; // word, row
+    if (!run(query,
+            QStringLiteral("SELECT id, flight_id FROM words WHERE log_id = ? AND first_record IS NULL "
+                           "AND flight_id IS NOT NULL"),
+            {log}, reason))
+        return false;
+    while (query.next())
+        pending.emplace_back(query.value(0).toLongLong(), query.value(1).toLongLong());
+    query.finish();
+    for (const auto &[word, row] : pending) {
+        const auto was = place.find(row);
+        const auto at = was == place.end() ? foundAt.end() : foundAt.find(was->second.first);
+        const bool found = at != foundAt.end() && was->second.second < at->second.size();
+        // None found: the word stays unanchored, and shows in its log's row.
+        const bool done = found
+            ? run(query,
+                QStringLiteral("UPDATE words SET first_record = ?, last_record = ?, flight_id = NULL WHERE id = ?"),
+                {qint64(entry.spans[at->second[was->second.second]].first),
+                    qint64(entry.spans[at->second[was->second.second]].second), word},
+                reason)
+            : run(query, QStringLiteral("UPDATE words SET flight_id = NULL WHERE id = ?"), {word}, reason);
+        if (!done)
+            return false;
+    }
+    return true;
 }
 
 bool Logbook::keptRules(const QByteArray &digest, FlightRules &rules) const
@@ -944,84 +1017,214 @@ bool Logbook::keptRules(const QByteArray &digest, FlightRules &rules) const
     return true;
 }
 
-Logbook::Write Logbook::setOne(const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds)
+Logbook::Write Logbook::failedWrite(const QSqlError &error) const
 {
-    // Under the write lock, as entering a log is: an edit never lands
-    // between a log's flights deleted and written anew.
+    return m_engine && m_engine->failureOf(error) == Failure::Full ? Write::Full : Write::Failed;
+}
+
+Logbook::Write Logbook::setWord(
+    const LogbookWordKey &key, const QString &text, LogbookWordNow &now, QString &reason, int waitMilliseconds)
+{
+    if (!wordFields().contains(key.field)) {
+        reason = tr("%1 is not the flier's to set").arg(key.field);
+        return Write::Failed;
+    }
+    // Under the write lock, as entering a log is: what is read here is
+    // what the write changes.
     return inWrite(reason, waitMilliseconds, [&](QString &why) {
         QSqlQuery query(database());
-        if (!run(query, sql, values, why))
+        QSqlError error;
+        const QString value = notNull(text);
+        // The record of this log's, never one of a log entered since on its
+        // ids.
+        const QString ofTheLog = QStringLiteral("log_id = (SELECT id FROM logs WHERE id = ? AND digest = ?)");
+        if (key.id >= 0) {
+            if (!run(query,
+                    QStringLiteral("UPDATE words SET text = ?, folded = ?, version = version + 1 "
+                                   "WHERE id = ? AND version = ? AND field = ? AND %1")
+                        .arg(ofTheLog),
+                    {value, searchFolded(value), key.id, key.version, key.field, key.log, key.digest}, why, &error))
+                return failedWrite(error);
+            if (query.numRowsAffected() == 1) {
+                now = {key.id, key.version + 1, value};
+                return Write::Stored;
+            }
+            if (!run(query, QStringLiteral("SELECT version, text FROM words WHERE id = ? AND %1").arg(ofTheLog),
+                    {key.id, key.log, key.digest}, why))
+                return Write::Failed;
+            if (!query.next()) {
+                now = {};
+                why = tr("another window or program removed it");
+                return Write::Gone;
+            }
+            now = {key.id, query.value(0).toLongLong(), query.value(1).toString()};
+            why = tr("another window or program changed it meanwhile");
+            return Write::Changed;
+        }
+        // A new record for the flight as it stood: refused if another
+        // window made one for it meanwhile.
+        const bool placed = !key.firstRecord.isNull();
+        if (!run(query,
+                placed ? QStringLiteral("SELECT id, version, text FROM words WHERE log_id = ? AND field = ? "
+                                        "AND first_record = ? AND last_record = ?")
+                       : QStringLiteral("SELECT id, version, text FROM words WHERE log_id = ? AND field = ? "
+                                        "AND first_record IS NULL AND flight_id = ?"),
+                placed ? QVariantList {key.log, key.field, key.firstRecord.toLongLong(), key.lastRecord.toLongLong()}
+                       : QVariantList {key.log, key.field, key.flight},
+                why))
             return Write::Failed;
-        if (query.numRowsAffected() == 1)
+        if (query.next()) {
+            now = {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString()};
+            why = tr("another window or program wrote one meanwhile");
+            return Write::Changed;
+        }
+        if (!run(query, QStringLiteral("SELECT 1 FROM logs WHERE id = ? AND digest = ?"), {key.log, key.digest}, why))
+            return Write::Failed;
+        if (!query.next()) {
+            now = {};
+            why = tr("another window removed its log");
+            return Write::Gone;
+        }
+        if (!run(query,
+                QStringLiteral("INSERT INTO words (log_id, field, first_record, last_record, flight_id, "
+                               "start_seconds, text, folded) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                {key.log, key.field, placed ? key.firstRecord : QVariant(), placed ? key.lastRecord : QVariant(),
+                    placed ? QVariant() : QVariant(key.flight), key.startSeconds, value, searchFolded(value)},
+                why, &error)
+            || !query.next())
+            return failedWrite(error);
+        now = {query.value(0).toLongLong(), 1, value};
+        return Write::Stored;
+    });
+}
+
+Logbook::Write Logbook::removeWord(
+    qint64 id, qint64 version, LogbookWordNow &now, QString &reason, int waitMilliseconds)
+{
+    return inWrite(reason, waitMilliseconds, [&](QString &why) {
+        QSqlQuery query(database());
+        QSqlError error;
+        if (!run(query, QStringLiteral("DELETE FROM words WHERE id = ? AND version = ?"), {id, version}, why, &error))
+            return failedWrite(error);
+        if (query.numRowsAffected() == 1) {
+            now = {};
             return Write::Stored;
-        why = tr("another window entered this log anew or removed it");
-        return Write::Gone;
+        }
+        if (!run(query, QStringLiteral("SELECT version, text FROM words WHERE id = ?"), {id}, why))
+            return Write::Failed;
+        if (!query.next()) {
+            now = {};
+            why = tr("another window or program removed it");
+            return Write::Gone;
+        }
+        now = {id, query.value(0).toLongLong(), query.value(1).toString()};
+        why = tr("another window or program changed it meanwhile");
+        return Write::Changed;
     });
 }
 
 Logbook::Write Logbook::setLogColumn(
-    const QString &digest, const QString &column, const QVariant &value, QString &reason, int waitMilliseconds)
+    const LogbookWordKey &key, const QVariant &value, LogbookWordNow &now, QString &reason, int waitMilliseconds)
 {
+    const qint64 log = key.log, version = key.version;
+    const QString &column = key.field;
     static const QStringList flier {QStringLiteral("logged_on"), QStringLiteral("site"), QStringLiteral("notes")};
     if (!flier.contains(column)) {
         reason = tr("%1 is not the flier's to set").arg(column);
         return Write::Failed;
     }
+    QString sql;
+    QVariantList values;
+    QString stored;
     if (column == QLatin1String("logged_on")) {
-        // A date, as the chart and From and To read it, or nothing stored:
-        // 2026-06-14, or as the flier's locale writes a date.
-        const QString text = value.toString().trimmed();
-        QDate date = value.userType() == QMetaType::QDate ? value.toDate() : QDate::fromString(text, Qt::ISODate);
-        if (!date.isValid())
-            date = QLocale().toDate(text, QLocale::ShortFormat);
+        // A date, as the chart and From and To read it, or nothing stored.
+        const QDate date = value.userType() == QMetaType::QDate ? value.toDate() : typedDate(value.toString());
         if (!date.isValid()) {
-            reason = tr("\"%1\" is no date: give it as %2").arg(text, QDate(2026, 6, 14).toString(Qt::ISODate));
+            reason = tr("\"%1\" is no date: give it as %2 or %3")
+                         .arg(value.toString().trimmed(), QDate(2026, 6, 14).toString(Qt::ISODate),
+                             QLocale().toString(QDate(2026, 6, 14), QLocale::ShortFormat));
             return Write::Failed;
         }
         // The date the flier gives stays, whatever the file's says later;
         // the time of day the log was made stays with it.
-        return setOne(
-            QStringLiteral("UPDATE logs SET logged_on = ? || substr(logged_on, 11), date_set = 1 WHERE digest = ?"),
-            {date.toString(Qt::ISODate), digest}, reason, waitMilliseconds);
+        stored = date.toString(Qt::ISODate);
+        sql = QStringLiteral("UPDATE logs SET logged_on = ? || COALESCE(substr(logged_on, 11), ''), date_set = 1, "
+                             "version = version + 1 WHERE id = ? AND version = ? AND digest = ?");
+        values = {stored, log, version, key.digest};
+    } else {
+        stored = notNull(value.toString());
+        sql = QStringLiteral("UPDATE logs SET %1 = ?, %2 = ?, version = version + 1 WHERE id = ? AND version = ? "
+                             "AND digest = ?")
+                  .arg(quoted(column), quoted(foldedOf(column)));
+        values = {stored, searchFolded(stored), log, version, key.digest};
     }
-    return setOne(
-        QStringLiteral("UPDATE logs SET %1 = ?, %2 = ? WHERE digest = ?").arg(quoted(column), quoted(foldedOf(column))),
-        {notNull(value.toString()), searchFolded(value.toString()), digest}, reason, waitMilliseconds);
+    return inWrite(reason, waitMilliseconds, [&](QString &why) {
+        QSqlQuery query(database());
+        QSqlError error;
+        if (!run(query, sql, values, why, &error))
+            return failedWrite(error);
+        if (query.numRowsAffected() == 1) {
+            now = {log, version + 1, stored};
+            return Write::Stored;
+        }
+        if (!run(query,
+                QStringLiteral("SELECT version, %1 FROM logs WHERE id = ? AND digest = ?")
+                    .arg(column == QLatin1String("logged_on") ? QStringLiteral("substr(logged_on, 1, 10)")
+                                                              : quoted(column)),
+                {log, key.digest}, why))
+            return Write::Failed;
+        if (!query.next()) {
+            now = {};
+            why = tr("another window removed the log");
+            return Write::Gone;
+        }
+        now = {log, query.value(0).toLongLong(), query.value(1).toString()};
+        why = tr("another window or program changed the log's words meanwhile");
+        return Write::Changed;
+    });
 }
 
-Logbook::Write Logbook::setFlightColumn(
-    const LogbookFlightKey &flight, const QString &column, const QVariant &value, QString &reason, int waitMilliseconds)
-{
-    static const QStringList flier {QStringLiteral("model"), QStringLiteral("trim"), QStringLiteral("notes")};
-    if (!flier.contains(column)) {
-        reason = tr("%1 is not the flier's to set").arg(column);
-        return Write::Failed;
-    }
-    // By what the flight is, not by its row: a row another window entered
-    // anew may now be another flight, or another log's.
-    // A flight entered before its records were kept is known by its row.
-    const bool placed = !flight.firstRecord.isNull();
-    return setOne(
-        QStringLiteral("UPDATE flights SET %1 = ?, %2 = ? WHERE log_id = (SELECT id FROM logs WHERE digest = ?) "
-                       "AND %3")
-            .arg(quoted(column), quoted(foldedOf(column)),
-                placed ? QStringLiteral("first_record = ?") : QStringLiteral("first_record IS NULL AND id = ?")),
-        {notNull(value.toString()), searchFolded(value.toString()), flight.digest,
-            placed ? QVariant(flight.firstRecord.toLongLong()) : QVariant(flight.id)},
-        reason, waitMilliseconds);
-}
-
-LogbookFlightKey Logbook::flightKey(qint64 id) const
+LogbookWordKey Logbook::wordKey(qint64 flight, const QString &field) const
 {
     QSqlQuery query(database());
     QString reason;
+    LogbookWordKey key;
     if (!run(query,
-            QStringLiteral("SELECT l.digest, f.first_record FROM flights f JOIN logs l ON l.id = f.log_id "
-                           "WHERE f.id = ?"),
-            {id}, reason)
+            QStringLiteral("SELECT f.log_id, f.first_record, f.last_record, f.start_seconds, l.digest FROM flights f "
+                           "JOIN logs l ON l.id = f.log_id WHERE f.id = ?"),
+            {flight}, reason)
         || !query.next())
-        return {};
-    return {query.value(0).toString(), query.value(1), id};
+        return key;
+    key.log = query.value(0).toLongLong();
+    key.digest = query.value(4).toString();
+    key.field = field;
+    key.firstRecord = query.value(1);
+    key.lastRecord = query.value(2);
+    key.startSeconds = query.value(3).toLongLong();
+    key.flight = flight;
+    const bool placed = !key.firstRecord.isNull();
+    if (run(query,
+            placed ? QStringLiteral("SELECT id, version FROM words WHERE log_id = ? AND field = ? "
+                                    "AND first_record = ? AND last_record = ?")
+                   : QStringLiteral("SELECT id, version FROM words WHERE log_id = ? AND field = ? "
+                                    "AND first_record IS NULL AND flight_id = ?"),
+            placed ? QVariantList {key.log, field, key.firstRecord, key.lastRecord}
+                   : QVariantList {key.log, field, flight},
+            reason)
+        && query.next()) {
+        key.id = query.value(0).toLongLong();
+        key.version = query.value(1).toLongLong();
+    }
+    return key;
+}
+
+qint64 Logbook::logVersion(qint64 log) const
+{
+    QSqlQuery query(database());
+    QString reason;
+    return run(query, QStringLiteral("SELECT version FROM logs WHERE id = ?"), {log}, reason) && query.next()
+        ? query.value(0).toLongLong()
+        : -1;
 }
 
 qint64 Logbook::dataVersion()
@@ -1078,6 +1281,7 @@ bool Logbook::removeLog(qint64 log, QString &reason)
     return inWrite(reason, -1, [&](QString &why) {
         QSqlQuery query(database());
         return run(query, QStringLiteral("DELETE FROM flights WHERE log_id = ?"), {log}, why)
+                && run(query, QStringLiteral("DELETE FROM words WHERE log_id = ?"), {log}, why)
                 && run(query, QStringLiteral("DELETE FROM paths WHERE log_id = ?"), {log}, why)
                 && run(query, QStringLiteral("DELETE FROM logs WHERE id = ?"), {log}, why)
             ? Write::Stored

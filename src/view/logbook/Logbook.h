@@ -45,14 +45,36 @@ struct LogbookEntry
     void takeFlights(const LogModel &model);
 };
 
-// A flight as an edit names it: its log's digest and its first airborne
-// record, which another window entering the log again cannot move onto
-// another flight, as it can a row's id.
-struct LogbookFlightKey
+// A flier's word (a flight's model, trim or notes) as a window read it: the
+// word record that holds it and the version read, -1 where the flight had
+// none; and the anchor a new record takes: its log, and the first and last
+// airborne record of the flight as it stood when the word was typed.
+struct LogbookWordKey
 {
-    QString digest;       // in hex, as the logbook keeps it
-    QVariant firstRecord; // null for a flight entered before the logbook kept it
-    qint64 id = -1;       // the row, which names such a flight
+    qint64 log = -1;
+    // The log's digest, in hex: a log removed and another entered may take
+    // its id.
+    QString digest;
+    QString field; // "model", "trim" or "notes"; a log's column for its words
+    qint64 id = -1;
+    qint64 version = 0;
+    // Null for a flight kept before the logbook knew its records (schema
+    // 1), which flight then names until its log is entered again.
+    QVariant firstRecord, lastRecord;
+    qint64 flight = -1;
+    // The flight's start: what a word shown on another flight is said to
+    // have been typed at.
+    qint64 startSeconds = 0;
+};
+
+// A word record, or a log's word, as a write left it or, where the write
+// was refused, as another window or program left it: id -1 where there is
+// none (removed, or never made).
+struct LogbookWordNow
+{
+    qint64 id = -1;
+    qint64 version = 0;
+    QString text;
 };
 
 // Where a flight's log was seen, newest first, and the settings its flights
@@ -82,10 +104,13 @@ class Logbook
 
 public:
     using Failure = LogbookFailure;
-    // What came of a write: stored; not stored because what it named is
-    // gone (another window entered the log anew, or removed it); held up
-    // by another program's lock, to try again; failed otherwise.
-    enum class Write { Stored, Gone, Busy, Failed };
+    // What came of a write: stored; refused because another window or
+    // program changed what it names since it was read (its version is not
+    // the one read, or a record was made for it meanwhile); refused because
+    // what it names is gone (its log removed, its word record removed);
+    // held up by another program's lock or a server out of reach, or by a
+    // full disk, each to try again; failed otherwise.
+    enum class Write { Stored, Changed, Gone, Busy, Full, Failed };
 
     // A write held up by another program's lock is tried again this often,
     // each try waiting this long, so that the window never freezes for the
@@ -94,7 +119,7 @@ public:
     static constexpr int retryWaitMilliseconds = 100;
 
     // The schema this version writes.
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
 
     Logbook();
     ~Logbook();
@@ -137,26 +162,40 @@ public:
     static bool moveAside(const QString &path, QString &reason, QString *aside = nullptr);
 
     // Enters a log, or its flights anew when it is known with other
-    // settings or other flights: each kept flight's model, trim and notes
-    // go to the new flight that shares the most records with it, and
-    // those of a flight that shares none into the log's notes. A known
-    // log with its settings and flights as kept gains only where it was
-    // seen. One transaction; nothing written if it fails. waitMilliseconds:
-    // how long to wait for another program's lock; -1 for the timeout.
+    // settings or other flights: only the numbers the flights rule finds
+    // are written, never a flier's word, which stays in its own record
+    // anchored to the records it was typed on. A word of a flight kept
+    // before its records were known is anchored once, to the flight of its
+    // start second. A known log with its settings and flights as kept gains
+    // only where it was seen. One transaction; nothing written if it fails.
+    // waitMilliseconds: how long to wait for another program's lock; -1 for
+    // the timeout.
     Write enter(const LogbookEntry &entry, QString &reason, int waitMilliseconds = -1);
     // The settings a log's flights were last entered with; false for a
     // log the logbook does not hold.
     bool keptRules(const QByteArray &digest, FlightRules &rules) const;
 
-    // The flier's columns: per log "logged_on", "site" and "notes"; per
-    // flight "model", "trim" and "notes". Failed, with reason, for another
-    // column.
-    Write setLogColumn(const QString &digest, const QString &column, const QVariant &value, QString &reason,
+    // A flier's word written by compare and set: key's record changed only
+    // if its version is still the one read, and its version bumped; a new
+    // record, for key's anchor, made only if none was made meanwhile.
+    // Changed or Gone otherwise, nothing written; now holds the record as
+    // it is after the write, or as the other left it.
+    Write setWord(const LogbookWordKey &key, const QString &text, LogbookWordNow &now, QString &reason,
         int waitMilliseconds = -1);
-    Write setFlightColumn(const LogbookFlightKey &flight, const QString &column, const QVariant &value, QString &reason,
+    // A word record removed, by compare and set as above.
+    Write removeWord(qint64 id, qint64 version, LogbookWordNow &now, QString &reason, int waitMilliseconds = -1);
+    // A log's words, by compare and set on the log's version read: log's
+    // field "logged_on" (a date, typed as 2026-06-14 or in the locale's
+    // short form), "site" or "notes". Failed, with reason, for another
+    // column or a date that is none.
+    Write setLogColumn(const LogbookWordKey &log, const QVariant &value, LogbookWordNow &now, QString &reason,
         int waitMilliseconds = -1);
-    // The key of the flight in row id; an empty digest for none.
-    [[nodiscard]] LogbookFlightKey flightKey(qint64 id) const;
+    // The word record of field anchored on flight as it stands now, read
+    // to be written; an anchor without a record (id -1) where it has none,
+    // and log -1 for a flight the logbook does not hold.
+    [[nodiscard]] LogbookWordKey wordKey(qint64 flight, const QString &field) const;
+    // A log's version, as its words were last written; -1 for none.
+    [[nodiscard]] qint64 logVersion(qint64 log) const;
     // A count of other connections' writes: changed, another window or
     // flier wrote.
     // A server's connection lost is made again here, as the tab asks
@@ -192,14 +231,22 @@ private:
     bool write(const LogbookEntry &entry, QString &reason);
     bool migrate(QString &reason);
     // The statements that bring the logbook to this version's schema.
-    // fill: Find's folded columns are new, and to be filled in.
-    bool stepsMissing(QStringList &missing, bool &fill, QString &reason);
+    // fill: Find's folded columns of the logs are new, and to be filled
+    // in; words: the flights' words are to move into word records.
+    bool stepsMissing(QStringList &missing, bool &fill, bool &words, QString &reason);
     bool fillFolded(QString &reason);
     // The connection made again, after a server went away; false while it
     // cannot be.
     bool reconnect();
-    // A flier's edit: one statement that must change exactly one row.
-    Write setOne(const QString &sql, const QVariantList &values, QString &reason, int waitMilliseconds);
+    // The words of the log's flights kept before their records were known,
+    // anchored to the flights entry finds at their start seconds.
+    bool anchorPending(qint64 log, const LogbookEntry &entry, QString &reason);
+    // The flights' words of an older logbook, inside migrate(): each
+    // flight's become word records anchored to its records.
+    bool wordsFromFlights(QString &reason);
+    // What a failed statement inside a write means for the edit: a full
+    // disk waits, as a lock does.
+    [[nodiscard]] Write failedWrite(const QSqlError &error) const;
 
     QString m_connection;
     QString m_path;

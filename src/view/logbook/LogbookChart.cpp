@@ -5,6 +5,7 @@
 #include "FlightFields.h"
 #include "LogbookQuery.h"
 #include "LogbookRows.h"
+#include "LogbookWords.h"
 #include "TextFormat.h"
 #include "TimeText.h"
 
@@ -101,11 +102,18 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
             return false;
         }
     }
+    // The flights' models, from their own records, else the earliest
+    // record each shows.
+    LogbookWords models;
+    if (!models.read(db, {}, LogbookWords::fieldOf(QStringLiteral("model")), false, reason))
+        return false;
+    const int modelField = LogbookWords::fieldOf(QStringLiteral("model"));
     QVariantList values;
     // Read through SQLite itself on SQLite: a season is 200,000 rows. The key is one
     // of numberKeys(), never the flier's text.
     LogbookRows rows(db,
-        QStringLiteral("SELECT f.id, f.log_id, f.start_seconds, f.model, f.\"%1\"").arg(QLatin1String(key))
+        QStringLiteral("SELECT f.id, f.log_id, f.start_seconds, f.first_record, f.last_record, f.\"%1\"")
+                .arg(QLatin1String(key))
             + query.fromWhere(values));
     if (!rows.ok() || !rows.bind(values)) {
         reason = rows.error();
@@ -113,38 +121,45 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
     }
     const double scale = isDuration(key) ? 1.0 / 60 : 1.0;
     std::vector<LogbookPoint> found;
-    QStringList models;
-    QHash<QByteArray, int> seriesOf;
+    QStringList seriesModels;
+    QHash<QString, int> seriesOf;
     while (rows.next()) {
-        if (rows.isNull(4))
+        if (rows.isNull(5))
             continue;
         const auto midnight = midnights.find(rows.integer(1));
-        const QByteArray model = rows.text(3);
+        QString model;
+        for (const LogbookWord *word : models.shownOn(
+                 rows.integer(1), rows.integer(0), !rows.isNull(3), rows.integer(3), rows.integer(4), modelField))
+            if (!word->text.isEmpty()) {
+                model = word->text;
+                break;
+            }
         auto series = seriesOf.constFind(model);
         if (series == seriesOf.constEnd()) {
-            const int index = models.size() < maxSeries ? int(models.size()) : maxSeries;
+            const int index = seriesModels.size() < maxSeries ? int(seriesModels.size()) : maxSeries;
             if (index < maxSeries)
-                models << QString::fromUtf8(model);
-            // A copy: the raw bytes go with the row.
-            series = seriesOf.insert(QByteArray(model.constData(), model.size()), index);
+                seriesModels << model;
+            series = seriesOf.insert(model, index);
         }
         found.push_back(
             {rows.integer(0), (midnight == midnights.end() ? 0.0 : midnight->second) + double(rows.integer(2)) * 1000,
-                rows.number(4) * scale, *series});
+                rows.number(5) * scale, *series});
     }
     if (!rows.error().isEmpty()) {
         reason = rows.error();
         return false;
     }
     chart()->removeAllSeries();
-    if (seriesOf.size() > models.size())
-        models << QString();
+    if (seriesOf.size() > seriesModels.size())
+        seriesModels << QString();
     std::vector<QColor> colours;
-    for (int s = 0; s < models.size(); ++s) {
+    for (int s = 0; s < seriesModels.size(); ++s) {
         // An empty series carries the colour, the legend and the axes; the
         // overlay draws its points.
         auto *series = new QScatterSeries(chart());
-        series->setName(s == maxSeries ? tr("other models") : models[s].isEmpty() ? tr("no model") : models[s]);
+        series->setName(s == maxSeries      ? tr("other models")
+                : seriesModels[s].isEmpty() ? tr("no model")
+                                            : seriesModels[s]);
         chart()->addSeries(series);
         for (QAbstractAxis *axis : chart()->axes())
             series->attachAxis(axis);
@@ -191,9 +206,9 @@ QString LogbookChart::describe(qint64 flight) const
     if (!m_key)
         return {};
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.prepare(QStringLiteral("SELECT l.name, substr(l.logged_on, 1, 10), f.flight, f.start_seconds, f.model, "
+    if (!query.prepare(QStringLiteral("SELECT l.name, substr(l.logged_on, 1, 10), f.flight, f.start_seconds, %2, "
                                       "f.\"%1\" FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id = ?")
-                           .arg(QLatin1String(m_key))))
+                           .arg(QLatin1String(m_key), LogbookWords::shownFirst(QStringLiteral("model")))))
         return {};
     query.addBindValue(flight);
     if (!query.exec() || !query.next())

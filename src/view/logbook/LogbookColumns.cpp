@@ -3,12 +3,16 @@
 #include "LogbookColumns.h"
 
 #include "FlightFields.h"
+#include "LogbookWords.h"
 #include "TextFormat.h"
 #include "TimeText.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -35,6 +39,16 @@ QString maxedWord(const QVariant &value)
                                         : QCoreApplication::translate("LogbookColumn", "unknown");
 }
 
+// A word's column as SQL sorts it: the text its flight shows first.
+const char *wordSelect(const char *field)
+{
+    static std::map<std::string, QByteArray> made;
+    QByteArray &sql = made[field];
+    if (sql.isEmpty())
+        sql = LogbookWords::shownFirst(QLatin1String(field)).toUtf8();
+    return sql.constData();
+}
+
 } // namespace
 
 const std::vector<LogbookColumn> &logbookColumns()
@@ -51,11 +65,11 @@ const std::vector<LogbookColumn> &logbookColumns()
         {"max_height", nullptr, "f.max_height", nullptr, metres, nullptr, nullptr},
         {"launch_height", nullptr, "f.launch_height", nullptr, metres, nullptr, nullptr},
         {"maxed", nullptr, "f.maxed", nullptr, maxedWord, nullptr, nullptr},
-        {"model", QT_TRANSLATE_NOOP("LogbookColumn", "model"), "f.model", nullptr, asText, "model", nullptr},
-        {"trim", QT_TRANSLATE_NOOP("LogbookColumn", "trim"), "f.\"trim\"", nullptr, asText, "trim", nullptr},
-        {"notes", QT_TRANSLATE_NOOP("LogbookColumn", "notes"), "f.notes", nullptr, asText, "notes", nullptr},
-        // The log's own: where it was flown, and what the flier wrote of it,
-        // with what a flight no longer found left there.
+        // The flier's words of a flight, each in word records of its own.
+        {"model", QT_TRANSLATE_NOOP("LogbookColumn", "model"), wordSelect("model"), nullptr, asText, "model", nullptr},
+        {"trim", QT_TRANSLATE_NOOP("LogbookColumn", "trim"), wordSelect("trim"), nullptr, asText, "trim", nullptr},
+        {"notes", QT_TRANSLATE_NOOP("LogbookColumn", "notes"), wordSelect("notes"), nullptr, asText, "notes", nullptr},
+        // The log's own: where it was flown, and what the flier wrote of it.
         {"site", QT_TRANSLATE_NOOP("LogbookColumn", "site"), "l.site", nullptr, asText, nullptr, "site"},
         {"log_notes", QT_TRANSLATE_NOOP("LogbookColumn", "log notes"), "l.notes", nullptr, asText, nullptr, "notes"},
     };

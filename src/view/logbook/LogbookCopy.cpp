@@ -119,13 +119,13 @@ bool copyLogbook(const Logbook &from, Logbook &to, QString &reason)
         return false;
     }
     const Logbook::Write written = to.inWrite(reason, -1, [&](QString &why) {
-        const QStringList tables {
-            QStringLiteral("logs"), QStringLiteral("paths"), QStringLiteral("entries"), QStringLiteral("flights")};
+        const QStringList tables {QStringLiteral("logs"), QStringLiteral("paths"), QStringLiteral("entries"),
+            QStringLiteral("flights"), QStringLiteral("words")};
         if (!std::all_of(tables.begin(), tables.end(),
                 [&](const QString &table) { return copyTable(source, target, table, why); }))
             return Logbook::Write::Failed;
         // A new row's id goes on from the highest copied.
-        for (const QString &table : {QStringLiteral("logs"), QStringLiteral("flights")}) {
+        for (const QString &table : {QStringLiteral("logs"), QStringLiteral("flights"), QStringLiteral("words")}) {
             const QString follows = to.engine()->keyFollows(table);
             QSqlQuery query(target);
             if (!follows.isEmpty() && !query.exec(follows)) {

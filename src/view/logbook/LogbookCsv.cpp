@@ -5,6 +5,7 @@
 #include "LogbookColumns.h"
 #include "LogbookQuery.h"
 #include "LogbookRows.h"
+#include "LogbookWords.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -25,10 +26,24 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
 {
     QStringList selects;
     QByteArray header;
+    std::vector<int> fieldOf; // a word's column: its field; -1 otherwise
     for (const LogbookColumn &column : logbookColumns()) {
-        selects << QLatin1String(column.csvSelect ? column.csvSelect : column.select);
+        fieldOf.push_back(column.flightColumn ? LogbookWords::fieldOf(QLatin1String(column.flightColumn)) : -1);
+        // A word's column is written from its records below.
+        selects << (column.flightColumn ? QStringLiteral("NULL")
+                                        : QLatin1String(column.csvSelect ? column.csvSelect : column.select));
         header += (header.isEmpty() ? "" : ",") + QByteArray(column.key);
     }
+    const int columns = int(selects.size());
+    const int logNotes = logbookColumnOf("log_notes");
+    // The flight and its records, after the columns written.
+    selects << QStringLiteral("f.id") << QStringLiteral("f.log_id") << QStringLiteral("f.first_record")
+            << QStringLiteral("f.last_record");
+    // Every word record, each flight's shown on it, a log's that shares
+    // no record with its flights in its row.
+    LogbookWords words;
+    if (!words.read(db, {}, -1, true, reason))
+        return false;
     QVariantList values;
     // Through SQLite itself where it is SQLite: a season is 200,000 rows.
     // Each value's own kind tells a number from a text.
@@ -38,11 +53,37 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
         return false;
     }
     csv = header + '\n';
-    const int columns = int(selects.size());
     while (rows.next()) {
+        const qint64 flight = rows.integer(columns), log = rows.integer(columns + 1);
+        const bool placed = !rows.isNull(columns + 2);
+        const qint64 first = rows.integer(columns + 2), last = rows.integer(columns + 3);
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 csv += ',';
+            if (fieldOf[std::size_t(c)] >= 0) {
+                // One record as it is; several each with the flight it was
+                // typed on.
+                QStringList texts;
+                std::vector<const LogbookWord *> shown;
+                for (const LogbookWord *word : words.shownOn(log, flight, placed, first, last, fieldOf[std::size_t(c)]))
+                    if (!word->text.isEmpty())
+                        shown.push_back(word);
+                for (const LogbookWord *word : shown)
+                    texts << (shown.size() == 1 ? word->text : word->typedOn());
+                if (!texts.isEmpty())
+                    csv += csvTextCell(texts.join(QStringLiteral(" | ")));
+                continue;
+            }
+            if (c == logNotes) {
+                QStringList texts;
+                if (!rows.isNull(c) && !rows.text(c).isEmpty())
+                    texts << QString::fromUtf8(rows.text(c));
+                for (const LogbookWord *word : words.adriftOf(log))
+                    texts << word->typedOn(true);
+                if (!texts.isEmpty())
+                    csv += csvTextCell(texts.join(QStringLiteral(" | ")));
+                continue;
+            }
             switch (rows.kind(c)) {
             case LogbookRows::Kind::Integer:
                 csv += QByteArray::number(rows.integer(c));

@@ -5,9 +5,10 @@
 
 #include <QStyledItemDelegate>
 
-// The editor of a log's date in the logbook: a date picked from a calendar
-// or typed as 2026-06-14, so that what is stored is always a date the chart
-// and the From and To boxes can read.
+// The editor of a log's date in the logbook: a date typed as 2026-06-14 or
+// in the locale's short form, stored as typed; the logbook refuses aloud
+// what is no date, so that what is stored is always a date the chart and
+// the From and To boxes can read.
 class LogbookDateDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -12,9 +12,9 @@
 class QSqlDatabase;
 
 // What kept a logbook from opening, or a write from being done: another's
-// lock, a file that is no database, a server that is gone (to be tried
-// again, as a lock is), or anything else.
-enum class LogbookFailure { None, Locked, Broken, Lost, Other };
+// lock, a file that is no database, a server that is gone or a full disk
+// (each to be tried again, as a lock is), or anything else.
+enum class LogbookFailure { None, Locked, Broken, Lost, Full, Other };
 
 // What differs between the database engines a logbook may live in. The
 // schema and the statements that read and write it are SQL every engine

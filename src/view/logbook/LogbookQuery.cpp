@@ -4,6 +4,7 @@
 
 #include "LogbookColumns.h"
 #include "LogbookSearch.h"
+#include "LogbookWords.h"
 
 #include <QStringList>
 
@@ -26,15 +27,18 @@ QString LogbookQuery::fromWhere(QVariantList &values) const
     QStringList conditions;
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty()) {
-        // The log's columns matched once a log, not once a flight.
+        // Every word record a flight shows, found from the records that
+        // match rather than each flight looked at: the log's columns, and
+        // a word shown in its log's row, matched once a log.
         // Folded, as the logbook keeps each searched column folded beside
         // it: the same rows found whatever the engine's own LIKE folds.
         const QString pattern = likePattern(searchFolded(trimmed));
-        conditions << QStringLiteral("(f.model_folded LIKE ? ESCAPE '\\' OR f.trim_folded LIKE ? ESCAPE '\\' "
-                                     "OR f.notes_folded LIKE ? ESCAPE '\\' OR f.log_id IN (SELECT id FROM logs "
-                                     "WHERE site_folded LIKE ? ESCAPE '\\' OR name_folded LIKE ? ESCAPE '\\' "
-                                     "OR notes_folded LIKE ? ESCAPE '\\'))");
-        values << pattern << pattern << pattern << pattern << pattern << pattern;
+        conditions << QStringLiteral("f.id IN (%1)")
+                          .arg(LogbookWords::flightsFound(QStringLiteral("w.folded LIKE ? ESCAPE '\\'"),
+                              QStringLiteral("SELECT id FROM logs WHERE site_folded LIKE ? ESCAPE '\\' OR "
+                                             "name_folded LIKE ? ESCAPE '\\' OR notes_folded LIKE ? ESCAPE '\\'")));
+        for (int i = 0; i < 4; ++i)
+            values << pattern;
     }
     // The date is ISO text: a day's flights are those from its first
     // moment to the next day's.

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -95,6 +96,20 @@ LogbookTab::LogbookTab(Logbook *logbook, QWidget *parent)
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!(m_model->flags(index) & Qt::ItemIsEditable))
             openRow(index.row());
+    });
+    // A cell's other words removed, an edit refused stored or dropped.
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_table->indexAt(at);
+        const std::vector<LogbookTableModel::Choice> choices = m_model->choicesAt(index);
+        if (choices.empty())
+            return;
+        QMenu menu(this);
+        for (const LogbookTableModel::Choice &choice : choices) {
+            QAction *action = menu.addAction(choice.text);
+            connect(action, &QAction::triggered, this, [this, choice] { m_model->choose(choice); });
+        }
+        menu.exec(m_table->viewport()->mapToGlobal(at));
     });
     connect(m_model, &LogbookTableModel::failed, this, &LogbookTab::failed);
     connect(m_model, &LogbookTableModel::readAgain, this, &LogbookTab::refresh);
@@ -188,7 +203,11 @@ void LogbookTab::showCounts()
     QString counts = !m_logbook ? tr("This window keeps no logbook.")
         : flights == 1          ? tr("1 flight shown, from %1").arg(m_logbook->path())
                                 : tr("%1 flights shown, from %2").arg(flights).arg(m_logbook->path());
-    if (const int waiting = m_model->waitingEdits()) {
+    const int full = m_model->fullEdits();
+    if (full > 0)
+        counts += full == 1 ? tr("; 1 edit waits for room on the logbook's disk, which is full")
+                            : tr("; %1 edits wait for room on the logbook's disk, which is full").arg(full);
+    if (const int waiting = m_model->waitingEdits() - full) {
         if (m_logbook && m_logbook->serverLost())
             counts += waiting == 1
                 ? tr("; 1 edit waits for the logbook's server, which cannot be reached")
@@ -197,6 +216,10 @@ void LogbookTab::showCounts()
             counts += waiting == 1 ? tr("; 1 edit waits for the logbook, which another program holds")
                                    : tr("; %1 edits wait for the logbook, which another program holds").arg(waiting);
     }
+    if (const int refused = m_model->refusedEdits())
+        counts += refused == 1
+            ? tr("; 1 edit not stored, in red: another window or program changed it")
+            : tr("; %1 edits not stored, in red: another window or program changed them").arg(refused);
     m_counts->setText(counts);
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -22,6 +23,18 @@ constexpr std::size_t maxPages = 64;
 // its cell instead, tried again as the logbook retries: typing never
 // freezes.
 constexpr int editWaitMilliseconds = 250;
+
+// The field of a word's column; -1 for another column.
+int fieldOfColumn(int column)
+{
+    const char *key = logbookColumns()[std::size_t(column)].flightColumn;
+    return key ? LogbookWords::fieldOf(QLatin1String(key)) : -1;
+}
+
+bool isLogNotes(int column)
+{
+    return column == logbookColumnOf("log_notes");
+}
 
 } // namespace
 
@@ -50,6 +63,7 @@ void LogbookTableModel::refresh()
     beginResetModel();
     m_flights.clear();
     m_pages.clear();
+    m_read.clear();
     if (m_logbook && m_logbook->isOpen()) {
         // A season's ids through SQLite itself on SQLite: Qt's QVariant a value
         // costs more than the query. Read going up and turned round for an
@@ -70,8 +84,107 @@ void LogbookTableModel::refresh()
         // rows read again once it is back.
         if (!ids.error().isEmpty() && !m_logbook->serverLost())
             emit failed(tr("Logbook: %1").arg(ids.error()));
+        // A held edit's flight found again, or gone, with these flights.
+        for (auto &[place, edit] : m_held)
+            if (edit.word)
+                edit.adrift = !flightFound(edit.key);
     }
     endResetModel();
+}
+
+bool LogbookTableModel::flightFound(const LogbookWordKey &key) const
+{
+    if (!m_logbook || !m_logbook->isOpen())
+        return false;
+    QSqlQuery query(m_logbook->database());
+    const bool placed = !key.firstRecord.isNull();
+    query.prepare(placed ? QStringLiteral("SELECT 1 FROM flights WHERE log_id = ? AND first_record = ? "
+                                          "AND last_record = ?")
+                         : QStringLiteral("SELECT 1 FROM flights WHERE id = ? AND first_record IS NULL"));
+    if (placed) {
+        query.addBindValue(key.log);
+        query.addBindValue(key.firstRecord);
+        query.addBindValue(key.lastRecord);
+    } else {
+        query.addBindValue(key.flight);
+    }
+    return query.exec() && query.next();
+}
+
+bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
+{
+    const std::size_t first = std::size_t(page) * pageRows;
+    const std::size_t count = std::min<std::size_t>(pageRows, m_flights.size() - first);
+    QStringList selects {QStringLiteral("f.id"), QStringLiteral("l.id"), QStringLiteral("l.version"),
+        QStringLiteral("f.first_record"), QStringLiteral("f.last_record"), QStringLiteral("f.start_seconds"),
+        QStringLiteral("l.digest")};
+    constexpr int valuesFrom = 7;
+    // A word's column is read from its records below.
+    for (const LogbookColumn &column : logbookColumns())
+        selects << (column.flightColumn ? QStringLiteral("NULL") : QLatin1String(column.select));
+    QSqlQuery values(m_logbook->database());
+    values.setForwardOnly(true);
+    if (!values.prepare(
+            QStringLiteral("SELECT %1 FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id IN (%2)")
+                .arg(selects.join(QStringLiteral(", ")), QString(QStringLiteral(", ?")).repeated(int(count)).mid(2))))
+        return false;
+    std::unordered_map<qint64, std::size_t> place;
+    for (std::size_t i = 0; i < count; ++i) {
+        values.addBindValue(m_flights[first + i]);
+        place.emplace(m_flights[first + i], i);
+    }
+    // A row read before and gone since stays as it was read: an editor
+    // opened on it names what it read.
+    rows.resize(count);
+    if (!values.exec())
+        return false;
+    const std::size_t columns = logbookColumns().size();
+    std::set<qint64> logs;
+    std::vector<bool> read(count, false);
+    while (values.next()) {
+        const qint64 id = values.value(0).toLongLong();
+        const std::size_t i = place.at(id);
+        Row &row = rows[i];
+        read[i] = true;
+        row.flight = id;
+        row.log = values.value(1).toLongLong();
+        row.logVersion = values.value(2).toLongLong();
+        row.placed = !values.value(3).isNull();
+        row.first = values.value(3).toLongLong();
+        row.last = values.value(4).toLongLong();
+        row.start = values.value(5).toLongLong();
+        row.digest = values.value(6).toString();
+        row.values.clear();
+        row.values.reserve(columns);
+        for (std::size_t c = 0; c < columns; ++c)
+            row.values.push_back(values.value(int(c) + valuesFrom));
+        logs.insert(row.log);
+    }
+    values.finish();
+    // The words of the page's logs, each shown on every flight that
+    // shares a record with it.
+    LogbookWords words;
+    QString reason;
+    if (!words.read(m_logbook->database(), {logs.begin(), logs.end()}, -1, true, reason))
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        Row &row = rows[i];
+        if (!read[i])
+            continue;
+        for (int field = 0; field < int(row.words.size()); ++field) {
+            auto &shown = row.words[std::size_t(field)];
+            shown.clear();
+            for (const LogbookWord *word : words.shownOn(row.log, row.flight, row.placed, row.first, row.last, field))
+                shown.push_back(*word);
+            const bool own = !shown.empty() && shown.front().ownOf(row.flight, row.placed, row.first, row.last);
+            row.values[std::size_t(logbookColumnOf(LogbookWords::fields().at(field).toLatin1().constData()))]
+                = own ? shown.front().text : QString();
+        }
+        row.adrift.clear();
+        for (const LogbookWord *word : words.adriftOf(row.log))
+            row.adrift.push_back(*word);
+    }
+    return true;
 }
 
 const LogbookTableModel::Row *LogbookTableModel::row(int r) const
@@ -81,36 +194,9 @@ const LogbookTableModel::Row *LogbookTableModel::row(int r) const
     if (found == m_pages.end()) {
         if (m_pages.size() >= maxPages)
             m_pages.clear();
-        const std::size_t first = std::size_t(page) * pageRows;
-        const std::size_t count = std::min<std::size_t>(pageRows, m_flights.size() - first);
-        QStringList selects {QStringLiteral("f.id"), QStringLiteral("l.id"), QStringLiteral("l.digest"),
-            QStringLiteral("f.first_record")};
-        for (const LogbookColumn &column : logbookColumns())
-            selects << QLatin1String(column.select);
-        QSqlQuery values(m_logbook->database());
-        values.setForwardOnly(true);
-        if (!values.prepare(QStringLiteral("SELECT %1 FROM flights f JOIN logs l ON l.id = f.log_id WHERE f.id IN (%2)")
-                                .arg(selects.join(QStringLiteral(", ")),
-                                    QString(QStringLiteral(", ?")).repeated(int(count)).mid(2))))
+        std::vector<Row> rows;
+        if (!readPage(page, rows))
             return nullptr;
-        std::unordered_map<qint64, std::size_t> place;
-        for (std::size_t i = 0; i < count; ++i) {
-            values.addBindValue(m_flights[first + i]);
-            place.emplace(m_flights[first + i], i);
-        }
-        std::vector<Row> rows(count);
-        if (!values.exec())
-            return nullptr;
-        const std::size_t columns = logbookColumns().size();
-        while (values.next()) {
-            const qint64 id = values.value(0).toLongLong();
-            Row &read = rows[place.at(id)];
-            read.log = values.value(1).toLongLong();
-            read.key = {values.value(2).toString(), values.value(3), id};
-            read.values.reserve(columns);
-            for (std::size_t c = 0; c < columns; ++c)
-                read.values.push_back(values.value(int(c) + 4));
-        }
         found = m_pages.emplace(page, std::move(rows)).first;
     }
     const Row &read = found->second[std::size_t(r - page * pageRows)];
@@ -156,6 +242,173 @@ int LogbookTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(logbookColumns().size());
 }
 
+QString LogbookTableModel::wordPlace(const LogbookWordKey &key)
+{
+    return key.firstRecord.isNull() ? QStringLiteral("w %1 %2 row %3").arg(key.log).arg(key.field).arg(key.flight)
+                                    : QStringLiteral("w %1 %2 %3 %4")
+                                          .arg(key.log)
+                                          .arg(key.field)
+                                          .arg(key.firstRecord.toLongLong())
+                                          .arg(key.lastRecord.toLongLong());
+}
+
+QString LogbookTableModel::logPlace(qint64 log, const QString &column)
+{
+    return QStringLiteral("l %1 %2").arg(log).arg(column);
+}
+
+LogbookWordKey LogbookTableModel::ownKey(const Row &row, int field)
+{
+    LogbookWordKey key;
+    key.log = row.log;
+    key.digest = row.digest;
+    key.field = LogbookWords::fields().at(field);
+    key.firstRecord = row.placed ? QVariant(row.first) : QVariant();
+    key.lastRecord = row.placed ? QVariant(row.last) : QVariant();
+    key.flight = row.flight;
+    key.startSeconds = row.start;
+    const auto &shown = row.words[std::size_t(field)];
+    if (!shown.empty() && shown.front().ownOf(row.flight, row.placed, row.first, row.last)) {
+        key.id = shown.front().id;
+        key.version = shown.front().version;
+    }
+    return key;
+}
+
+const LogbookTableModel::Held *LogbookTableModel::heldAt(const QString &place) const
+{
+    const auto found = m_held.find(place);
+    return found == m_held.end() ? nullptr : &found->second;
+}
+
+const LogbookTableModel::Held *LogbookTableModel::held(const Row &row, int column) const
+{
+    if (m_held.empty())
+        return nullptr;
+    const LogbookColumn &shown = logbookColumns()[std::size_t(column)];
+    if (shown.logColumn)
+        return heldAt(logPlace(row.log, QLatin1String(shown.logColumn)));
+    const int field = fieldOfColumn(column);
+    if (field < 0)
+        return nullptr;
+    const Held *edit = heldAt(wordPlace(ownKey(row, field)));
+    return edit && !edit->adrift ? edit : nullptr;
+}
+
+std::vector<const LogbookTableModel::Held *> LogbookTableModel::heldAdrift(const Row &row) const
+{
+    std::vector<const Held *> adrift;
+    for (const auto &[place, edit] : m_held)
+        if (edit.word && edit.adrift && edit.key.log == row.log)
+            adrift.push_back(&edit);
+    return adrift;
+}
+
+namespace {
+
+QString heldTip(int state, const QString &value, const QString &now, const QString &reason)
+{
+    switch (state) {
+    case 0:
+        return QCoreApplication::translate("LogbookTableModel",
+            "Waiting for the logbook, which another program holds, or its server: stored once it can be.");
+    case 1:
+        return QCoreApplication::translate(
+            "LogbookTableModel", "Waiting for room on the logbook's disk (%1): stored once there is.")
+            .arg(reason);
+    default:
+        return QCoreApplication::translate("LogbookTableModel",
+            "Not stored: %1. It is now \"%2\". Press Enter in the cell to store \"%3\" over it, or right-click "
+            "the cell to store or drop it.")
+            .arg(reason, now, value);
+    }
+}
+
+} // namespace
+
+QVariant LogbookTableModel::wordData(const Row &row, int column, int field, int role) const
+{
+    const Held *waiting = held(row, column);
+    const auto &shown = row.words[std::size_t(field)];
+    const bool own = !shown.empty() && shown.front().ownOf(row.flight, row.placed, row.first, row.last);
+    QStringList others;
+    for (std::size_t i = own ? 1 : 0; i < shown.size(); ++i)
+        others << shown[i].typedOn();
+    const QString ownText = waiting ? waiting->value.toString() : row.values[std::size_t(column)].toString();
+    switch (role) {
+    case Qt::EditRole:
+        return ownText;
+    case Qt::DisplayRole: {
+        QStringList parts;
+        if (!ownText.isEmpty())
+            parts << (waiting && waiting->state == Held::State::Refused
+                    ? tr("%1 (not stored; now \"%2\")").arg(ownText, waiting->now.text)
+                    : ownText);
+        parts += others;
+        return parts.join(QStringLiteral(" | "));
+    }
+    case Qt::ToolTipRole: {
+        QStringList tip;
+        if (waiting)
+            tip << heldTip(int(waiting->state), waiting->value.toString(), waiting->now.text, waiting->reason);
+        if (!others.isEmpty())
+            tip << tr("Typed on the flight with other settings, shown here read-only (right-click to remove one):")
+                << others;
+        return tip.isEmpty() ? QVariant() : QVariant(tip.join(QLatin1Char('\n')));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant LogbookTableModel::logNotesData(const Row &row, int column, int role) const
+{
+    const Held *waiting = held(row, column);
+    const std::vector<const Held *> adriftEdits = heldAdrift(row);
+    QStringList others;
+    for (const LogbookWord &word : row.adrift)
+        others << word.typedOn(true);
+    QStringList refused;
+    for (const Held *edit : adriftEdits) {
+        LogbookWord typed;
+        typed.field = LogbookWords::fieldOf(edit->key.field);
+        typed.startSeconds = edit->key.startSeconds;
+        typed.text = edit->value.toString();
+        refused << (edit->state == Held::State::Refused
+                ? tr("%1: not stored; now \"%2\"").arg(typed.typedOn(true), edit->now.text)
+                : tr("%1: waiting to be stored").arg(typed.typedOn(true)));
+    }
+    const QString own = waiting ? waiting->value.toString() : row.values[std::size_t(column)].toString();
+    switch (role) {
+    case Qt::EditRole:
+        return own;
+    case Qt::DisplayRole: {
+        QStringList parts;
+        if (!own.isEmpty())
+            parts << (waiting && waiting->state == Held::State::Refused
+                    ? tr("%1 (not stored; now \"%2\")").arg(own, waiting->now.text)
+                    : own);
+        return (parts + others + refused).join(QStringLiteral(" | "));
+    }
+    case Qt::ToolTipRole: {
+        QStringList tip;
+        if (waiting)
+            tip << heldTip(int(waiting->state), waiting->value.toString(), waiting->now.text, waiting->reason);
+        if (!others.isEmpty())
+            tip << tr("Typed on a flight not found with these settings, shown here read-only (right-click to "
+                      "remove one):")
+                << others;
+        if (!refused.isEmpty())
+            tip << tr("Edits of a flight not found with these settings, kept here (right-click to store or drop "
+                      "one):")
+                << refused;
+        return tip.isEmpty() ? QVariant() : QVariant(tip.join(QLatin1Char('\n')));
+    }
+    default:
+        return {};
+    }
+}
+
 QVariant LogbookTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
@@ -163,135 +416,277 @@ QVariant LogbookTableModel::data(const QModelIndex &index, int role) const
     const Row *read = row(index.row());
     if (!read)
         return {};
-    const Held *waiting = held(*read, index.column());
+    const int column = index.column();
+    const Held *waiting = held(*read, column);
+    const int field = fieldOfColumn(column);
+    if (role == Qt::EditRole && logbookColumns()[std::size_t(column)].editable())
+        m_read[{read->flight, column}] = editOf(*read, column);
+    const bool refusedHere = (waiting && waiting->state == Held::State::Refused)
+        || (isLogNotes(column) && std::any_of(m_held.begin(), m_held.end(), [read](const auto &edit) {
+               return edit.second.word && edit.second.adrift && edit.second.key.log == read->log
+                   && edit.second.state == Held::State::Refused;
+           }));
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: {
-        const QVariant &value = waiting ? waiting->value : read->values[std::size_t(index.column())];
-        if (role == Qt::EditRole || waiting)
-            return value;
-        return value.isNull() ? QString() : logbookColumns()[std::size_t(index.column())].shown(value);
-    }
-    case Qt::FontRole:
+    case Qt::EditRole:
+    case Qt::ToolTipRole:
+        if (field >= 0)
+            return wordData(*read, column, field, role);
+        if (isLogNotes(column))
+            return logNotesData(*read, column, role);
+        if (role == Qt::ToolTipRole)
+            return waiting
+                ? QVariant(heldTip(int(waiting->state), waiting->value.toString(), waiting->now.text, waiting->reason))
+                : QVariant();
         if (waiting) {
+            if (role == Qt::EditRole || waiting->state != Held::State::Refused)
+                return waiting->value;
+            return tr("%1 (not stored; now \"%2\")").arg(waiting->value.toString(), waiting->now.text);
+        }
+        if (role == Qt::EditRole)
+            return read->values[std::size_t(column)];
+        return read->values[std::size_t(column)].isNull()
+            ? QString()
+            : logbookColumns()[std::size_t(column)].shown(read->values[std::size_t(column)]);
+    case Qt::FontRole:
+        if (waiting && waiting->state != Held::State::Refused) {
             QFont font;
             font.setItalic(true);
             return font;
         }
         return {};
     case Qt::ForegroundRole:
-        return waiting && !waiting->waiting ? QVariant(QColor(Qt::red)) : QVariant();
-    case Qt::ToolTipRole:
-        if (!waiting)
-            return {};
-        return waiting->waiting
-            ? tr("Waiting for the logbook, which another program holds: stored once it lets go.")
-            : tr("Not stored: another window entered this log anew. Edit the cell and press Enter to store it.");
+        return refusedHere ? QVariant(QColor(Qt::red)) : QVariant();
     default:
         return {};
     }
 }
 
-LogbookTableModel::HeldPlace LogbookTableModel::placeOf(const LogbookFlightKey &key, int column)
-{
-    return logbookColumns()[std::size_t(column)].logColumn ? HeldPlace {QStringLiteral("log ") + key.digest, column}
-                                                           : HeldPlace {QString::number(key.id), column};
-}
-
-const LogbookTableModel::Held *LogbookTableModel::held(const Row &row, int column) const
-{
-    if (m_held.empty())
-        return nullptr;
-    const auto found = m_held.find(placeOf(row.key, column));
-    return found == m_held.end() ? nullptr : &found->second;
-}
-
 int LogbookTableModel::waitingEdits() const
 {
-    return int(std::count_if(m_held.begin(), m_held.end(), [](const auto &edit) { return edit.second.waiting; }));
+    return int(std::count_if(
+        m_held.begin(), m_held.end(), [](const auto &edit) { return edit.second.state != Held::State::Refused; }));
+}
+
+int LogbookTableModel::fullEdits() const
+{
+    return int(std::count_if(
+        m_held.begin(), m_held.end(), [](const auto &edit) { return edit.second.state == Held::State::Full; }));
+}
+
+int LogbookTableModel::refusedEdits() const
+{
+    return int(std::count_if(
+        m_held.begin(), m_held.end(), [](const auto &edit) { return edit.second.state == Held::State::Refused; }));
+}
+
+std::pair<QString, LogbookTableModel::Held> LogbookTableModel::editOf(const Row &read, int column) const
+{
+    const LogbookColumn &shown = logbookColumns()[std::size_t(column)];
+    Held edit;
+    QString place;
+    if (shown.logColumn) {
+        edit.word = false;
+        edit.key.log = read.log;
+        edit.key.digest = read.digest;
+        edit.key.field = QLatin1String(shown.logColumn);
+        edit.key.version = read.logVersion;
+        place = logPlace(read.log, edit.key.field);
+    } else {
+        edit.key = ownKey(read, fieldOfColumn(column));
+        place = wordPlace(edit.key);
+    }
+    // An edit held in the cell names the version it was refused at, which
+    // its cell shows beside it: Enter stores it over that; one waiting
+    // keeps the version it read.
+    if (const Held *was = heldAt(place)) {
+        if (was->state == Held::State::Refused) {
+            edit.key.id = was->now.id;
+            edit.key.version = was->now.version;
+        } else {
+            edit.key = was->key;
+        }
+    }
+    return {place, edit};
 }
 
 bool LogbookTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!m_logbook || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+    if (!m_logbook || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || index.row() >= rowCount())
         return false;
-    const Row *read = row(index.row());
-    if (!read)
-        return false;
-    // A copy: a refresh may drop the page.
-    const LogbookFlightKey key = read->key;
-    return write(key, index.column(), value, editWaitMilliseconds);
+    // What the cell's editor read when it opened, if it did: the version
+    // the flier saw, whatever was read since.
+    const auto opened = m_read.find({flightOf(index.row()), index.column()});
+    std::pair<QString, Held> edit;
+    if (opened != m_read.end()) {
+        edit = opened->second;
+        m_read.erase(opened);
+    } else {
+        const Row *read = row(index.row());
+        if (!read)
+            return false;
+        edit = editOf(*read, index.column());
+    }
+    edit.second.value = value;
+    return write(edit.first, edit.second, editWaitMilliseconds);
 }
 
-bool LogbookTableModel::write(const LogbookFlightKey &key, int column, const QVariant &value, int waitMilliseconds)
+bool LogbookTableModel::write(const QString &place, Held edit, int waitMilliseconds)
 {
-    const LogbookColumn &shown = logbookColumns()[std::size_t(column)];
     QString reason;
-    const Logbook::Write result = shown.logColumn
-        ? m_logbook->setLogColumn(key.digest, QLatin1String(shown.logColumn), value, reason, waitMilliseconds)
-        : m_logbook->setFlightColumn(key, QLatin1String(shown.flightColumn), value, reason, waitMilliseconds);
-    const HeldPlace place = placeOf(key, column);
-    const int waitingBefore = waitingEdits();
+    LogbookWordNow now;
+    const Logbook::Write result = edit.word
+        ? m_logbook->setWord(edit.key, edit.value.toString(), now, reason, waitMilliseconds)
+        : m_logbook->setLogColumn(edit.key, edit.value, now, reason, waitMilliseconds);
+    const int heldBefore = int(m_held.size()), waitingBefore = waitingEdits();
     bool kept = true;
     switch (result) {
     case Logbook::Write::Stored:
         m_held.erase(place);
-        shownInPages(key, column, &value);
+        shownAgain();
         break;
     case Logbook::Write::Busy:
-        m_held[place] = {key, value, true};
+    case Logbook::Write::Full:
+        edit.state = result == Logbook::Write::Full ? Held::State::Full : Held::State::Waiting;
+        edit.reason = reason;
+        edit.adrift = edit.word && !flightFound(edit.key);
+        m_held[place] = edit;
         m_retry->start();
-        shownInPages(key, column, nullptr);
+        shownAgain();
         break;
+    case Logbook::Write::Changed:
     case Logbook::Write::Gone:
-        // Kept in the cell, never dropped: the flight's row, read again,
-        // shows it until the flier stores it on the flight as it is now.
-        m_held[place] = {key, value, false};
-        emit failed(tr("Logbook: \"%1\" was not stored: %2. It stays in its cell, in red; edit the cell and "
-                       "press Enter to store it.")
-                        .arg(value.toString(), reason));
+        // Kept in the cell, never dropped, beside the text as the other
+        // left it: stored over it only when the flier says so.
+        edit.state = Held::State::Refused;
+        edit.now = now;
+        edit.reason = reason;
+        edit.adrift = edit.word && !flightFound(edit.key);
+        m_held[place] = edit;
+        emit failed(tr("Logbook: \"%1\" was not stored: %2 (it is now \"%3\"). It stays in its cell, in red; "
+                       "press Enter in the cell to store it over that, or right-click it to drop it.")
+                        .arg(edit.value.toString(), reason, now.text));
+        shownAgain();
         QMetaObject::invokeMethod(this, &LogbookTableModel::readAgain, Qt::QueuedConnection);
         break;
     case Logbook::Write::Failed:
         m_held.erase(place);
-        emit failed(tr("Logbook: \"%1\" was not stored: %2").arg(value.toString(), reason));
+        emit failed(tr("Logbook: \"%1\" was not stored: %2").arg(edit.value.toString(), reason));
+        shownAgain();
         kept = false;
         break;
     }
-    if (waitingEdits() != waitingBefore)
+    if (waitingEdits() != waitingBefore || int(m_held.size()) != heldBefore || result != Logbook::Write::Stored)
         emit waitingChanged(waitingEdits());
     return kept;
 }
 
 void LogbookTableModel::retryEdits(int milliseconds)
 {
-    std::vector<std::pair<HeldPlace, Held>> waiting;
+    std::vector<std::pair<QString, Held>> waiting;
     for (const auto &[place, edit] : m_held)
-        if (edit.waiting)
+        if (edit.state != Held::State::Refused)
             waiting.emplace_back(place, edit);
     // The first still held up ends the round: the lock is not let go yet.
     for (const auto &[place, edit] : waiting) {
-        write(edit.key, place.second, edit.value, milliseconds);
-        const auto still = m_held.find(place);
-        if (still != m_held.end() && still->second.waiting)
+        write(place, edit, milliseconds);
+        const Held *still = heldAt(place);
+        if (still && still->state != Held::State::Refused)
             break;
     }
     if (waitingEdits() == 0)
         m_retry->stop();
 }
 
-void LogbookTableModel::shownInPages(const LogbookFlightKey &key, int column, const QVariant *stored)
+std::vector<LogbookTableModel::Choice> LogbookTableModel::choicesAt(const QModelIndex &index) const
 {
-    const bool logs = logbookColumns()[std::size_t(column)].logColumn != nullptr;
+    std::vector<Choice> choices;
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return choices;
+    const Row *read = row(index.row());
+    if (!read)
+        return choices;
+    const int column = index.column();
+    const auto offerHeld = [&](const QString &place, const Held &edit, const QString &what) {
+        if (edit.state != Held::State::Refused)
+            return;
+        choices.push_back({tr("Store \"%1\" over \"%2\"").arg(what, edit.now.text), Choice::Act::Store, place});
+        choices.push_back({tr("Drop \"%1\"").arg(what), Choice::Act::Drop, place});
+    };
+    const LogbookColumn &shown = logbookColumns()[std::size_t(column)];
+    if (shown.logColumn) {
+        const QString place = logPlace(read->log, QLatin1String(shown.logColumn));
+        if (const Held *edit = heldAt(place))
+            offerHeld(place, *edit, edit->value.toString());
+    }
+    const int field = fieldOfColumn(column);
+    if (field >= 0) {
+        const QString place = wordPlace(ownKey(*read, field));
+        if (const Held *edit = held(*read, column))
+            offerHeld(place, *edit, edit->value.toString());
+        for (const LogbookWord &word : read->words[std::size_t(field)])
+            if (!word.ownOf(read->flight, read->placed, read->first, read->last))
+                choices.push_back(
+                    {tr("Remove \"%1\"").arg(word.typedOn()), Choice::Act::Remove, QString(), word.id, word.version});
+    }
+    if (isLogNotes(column)) {
+        for (const auto &[place, edit] : m_held)
+            if (edit.word && edit.adrift && edit.key.log == read->log) {
+                LogbookWord typed;
+                typed.field = LogbookWords::fieldOf(edit.key.field);
+                typed.startSeconds = edit.key.startSeconds;
+                typed.text = edit.value.toString();
+                offerHeld(place, edit, typed.typedOn(true));
+            }
+        for (const LogbookWord &word : read->adrift)
+            choices.push_back(
+                {tr("Remove \"%1\"").arg(word.typedOn(true)), Choice::Act::Remove, QString(), word.id, word.version});
+    }
+    return choices;
+}
+
+bool LogbookTableModel::choose(const Choice &choice)
+{
+    if (!m_logbook)
+        return false;
+    switch (choice.act) {
+    case Choice::Act::Remove: {
+        QString reason;
+        LogbookWordNow now;
+        const Logbook::Write result = m_logbook->removeWord(choice.word, choice.version, now, reason);
+        shownAgain();
+        if (result == Logbook::Write::Stored)
+            return true;
+        // Nothing is lost: the word stays shown as it now is.
+        emit failed(tr("Logbook: %1 was not removed: %2").arg(choice.text, reason));
+        QMetaObject::invokeMethod(this, &LogbookTableModel::readAgain, Qt::QueuedConnection);
+        return false;
+    }
+    case Choice::Act::Store: {
+        const Held *edit = heldAt(choice.place);
+        if (!edit)
+            return false;
+        Held again = *edit;
+        again.key.id = edit->now.id;
+        again.key.version = edit->now.version;
+        return write(choice.place, again, editWaitMilliseconds) && !heldAt(choice.place);
+    }
+    case Choice::Act::Drop:
+        if (m_held.erase(choice.place) == 0)
+            return false;
+        shownAgain();
+        emit waitingChanged(waitingEdits());
+        return true;
+    }
+    return false;
+}
+
+void LogbookTableModel::shownAgain()
+{
     for (auto &[page, rows] : m_pages)
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].values.empty() || (logs ? rows[i].key.digest != key.digest : rows[i].key.id != key.id))
-                continue;
-            if (stored)
-                rows[i].values[std::size_t(column)] = stored->toString();
-            const int r = page * pageRows + int(i);
-            emit dataChanged(index(r, column), index(r, column));
-        }
+        readPage(page, rows);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 Qt::ItemFlags LogbookTableModel::flags(const QModelIndex &index) const

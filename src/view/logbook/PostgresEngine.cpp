@@ -263,6 +263,9 @@ LogbookFailure PostgresEngine::failureOf(const QSqlError &error) const
     const QString state = error.nativeErrorCode();
     if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001"))
         return LogbookFailure::Locked;
+    // disk_full: waited out, as on SQLite.
+    if (state == QLatin1String("53100"))
+        return LogbookFailure::Full;
     // No SQLSTATE: libpq's own failure, the connection's.
     if (state.isEmpty() || state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01")
         || state == QLatin1String("57P02") || state == QLatin1String("57P03"))

@@ -202,6 +202,8 @@ LogbookFailure SqliteEngine::failureOf(const QSqlError &error) const
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return LogbookFailure::Locked;
+    case SQLITE_FULL:
+        return LogbookFailure::Full;
     default:
         return LogbookFailure::Other;
     }
