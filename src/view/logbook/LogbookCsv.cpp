@@ -64,10 +64,11 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
                 // One record as it is; several each with the flight it was
                 // typed on.
                 QStringList texts;
+                const std::vector<const LogbookWord *> all
+                    = words.shownOn(log, flight, placed, first, last, fieldOf[std::size_t(c)]);
                 std::vector<const LogbookWord *> shown;
-                for (const LogbookWord *word : words.shownOn(log, flight, placed, first, last, fieldOf[std::size_t(c)]))
-                    if (!word->text.isEmpty())
-                        shown.push_back(word);
+                std::copy_if(all.begin(), all.end(), std::back_inserter(shown),
+                    [](const LogbookWord *word) { return !word->text.isEmpty(); });
                 for (const LogbookWord *word : shown)
                     texts << (shown.size() == 1 ? word->text : word->typedOn());
                 if (!texts.isEmpty())

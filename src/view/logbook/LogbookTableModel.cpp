@@ -96,19 +96,20 @@ bool LogbookTableModel::flightFound(const LogbookWordKey &key) const
 {
     if (!m_logbook || !m_logbook->isOpen())
         return false;
-    QSqlQuery query(m_logbook->database());
+    QSqlQuery found(m_logbook->database());
     const bool placed = !key.firstRecord.isNull();
-    query.prepare(placed ? QStringLiteral("SELECT 1 FROM flights WHERE log_id = ? AND first_record = ? "
-                                          "AND last_record = ?")
-                         : QStringLiteral("SELECT 1 FROM flights WHERE id = ? AND first_record IS NULL"));
+    const bool prepared
+        = found.prepare(placed ? QStringLiteral("SELECT 1 FROM flights WHERE log_id = ? AND first_record = ? "
+                                                "AND last_record = ?")
+                               : QStringLiteral("SELECT 1 FROM flights WHERE id = ? AND first_record IS NULL"));
     if (placed) {
-        query.addBindValue(key.log);
-        query.addBindValue(key.firstRecord);
-        query.addBindValue(key.lastRecord);
+        found.addBindValue(key.log);
+        found.addBindValue(key.firstRecord);
+        found.addBindValue(key.lastRecord);
     } else {
-        query.addBindValue(key.flight);
+        found.addBindValue(key.flight);
     }
-    return query.exec() && query.next();
+    return prepared && found.exec() && found.next();
 }
 
 bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
@@ -144,21 +145,21 @@ bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
     while (values.next()) {
         const qint64 id = values.value(0).toLongLong();
         const std::size_t i = place.at(id);
-        Row &row = rows[i];
+        Row &filled = rows[i];
         read[i] = true;
-        row.flight = id;
-        row.log = values.value(1).toLongLong();
-        row.logVersion = values.value(2).toLongLong();
-        row.placed = !values.value(3).isNull();
-        row.first = values.value(3).toLongLong();
-        row.last = values.value(4).toLongLong();
-        row.start = values.value(5).toLongLong();
-        row.digest = values.value(6).toString();
-        row.values.clear();
-        row.values.reserve(columns);
+        filled.flight = id;
+        filled.log = values.value(1).toLongLong();
+        filled.logVersion = values.value(2).toLongLong();
+        filled.placed = !values.value(3).isNull();
+        filled.first = values.value(3).toLongLong();
+        filled.last = values.value(4).toLongLong();
+        filled.start = values.value(5).toLongLong();
+        filled.digest = values.value(6).toString();
+        filled.values.clear();
+        filled.values.reserve(columns);
         for (std::size_t c = 0; c < columns; ++c)
-            row.values.push_back(values.value(int(c) + valuesFrom));
-        logs.insert(row.log);
+            filled.values.push_back(values.value(int(c) + valuesFrom));
+        logs.insert(filled.log);
     }
     values.finish();
     // The words of the page's logs, each shown on every flight that
@@ -167,22 +168,24 @@ bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
     QString reason;
     if (!words.read(m_logbook->database(), {logs.begin(), logs.end()}, -1, true, reason))
         return false;
+    const auto copies = [](const std::vector<const LogbookWord *> &found, std::vector<LogbookWord> &into) {
+        into.clear();
+        std::transform(
+            found.begin(), found.end(), std::back_inserter(into), [](const LogbookWord *word) { return *word; });
+    };
     for (std::size_t i = 0; i < count; ++i) {
-        Row &row = rows[i];
+        Row &filled = rows[i];
         if (!read[i])
             continue;
-        for (int field = 0; field < int(row.words.size()); ++field) {
-            auto &shown = row.words[std::size_t(field)];
-            shown.clear();
-            for (const LogbookWord *word : words.shownOn(row.log, row.flight, row.placed, row.first, row.last, field))
-                shown.push_back(*word);
-            const bool own = !shown.empty() && shown.front().ownOf(row.flight, row.placed, row.first, row.last);
-            row.values[std::size_t(logbookColumnOf(LogbookWords::fields().at(field).toLatin1().constData()))]
+        for (int field = 0; field < int(filled.words.size()); ++field) {
+            auto &shown = filled.words[std::size_t(field)];
+            copies(words.shownOn(filled.log, filled.flight, filled.placed, filled.first, filled.last, field), shown);
+            const bool own
+                = !shown.empty() && shown.front().ownOf(filled.flight, filled.placed, filled.first, filled.last);
+            filled.values[std::size_t(logbookColumnOf(LogbookWords::fields().at(field).toLatin1().constData()))]
                 = own ? shown.front().text : QString();
         }
-        row.adrift.clear();
-        for (const LogbookWord *word : words.adriftOf(row.log))
-            row.adrift.push_back(*word);
+        copies(words.adriftOf(filled.log), filled.adrift);
     }
     return true;
 }
@@ -610,7 +613,7 @@ std::vector<LogbookTableModel::Choice> LogbookTableModel::choicesAt(const QModel
     const auto offerHeld = [&](const QString &place, const Held &edit, const QString &what) {
         if (edit.state != Held::State::Refused)
             return;
-        choices.push_back({tr("Store \"%1\" over \"%2\"").arg(what, edit.now.text), Choice::Act::Store, place});
+        choices.push_back({tr(R"(Store "%1" over "%2")").arg(what, edit.now.text), Choice::Act::Store, place});
         choices.push_back({tr("Drop \"%1\"").arg(what), Choice::Act::Drop, place});
     };
     const LogbookColumn &shown = logbookColumns()[std::size_t(column)];
@@ -626,7 +629,7 @@ std::vector<LogbookTableModel::Choice> LogbookTableModel::choicesAt(const QModel
             offerHeld(place, *edit, edit->value.toString());
         for (const LogbookWord &word : read->words[std::size_t(field)])
             if (!word.ownOf(read->flight, read->placed, read->first, read->last))
-                choices.push_back(
+                choices.push_back( // cppcheck-suppress useStlAlgorithm
                     {tr("Remove \"%1\"").arg(word.typedOn()), Choice::Act::Remove, QString(), word.id, word.version});
     }
     if (isLogNotes(column)) {
@@ -638,9 +641,11 @@ std::vector<LogbookTableModel::Choice> LogbookTableModel::choicesAt(const QModel
                 typed.text = edit.value.toString();
                 offerHeld(place, edit, typed.typedOn(true));
             }
-        for (const LogbookWord &word : read->adrift)
+        for (const LogbookWord &word : read->adrift) {
+            // cppcheck-suppress useStlAlgorithm
             choices.push_back(
                 {tr("Remove \"%1\"").arg(word.typedOn(true)), Choice::Act::Remove, QString(), word.id, word.version});
+        }
     }
     return choices;
 }
