@@ -9,6 +9,8 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 
 QByteArray csvTextCell(const QString &text)
 {
@@ -65,9 +67,10 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
                 // typed on.
                 QStringList texts;
                 std::vector<const LogbookWord *> shown;
-                for (const LogbookWord *word : words.shownOn(log, flight, placed, first, last, fieldOf[std::size_t(c)]))
-                    if (!word->text.isEmpty())
-                        shown.push_back(word);
+                const std::vector<const LogbookWord *> all
+                    = words.shownOn(log, flight, placed, first, last, fieldOf[std::size_t(c)]);
+                std::copy_if(all.begin(), all.end(), std::back_inserter(shown),
+                    [](const LogbookWord *word) { return !word->text.isEmpty(); });
                 for (const LogbookWord *word : shown)
                     texts << (shown.size() == 1 ? word->text : word->typedOn());
                 if (!texts.isEmpty())

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -96,19 +97,20 @@ bool LogbookTableModel::flightFound(const LogbookWordKey &key) const
 {
     if (!m_logbook || !m_logbook->isOpen())
         return false;
-    QSqlQuery query(m_logbook->database());
+    QSqlQuery found(m_logbook->database());
     const bool placed = !key.firstRecord.isNull();
-    query.prepare(placed ? QStringLiteral("SELECT 1 FROM flights WHERE log_id = ? AND first_record = ? "
-                                          "AND last_record = ?")
-                         : QStringLiteral("SELECT 1 FROM flights WHERE id = ? AND first_record IS NULL"));
+    if (!found.prepare(placed ? QStringLiteral("SELECT 1 FROM flights WHERE log_id = ? AND first_record = ? "
+                                               "AND last_record = ?")
+                              : QStringLiteral("SELECT 1 FROM flights WHERE id = ? AND first_record IS NULL")))
+        return false;
     if (placed) {
-        query.addBindValue(key.log);
-        query.addBindValue(key.firstRecord);
-        query.addBindValue(key.lastRecord);
+        found.addBindValue(key.log);
+        found.addBindValue(key.firstRecord);
+        found.addBindValue(key.lastRecord);
     } else {
-        query.addBindValue(key.flight);
+        found.addBindValue(key.flight);
     }
-    return query.exec() && query.next();
+    return found.exec() && found.next();
 }
 
 bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
@@ -144,21 +146,21 @@ bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
     while (values.next()) {
         const qint64 id = values.value(0).toLongLong();
         const std::size_t i = place.at(id);
-        Row &row = rows[i];
+        Row &kept = rows[i];
         read[i] = true;
-        row.flight = id;
-        row.log = values.value(1).toLongLong();
-        row.logVersion = values.value(2).toLongLong();
-        row.placed = !values.value(3).isNull();
-        row.first = values.value(3).toLongLong();
-        row.last = values.value(4).toLongLong();
-        row.start = values.value(5).toLongLong();
-        row.digest = values.value(6).toString();
-        row.values.clear();
-        row.values.reserve(columns);
+        kept.flight = id;
+        kept.log = values.value(1).toLongLong();
+        kept.logVersion = values.value(2).toLongLong();
+        kept.placed = !values.value(3).isNull();
+        kept.first = values.value(3).toLongLong();
+        kept.last = values.value(4).toLongLong();
+        kept.start = values.value(5).toLongLong();
+        kept.digest = values.value(6).toString();
+        kept.values.clear();
+        kept.values.reserve(columns);
         for (std::size_t c = 0; c < columns; ++c)
-            row.values.push_back(values.value(int(c) + valuesFrom));
-        logs.insert(row.log);
+            kept.values.push_back(values.value(int(c) + valuesFrom));
+        logs.insert(kept.log);
     }
     values.finish();
     // The words of the page's logs, each shown on every flight that
@@ -168,21 +170,24 @@ bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
     if (!words.read(m_logbook->database(), {logs.begin(), logs.end()}, -1, true, reason))
         return false;
     for (std::size_t i = 0; i < count; ++i) {
-        Row &row = rows[i];
+        Row &kept = rows[i];
         if (!read[i])
             continue;
-        for (int field = 0; field < int(row.words.size()); ++field) {
-            auto &shown = row.words[std::size_t(field)];
+        for (int field = 0; field < int(kept.words.size()); ++field) {
+            auto &shown = kept.words[std::size_t(field)];
             shown.clear();
-            for (const LogbookWord *word : words.shownOn(row.log, row.flight, row.placed, row.first, row.last, field))
-                shown.push_back(*word);
-            const bool own = !shown.empty() && shown.front().ownOf(row.flight, row.placed, row.first, row.last);
-            row.values[std::size_t(logbookColumnOf(LogbookWords::fields().at(field).toLatin1().constData()))]
+            const std::vector<const LogbookWord *> found
+                = words.shownOn(kept.log, kept.flight, kept.placed, kept.first, kept.last, field);
+            std::transform(
+                found.begin(), found.end(), std::back_inserter(shown), [](const LogbookWord *word) { return *word; });
+            const bool own = !shown.empty() && shown.front().ownOf(kept.flight, kept.placed, kept.first, kept.last);
+            kept.values[std::size_t(logbookColumnOf(LogbookWords::fields().at(field).toLatin1().constData()))]
                 = own ? shown.front().text : QString();
         }
-        row.adrift.clear();
-        for (const LogbookWord *word : words.adriftOf(row.log))
-            row.adrift.push_back(*word);
+        kept.adrift.clear();
+        const std::vector<const LogbookWord *> adrift = words.adriftOf(kept.log);
+        std::transform(adrift.begin(), adrift.end(), std::back_inserter(kept.adrift),
+            [](const LogbookWord *word) { return *word; });
     }
     return true;
 }
@@ -610,7 +615,7 @@ std::vector<LogbookTableModel::Choice> LogbookTableModel::choicesAt(const QModel
     const auto offerHeld = [&](const QString &place, const Held &edit, const QString &what) {
         if (edit.state != Held::State::Refused)
             return;
-        choices.push_back({tr("Store \"%1\" over \"%2\"").arg(what, edit.now.text), Choice::Act::Store, place});
+        choices.push_back({tr(R"(Store "%1" over "%2")").arg(what, edit.now.text), Choice::Act::Store, place});
         choices.push_back({tr("Drop \"%1\"").arg(what), Choice::Act::Drop, place});
     };
     const LogbookColumn &shown = logbookColumns()[std::size_t(column)];
@@ -638,9 +643,11 @@ std::vector<LogbookTableModel::Choice> LogbookTableModel::choicesAt(const QModel
                 typed.text = edit.value.toString();
                 offerHeld(place, edit, typed.typedOn(true));
             }
-        for (const LogbookWord &word : read->adrift)
-            choices.push_back(
-                {tr("Remove \"%1\"").arg(word.typedOn(true)), Choice::Act::Remove, QString(), word.id, word.version});
+        std::transform(
+            read->adrift.begin(), read->adrift.end(), std::back_inserter(choices), [](const LogbookWord &word) {
+                return Choice {
+                    tr("Remove \"%1\"").arg(word.typedOn(true)), Choice::Act::Remove, QString(), word.id, word.version};
+            });
     }
     return choices;
 }
