@@ -10,6 +10,7 @@
 
 #include "LogTab.h"
 #include "Logbook.h"
+#include "LogbookColumns.h"
 #include "LogbookCsv.h"
 #include "LogbookFile.h"
 #include "LogbookKeeper.h"
@@ -152,6 +153,10 @@ private slots:
     void mergeShowsBothAndEditsItsOwn();
     void fullDiskKeepsTheEdit();
     void csvAndFindTakeEveryWordShown();
+    void sortTakesOwnElseEarliest_data();
+    void sortTakesOwnElseEarliest();
+    void refusedEditsOfOneFirstRecordKeptApart();
+    void cutShortKept();
     void oldLogbookKeepsColumnsByStart();
     void oldLogbooksMigrated_data();
     void oldLogbooksMigrated();
@@ -1037,6 +1042,109 @@ void TestLogbook::fullDiskKeepsTheEdit()
         QCOMPARE(
             ownWords(logbook.database(), QStringLiteral("notes"), QStringLiteral("f.flight = 3")), QStringList {note});
     }
+}
+
+void TestLogbook::sortTakesOwnElseEarliest_data()
+{
+    QTest::addColumn<qint64>("firstAfter"); // the first record of the first flight found anew
+    QTest::addColumn<QString>("order");     // the flights' words by model, going up
+    QTest::newRow("its own record first, over one of the same first record typed before: ahi, not zz")
+        << 10LL << QStringLiteral(" | ahi");
+    QTest::newRow("no record of its own, its first record the last of a word's: that word, zz")
+        << 20LL << QStringLiteral(" | zz");
+    QTest::newRow("the record after: none shown, so none to sort by") << 21LL << QStringLiteral(" | ");
+}
+
+// The sort by a word's column takes the flight's own record, else the
+// earliest it shows: a word that shares a single record with it counts.
+void TestLogbook::sortTakesOwnElseEarliest()
+{
+    QFETCH(qint64, firstAfter);
+    QFETCH(QString, order);
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("sort-%1.sqlite").arg(firstAfter)), reason), Logbook::Failure::None);
+    LogbookEntry entry = entryOf(m_trims, loggen::trims());
+    entry.flights.resize(2);
+    entry.spans = {{0, 5}, {10, 20}};
+    QCOMPARE(logbook.enter(entry, reason), Logbook::Write::Stored);
+    const QSqlDatabase db = logbook.database();
+    QCOMPARE(
+        storeWord(logbook, scalar(db, QStringLiteral("SELECT id FROM flights WHERE first_record = 10")).toLongLong(),
+            QStringLiteral("model"), QStringLiteral("zz"), reason),
+        Logbook::Write::Stored);
+    entry.rules.launchSeconds = 20;
+    entry.spans = {{std::uint64_t(firstAfter), 30}, {40, 50}};
+    QCOMPARE(logbook.enter(entry, reason), Logbook::Write::Stored);
+    if (firstAfter == 10)
+        QCOMPARE(storeWord(logbook,
+                     scalar(db, QStringLiteral("SELECT id FROM flights WHERE first_record = 10")).toLongLong(),
+                     QStringLiteral("model"), QStringLiteral("ahi"), reason),
+            Logbook::Write::Stored);
+    LogbookQuery byModel;
+    byModel.sortKey = QStringLiteral("model");
+    byModel.order = Qt::AscendingOrder;
+    QVariantList values;
+    QSqlQuery sorted(db);
+    QVERIFY(sorted.prepare(
+        byModel.select(QLatin1String(logbookColumns()[std::size_t(logbookColumnOf("model"))].select), values)));
+    QVERIFY2(sorted.exec(), qPrintable(sorted.lastError().text()));
+    QStringList models;
+    while (sorted.next())
+        models << sorted.value(0).toString();
+    // The flight of records 40 to 50 shows nothing, and sorts first.
+    QCOMPARE(models.join(QStringLiteral(" | ")), order);
+}
+
+// Two edits refused on flights of one first record, the merged one's and,
+// once the settings split it, its first half's: both stay held, each
+// named by its own records, neither taking the other's place.
+void TestLogbook::refusedEditsOfOneFirstRecordKeptApart()
+{
+    TwoWindows windows;
+    QVERIFY(windows.open(
+        logbookAt(QStringLiteral("refused-apart.sqlite")), rulesOf(20), m_dir.filePath(QStringLiteral("fliers.log"))));
+    QString reason;
+    const auto theirsOn = [&windows, &reason](qint64 record, const QString &text) {
+        const qint64 flight = scalar(windows.theirs.database(),
+            QStringLiteral("SELECT id FROM flights WHERE first_record <= %1 AND last_record >= %1").arg(record))
+                                  .toLongLong();
+        return storeWord(windows.theirs, flight, QStringLiteral("notes"), text, reason);
+    };
+    QVERIFY(windows.edit(121, "notes"));
+    QCOMPARE(theirsOn(121, QStringLiteral("theirs merged")), Logbook::Write::Stored);
+    QVERIFY(windows.type(121, "notes", QStringLiteral("mine merged")));
+    QVERIFY(windows.enter(rulesOf(50)));
+    windows.model.refresh();
+    QVERIFY(windows.edit(121, "notes"));
+    QCOMPARE(theirsOn(121, QStringLiteral("theirs first")), Logbook::Write::Stored);
+    QVERIFY(windows.type(121, "notes", QStringLiteral("mine first")));
+    QCOMPARE(windows.model.refusedEdits(), 2);
+    const int r = rowHolding(windows.model, windows.mine.database(), 121);
+    const QModelIndex first = windows.model.index(r, windows.model.columnOf("notes"));
+    QCOMPARE(first.data(Qt::EditRole).toString(), QStringLiteral("mine first"));
+    // The merged flight's, not found now, in the log's row.
+    QVERIFY2(windows.model.index(r, windows.model.columnOf("log_notes"))
+                 .data()
+                 .toString()
+                 .contains(QStringLiteral("mine merged (notes, typed on the flight at 10:02:01): not stored")),
+        qPrintable(windows.model.index(r, windows.model.columnOf("log_notes")).data().toString()));
+}
+
+// A capture whose writing failed is kept as cut short, and a file whole.
+void TestLogbook::cutShortKept()
+{
+    Logbook logbook;
+    QString reason;
+    QCOMPARE(logbook.open(logbookAt(QStringLiteral("cut-short.sqlite")), reason), Logbook::Failure::None);
+    LogbookEntry whole = entryOf(m_trims, loggen::trims());
+    LogbookEntry cut = entryOf(m_dir.filePath(QStringLiteral("cut.log")), loggen::trims(3600));
+    cut.cutShort = true;
+    QCOMPARE(logbook.enter(whole, reason), Logbook::Write::Stored);
+    QCOMPARE(logbook.enter(cut, reason), Logbook::Write::Stored);
+    QCOMPARE(scalar(logbook.database(), QStringLiteral("SELECT COUNT(*) FROM logs WHERE cut_short = 1")).toInt(), 1);
+    QCOMPARE(scalar(logbook.database(), QStringLiteral("SELECT name FROM logs WHERE cut_short = 1")).toString(),
+        QStringLiteral("cut.log"));
 }
 
 // The csv writes what each flight shows, a single record as its text and

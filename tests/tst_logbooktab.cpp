@@ -111,6 +111,8 @@ private slots:
     void datesAreTyped();
     void dateCellTakesWhatIsTyped_data();
     void dateCellTakesWhatIsTyped();
+    void countsSayTheEditsHeld_data();
+    void countsSayTheEditsHeld();
     void editSurvivesARefresh();
 
 private:
@@ -655,12 +657,17 @@ void TestLogbookTab::dateCellTakesWhatIsTyped()
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("2026-05-01"));
+    const QString shortForm = QLocale().toString(QDate(2026, 6, 14), QLocale::ShortFormat);
+    QVERIFY2(editor->toolTip().contains(QStringLiteral("2026-06-14")) && editor->toolTip().contains(shortForm),
+        qPrintable(editor->toolTip()));
     editor->selectAll();
     QTest::keyClicks(editor, typed);
     QTest::keyClick(editor, Qt::Key_Return);
     if (stored.isEmpty()) {
         QTRY_COMPARE(refused.size(), 1);
-        QVERIFY2(refused.first().first().toString().contains(QStringLiteral("is no date")),
+        // Said with the forms it takes, the locale's too.
+        QVERIFY2(refused.first().first().toString().contains(
+                     QStringLiteral("is no date: give it as 2026-06-14 or %1").arg(shortForm)),
             qPrintable(refused.first().first().toString()));
         QCOMPARE(dateOf(), QStringLiteral("2026-05-01"));
         return;
@@ -672,6 +679,50 @@ void TestLogbookTab::dateCellTakesWhatIsTyped()
     // The season's dates as they were, for the tests after.
     QTRY_VERIFY(model->setData(model->index(row, model->columnOf("date")), QDate(2026, 5, 1)));
     QCOMPARE(dateOf(), QStringLiteral("2026-05-01"));
+}
+
+void TestLogbookTab::countsSayTheEditsHeld_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::newRow("one edit refused") << 1;
+    QTest::newRow("two edits refused: said as two") << 2;
+}
+
+// The line under the table says how many edits are held in red, refused
+// because another window changed what they name, until each is dropped.
+void TestLogbookTab::countsSayTheEditsHeld()
+{
+    QFETCH(int, refused);
+    Logbook theirs;
+    QString reason;
+    QCOMPARE(theirs.open(m_logbook.path(), reason), Logbook::Failure::None);
+    LogbookTab tab(&m_logbook);
+    LogbookTableModel *model = tab.tableModel();
+    QVERIFY(!tab.countsText().contains(QStringLiteral("not stored")));
+    QStringList was;
+    for (int r = 0; r < refused; ++r) {
+        const QModelIndex trim = model->index(r, model->columnOf("trim"));
+        was << trim.data(Qt::EditRole).toString();
+        QCOMPARE(storeWord(theirs, model->flightOf(r), QStringLiteral("trim"), QStringLiteral("theirs"), reason),
+            Logbook::Write::Stored);
+        QVERIFY(model->setData(trim, QStringLiteral("mine")));
+    }
+    QCOMPARE(model->refusedEdits(), refused);
+    QVERIFY2(tab.countsText().endsWith(refused == 1
+                     ? QStringLiteral("; 1 edit not stored, in red: another window or program changed it")
+                     : QStringLiteral("; 2 edits not stored, in red: another window or program changed them")),
+        qPrintable(tab.countsText()));
+    // Dropped, and the season's words as they were, for the tests after.
+    for (int r = 0; r < refused; ++r) {
+        const std::vector<LogbookTableModel::Choice> choices
+            = model->choicesAt(model->index(r, model->columnOf("trim")));
+        const auto drop = std::find_if(choices.begin(), choices.end(),
+            [](const LogbookTableModel::Choice &choice) { return choice.act == LogbookTableModel::Choice::Act::Drop; });
+        QVERIFY(drop != choices.end());
+        QVERIFY(model->choose(*drop));
+        QCOMPARE(storeWord(theirs, model->flightOf(r), QStringLiteral("trim"), was[r], reason), Logbook::Write::Stored);
+    }
+    QVERIFY2(!tab.countsText().contains(QStringLiteral("not stored")), qPrintable(tab.countsText()));
 }
 
 // A note being typed when the logbook changes (another log entered) is

@@ -127,12 +127,11 @@ bool LogbookChart::show(const QSqlDatabase &db, const LogbookQuery &query, const
         if (rows.isNull(5))
             continue;
         const auto midnight = midnights.find(rows.integer(1));
-        // The flight's own model, else the earliest shown that has one.
         const std::vector<const LogbookWord *> shown = models.shownOn(
             rows.integer(1), rows.integer(0), !rows.isNull(3), rows.integer(3), rows.integer(4), modelField);
-        const auto named
+        const auto first
             = std::find_if(shown.begin(), shown.end(), [](const LogbookWord *word) { return !word->text.isEmpty(); });
-        const QString model = named != shown.end() ? (*named)->text : QString();
+        const QString model = first == shown.end() ? QString() : (*first)->text;
         auto series = seriesOf.constFind(model);
         if (series == seriesOf.constEnd()) {
             const int index = seriesModels.size() < maxSeries ? int(seriesModels.size()) : maxSeries;

@@ -9,6 +9,8 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 
 QByteArray csvTextCell(const QString &text)
 {
@@ -64,9 +66,9 @@ bool logbookCsv(const QSqlDatabase &db, const LogbookQuery &query, QByteArray &c
                 // One record as it is; several each with the flight it was
                 // typed on.
                 QStringList texts;
+                std::vector<const LogbookWord *> shown;
                 const std::vector<const LogbookWord *> all
                     = words.shownOn(log, flight, placed, first, last, fieldOf[std::size_t(c)]);
-                std::vector<const LogbookWord *> shown;
                 std::copy_if(all.begin(), all.end(), std::back_inserter(shown),
                     [](const LogbookWord *word) { return !word->text.isEmpty(); });
                 for (const LogbookWord *word : shown)

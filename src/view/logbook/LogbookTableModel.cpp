@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -98,10 +99,10 @@ bool LogbookTableModel::flightFound(const LogbookWordKey &key) const
         return false;
     QSqlQuery found(m_logbook->database());
     const bool placed = !key.firstRecord.isNull();
-    const bool prepared
-        = found.prepare(placed ? QStringLiteral("SELECT 1 FROM flights WHERE log_id = ? AND first_record = ? "
-                                                "AND last_record = ?")
-                               : QStringLiteral("SELECT 1 FROM flights WHERE id = ? AND first_record IS NULL"));
+    if (!found.prepare(placed ? QStringLiteral("SELECT 1 FROM flights WHERE log_id = ? AND first_record = ? "
+                                               "AND last_record = ?")
+                              : QStringLiteral("SELECT 1 FROM flights WHERE id = ? AND first_record IS NULL")))
+        return false;
     if (placed) {
         found.addBindValue(key.log);
         found.addBindValue(key.firstRecord);
@@ -109,7 +110,7 @@ bool LogbookTableModel::flightFound(const LogbookWordKey &key) const
     } else {
         found.addBindValue(key.flight);
     }
-    return prepared && found.exec() && found.next();
+    return found.exec() && found.next();
 }
 
 bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
@@ -145,21 +146,21 @@ bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
     while (values.next()) {
         const qint64 id = values.value(0).toLongLong();
         const std::size_t i = place.at(id);
-        Row &filled = rows[i];
+        Row &kept = rows[i];
         read[i] = true;
-        filled.flight = id;
-        filled.log = values.value(1).toLongLong();
-        filled.logVersion = values.value(2).toLongLong();
-        filled.placed = !values.value(3).isNull();
-        filled.first = values.value(3).toLongLong();
-        filled.last = values.value(4).toLongLong();
-        filled.start = values.value(5).toLongLong();
-        filled.digest = values.value(6).toString();
-        filled.values.clear();
-        filled.values.reserve(columns);
+        kept.flight = id;
+        kept.log = values.value(1).toLongLong();
+        kept.logVersion = values.value(2).toLongLong();
+        kept.placed = !values.value(3).isNull();
+        kept.first = values.value(3).toLongLong();
+        kept.last = values.value(4).toLongLong();
+        kept.start = values.value(5).toLongLong();
+        kept.digest = values.value(6).toString();
+        kept.values.clear();
+        kept.values.reserve(columns);
         for (std::size_t c = 0; c < columns; ++c)
-            filled.values.push_back(values.value(int(c) + valuesFrom));
-        logs.insert(filled.log);
+            kept.values.push_back(values.value(int(c) + valuesFrom));
+        logs.insert(kept.log);
     }
     values.finish();
     // The words of the page's logs, each shown on every flight that
@@ -168,24 +169,25 @@ bool LogbookTableModel::readPage(int page, std::vector<Row> &rows) const
     QString reason;
     if (!words.read(m_logbook->database(), {logs.begin(), logs.end()}, -1, true, reason))
         return false;
-    const auto copies = [](const std::vector<const LogbookWord *> &found, std::vector<LogbookWord> &into) {
-        into.clear();
-        std::transform(
-            found.begin(), found.end(), std::back_inserter(into), [](const LogbookWord *word) { return *word; });
-    };
     for (std::size_t i = 0; i < count; ++i) {
-        Row &filled = rows[i];
+        Row &kept = rows[i];
         if (!read[i])
             continue;
-        for (int field = 0; field < int(filled.words.size()); ++field) {
-            auto &shown = filled.words[std::size_t(field)];
-            copies(words.shownOn(filled.log, filled.flight, filled.placed, filled.first, filled.last, field), shown);
-            const bool own
-                = !shown.empty() && shown.front().ownOf(filled.flight, filled.placed, filled.first, filled.last);
-            filled.values[std::size_t(logbookColumnOf(LogbookWords::fields().at(field).toLatin1().constData()))]
+        for (int field = 0; field < int(kept.words.size()); ++field) {
+            auto &shown = kept.words[std::size_t(field)];
+            shown.clear();
+            const std::vector<const LogbookWord *> found
+                = words.shownOn(kept.log, kept.flight, kept.placed, kept.first, kept.last, field);
+            std::transform(
+                found.begin(), found.end(), std::back_inserter(shown), [](const LogbookWord *word) { return *word; });
+            const bool own = !shown.empty() && shown.front().ownOf(kept.flight, kept.placed, kept.first, kept.last);
+            kept.values[std::size_t(logbookColumnOf(LogbookWords::fields().at(field).toLatin1().constData()))]
                 = own ? shown.front().text : QString();
         }
-        copies(words.adriftOf(filled.log), filled.adrift);
+        kept.adrift.clear();
+        const std::vector<const LogbookWord *> adrift = words.adriftOf(kept.log);
+        std::transform(adrift.begin(), adrift.end(), std::back_inserter(kept.adrift),
+            [](const LogbookWord *word) { return *word; });
     }
     return true;
 }
@@ -629,7 +631,7 @@ std::vector<LogbookTableModel::Choice> LogbookTableModel::choicesAt(const QModel
             offerHeld(place, *edit, edit->value.toString());
         for (const LogbookWord &word : read->words[std::size_t(field)])
             if (!word.ownOf(read->flight, read->placed, read->first, read->last))
-                choices.push_back( // cppcheck-suppress useStlAlgorithm
+                choices.push_back(
                     {tr("Remove \"%1\"").arg(word.typedOn()), Choice::Act::Remove, QString(), word.id, word.version});
     }
     if (isLogNotes(column)) {
@@ -641,11 +643,11 @@ std::vector<LogbookTableModel::Choice> LogbookTableModel::choicesAt(const QModel
                 typed.text = edit.value.toString();
                 offerHeld(place, edit, typed.typedOn(true));
             }
-        for (const LogbookWord &word : read->adrift) {
-            // cppcheck-suppress useStlAlgorithm
-            choices.push_back(
-                {tr("Remove \"%1\"").arg(word.typedOn(true)), Choice::Act::Remove, QString(), word.id, word.version});
-        }
+        std::transform(
+            read->adrift.begin(), read->adrift.end(), std::back_inserter(choices), [](const LogbookWord &word) {
+                return Choice {
+                    tr("Remove \"%1\"").arg(word.typedOn(true)), Choice::Act::Remove, QString(), word.id, word.version};
+            });
     }
     return choices;
 }
