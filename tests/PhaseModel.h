@@ -33,7 +33,6 @@ struct ModelPhases
     int glideSink = 0; // m/s × 1000, downward
     long glideSeconds = 0;
     long liftSeconds = 0;
-    long sinkSeconds = 0;
     bool hasDt = false;
     std::size_t dt = 0;
     int dtSink = 0;
@@ -44,8 +43,7 @@ struct ModelPhases
         for (const ModelPhase &p : phases)
             text += p.kind + " " + std::to_string(p.first) + ".." + std::to_string(p.last) + "; ";
         text += "glide " + (hasGlideSink ? std::to_string(glideSink) : std::string("-")) + " over "
-            + std::to_string(glideSeconds) + " s, lift " + std::to_string(liftSeconds) + " s, sink "
-            + std::to_string(sinkSeconds) + " s";
+            + std::to_string(glideSeconds) + " s, lift " + std::to_string(liftSeconds) + " s";
         if (hasDt)
             text += ", dt at " + std::to_string(dt) + " sinking " + std::to_string(dtSink);
         return text;
@@ -82,35 +80,6 @@ inline Fit fit(const std::vector<PhasePoint> &p, std::size_t first, std::size_t 
     return {sxy / sxx, std::max(0.0, syy - sxy * sxy / sxx), true};
 }
 
-// A least-squares slope as its two terms, from sums in integers with the
-// times counted from the first record's: exact, so that a rate on a bound
-// (a noiseless track's often is) falls on the same side as the finder's.
-struct Terms
-{
-    double rise = 0, across = 0;
-    [[nodiscard]] bool known() const { return across > 0; }
-    [[nodiscard]] double rate() const { return known() ? rise / across : NAN; }
-    [[nodiscard]] bool above(double bound) const { return rise > bound * across; }
-    [[nodiscard]] bool below(double bound) const { return rise < bound * across; }
-};
-
-inline Terms terms(const std::vector<PhasePoint> &p, std::size_t first, std::size_t last)
-{
-    long long n = 0, t = 0, tt = 0, y = 0, ty = 0;
-    for (std::size_t i = first; i <= last; ++i) {
-        const long long u = p[i].seconds - p[first].seconds;
-        ++n;
-        t += u;
-        tt += u * u;
-        y += p[i].tenths;
-        ty += u * p[i].tenths;
-    }
-    const long long across = n * tt - t * t;
-    if (n < 2 || across <= 0)
-        return {};
-    return {double(n * ty - t * y), double(across)};
-}
-
 inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -120,29 +89,12 @@ inline double median(std::vector<double> v)
 
 } // namespace phasemodel
 
-// A flight's airborne track records in order, all of them; launchPeak the launch
+// A flight's airborne track records in order; launchPeak the launch
 // height's record's time, 0 for none.
-// Above 65,536 records, every k-th from the first and the last, k the
-// fewest power of two that keeps it at or under 65,536 records; the phases'
-// records are places in what is kept.
-inline std::vector<PhasePoint> modelPath(const std::vector<PhasePoint> &track)
-{
-    const std::size_t n = track.size();
-    std::size_t k = 1;
-    while (n > 0 && (n - 1 + k - 1) / k + 1 > 65536)
-        k *= 2;
-    std::vector<PhasePoint> kept;
-    for (std::size_t i = 0; i < n; ++i)
-        if (i % k == 0 || i + 1 == n)
-            kept.push_back(track[i]);
-    return kept;
-}
-
-inline ModelPhases modelPhases(const std::vector<PhasePoint> &track, bool startSeen, bool landed, long launchPeak)
+inline ModelPhases modelPhases(const std::vector<PhasePoint> &p, bool startSeen, bool landed, long launchPeak)
 {
     using namespace phasemodel;
     ModelPhases result;
-    const std::vector<PhasePoint> p = modelPath(track);
     const std::size_t n = p.size();
     // The climb: to the launch peak, or to the highest record before the
     // track first falls 2.0 m below the highest so far.
@@ -174,7 +126,6 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &track, bool startS
 
     // Each record's rate: the least-squares slope over the records from the
     // climb's end within 10 s either way.
-    std::vector<Terms> slope(n);
     std::vector<double> rate(n, NAN);
     for (std::size_t i = top; i < n; ++i) {
         std::size_t a = i, b = i;
@@ -182,125 +133,72 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &track, bool startS
             --a;
         while (b + 1 < n && p[b + 1].seconds <= p[i].seconds + 10)
             ++b;
-        slope[i] = terms(p, a, b);
-        rate[i] = slope[i].rate();
+        const Fit f = fit(p, a, b);
+        if (f.ok)
+            rate[i] = f.slope;
     }
-    // The steep descent that ends a flight that landed: the last run of
-    // records, to the end, whose rate, or rate ahead (the slope of the
-    // record and those up to 10 s after it), falls at least 1.5 m/s; a
-    // record with no rate ahead counts; it may begin at the climb's end.
-    // Its start moved to the record that splits the 20 s either side (the
-    // climb's records too) into the straightest two lines, within 10 s,
-    // among the records with at least two after them; kept when it
-    // descends at least 1.5 m/s from there to the end.
-    const auto turn = [&](std::size_t around, std::size_t lo, std::size_t hi) {
-        double bestError = INFINITY;
-        std::size_t best = n;
-        // At most 200 records each way, as the finder bounds it for logs
-        // that stamp many records a second.
-        for (std::size_t k = lo; k <= hi && k < n; ++k) {
-            if (std::labs(p[k].seconds - p[around].seconds) > 10 || k + 200 < around || k >= around + 200)
-                continue;
-            std::size_t a = k, b = k;
-            while (a > 0 && p[a - 1].seconds >= p[k].seconds - 20 && k - a < 200)
-                --a;
-            while (b + 1 < n && p[b + 1].seconds <= p[k].seconds + 20 && b - k < 200)
-                ++b;
-            const double error = fit(p, a, k).error + fit(p, k, b).error;
-            if (error < bestError) {
-                bestError = error;
-                best = k;
-            }
-        }
-        return best;
-    };
-    const auto meanTo = [&](std::size_t k) {
-        return double(p[n - 1].tenths - p[k].tenths) / double(p[n - 1].seconds - p[k].seconds);
-    };
-    std::size_t descent = n;
-    if (landed) {
+    // From the records at every k-th place after the climb's end, at most
+    // 256 of them.
+    std::vector<double> sinking;
+    const std::size_t k = (n - top + 255) / 256;
+    for (std::size_t i = top; i < n; i += k)
+        if (rate[i] < 0)
+            sinking.push_back(-rate[i]);
+    const double sink = sinking.empty() ? 0 : median(sinking);
+
+    // The dethermaliser: the last run of rates at least 1.5 times the
+    // sink, its start moved to the record that splits the 20 s either side
+    // into the straightest two lines, within 10 s; kept when it descends at
+    // least 1.5 times the sink from there to the end, over 3 records.
+    std::size_t dt = n;
+    if (landed && sink > 0) {
         std::size_t run = n;
-        while (run > top) {
-            std::size_t b = run - 1;
-            while (b + 1 < n && p[b + 1].seconds <= p[run - 1].seconds + 10)
-                ++b;
-            const Terms ahead = terms(p, run - 1, b);
-            if (!(rate[run - 1] <= -15 || !ahead.known() || !ahead.above(-15)))
-                break;
+        while (run > top + 1 && rate[run - 1] <= -1.5 * sink)
             --run;
+        if (run < n) {
+            double bestError = INFINITY;
+            std::size_t best = n;
+            // At most 200 records each way, as the finder bounds it for
+            // logs that stamp many records a second.
+            for (std::size_t k = top + 1; k + 2 < n; ++k) {
+                if (std::labs(p[k].seconds - p[run].seconds) > 10 || k + 200 < run || k >= run + 200)
+                    continue;
+                std::size_t a = k, b = k;
+                while (a > top && p[a - 1].seconds >= p[k].seconds - 20 && k - a < 200)
+                    --a;
+                while (b + 1 < n && p[b + 1].seconds <= p[k].seconds + 20 && b - k < 200)
+                    ++b;
+                const double error = fit(p, a, k).error + fit(p, k, b).error;
+                if (error < bestError) {
+                    bestError = error;
+                    best = k;
+                }
+            }
+            if (best + 2 < n && p[n - 1].seconds > p[best].seconds
+                && double(p[n - 1].tenths - p[best].tenths) / double(p[n - 1].seconds - p[best].seconds) <= -1.5 * sink)
+                dt = best;
         }
-        if (run < n && n >= top + 3) {
-            const std::size_t best = turn(run, top, n - 3);
-            if (best < n && p[n - 1].seconds > p[best].seconds && meanTo(best) <= -15)
-                descent = best;
-        }
     }
-    // The glide's sink at a guess: the median of the falling rates among
-    // the records whose window ends before the descent begins, at every
-    // k-th place from the climb's end, at most 256 of them.
-    std::size_t end = n;
-    if (descent < n) {
-        end = top;
-        while (end < descent && p[end].seconds + 10 < p[descent].seconds)
-            ++end;
-    }
-    double sink = 0;
-    if (end > top) {
-        std::vector<double> sinking;
-        const std::size_t k = (end - top + 255) / 256;
-        for (std::size_t i = top; i < end; i += k)
-            if (rate[i] < 0)
-                sinking.push_back(-rate[i]);
-        sink = sinking.empty() ? 0 : median(sinking);
-    }
-    // It is the dethermaliser when it descends 2.5 times that at least.
-    const std::size_t dt = descent < n && meanTo(descent) <= -2.5 * sink ? descent : n;
 
     std::vector<std::string> kind(n, "glide");
     std::string previous = "glide";
     for (std::size_t i = top; i < n; ++i) {
-        kind[i] = i >= dt                 ? "dt"
-            : std::isnan(rate[i])         ? previous
-            : slope[i].above(-sink * 0.5) ? "lift"
-            : slope[i].below(-sink * 1.5) ? "sink"
-                                          : "glide";
+        kind[i] = i >= dt ? "dt" : std::isnan(rate[i]) ? previous : rate[i] > -sink / 2 ? "lift" : "glide";
         previous = kind[i];
     }
-    // Lift or sinking air shorter than 20 s is glide, and a bump the
-    // glide's sink is not read across, unless it follows the climb or
-    // precedes the dt.
-    std::vector<bool> bump(n, false);
     const std::size_t firstPhase = result.phases.size();
     for (std::size_t i = top; i + 1 < n;) {
         std::size_t j = i + 1;
         while (j + 1 < n && kind[j] == kind[i])
             ++j;
         std::string k = kind[i];
-        if ((k == "lift" || k == "sink") && p[j].seconds - p[i].seconds < 20) {
+        if (k == "lift" && p[j].seconds - p[i].seconds < 20)
             k = "glide";
-            const bool beside = (i == top && firstPhase > 0) || kind[j] == "dt";
-            // The last record alone of its kind belongs to the run before.
-            const std::size_t end = j + 1 == n && kind[j] == kind[i] ? j : j - 1;
-            for (std::size_t r = i; r <= end && !beside; ++r)
-                bump[r] = true;
-        }
         if (result.phases.size() > firstPhase && result.phases.back().kind == k)
             result.phases.back().last = j;
         else
             result.phases.push_back({k, i, j});
         i = j;
-    }
-    // Each edge of lift or sinking air moved to where the track turns,
-    // within 10 s, between the edges either side; in order, each after the
-    // one before has moved.
-    for (std::size_t i = firstPhase + 1; i < result.phases.size(); ++i) {
-        ModelPhase &before = result.phases[i - 1];
-        ModelPhase &after = result.phases[i];
-        if (after.kind == "dt" || before.kind == "climb" || after.last < before.first + 2)
-            continue;
-        const std::size_t k = turn(after.first, before.first + 1, after.last - 1);
-        if (k < n)
-            before.last = after.first = k;
     }
 
     std::vector<double> slopes;
@@ -308,8 +206,6 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &track, bool startS
         const long span = p[phase.last].seconds - p[phase.first].seconds;
         if (phase.kind == "lift")
             result.liftSeconds += span;
-        if (phase.kind == "sink")
-            result.sinkSeconds += span;
         if (phase.kind == "dt") {
             result.hasDt = true;
             result.dt = phase.first;
@@ -317,24 +213,19 @@ inline ModelPhases modelPhases(const std::vector<PhasePoint> &track, bool startS
                 / double(p[phase.last].seconds - p[phase.first].seconds) * 100));
         }
     }
-    // The glide's sink: each glide phase, its edges moved, less its bumps,
-    // in pieces of 10 s and 3 records or more, each record paired with the
-    // one half its records on; of all pairs in turn every k-th, at most
-    // 4096.
+    // The glide's sink: each run of gliding records (lift too short to be
+    // a phase left out) of 10 s and 3 records or more, each record paired
+    // with the one half its records on; of all pairs in turn every k-th, at
+    // most 4096.
     std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (const ModelPhase &phase : result.phases) {
-        if (phase.kind != "glide")
+    for (std::size_t a = top; a < n; ++a) {
+        if (kind[a] != "glide" || (a > top && kind[a - 1] == "glide"))
             continue;
-        for (std::size_t a = phase.first; a <= phase.last; ++a) {
-            if (bump[a])
-                continue;
-            std::size_t b = a;
-            while (b + 1 <= phase.last && !bump[b + 1])
-                ++b;
-            if (p[b].seconds - p[a].seconds >= 10 && b >= a + 2)
-                runs.push_back({a, b});
-            a = b;
-        }
+        std::size_t b = a;
+        while (b + 1 < n && kind[b + 1] == "glide")
+            ++b;
+        if (p[b].seconds - p[a].seconds >= 10 && b - a + 1 >= 3)
+            runs.push_back({a, b});
     }
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     for (const auto &[a, b] : runs) {

@@ -2,7 +2,6 @@
 
 // The flight cards: a PDF page per flight, read back with poppler.
 
-#include "AbsentValues.h"
 #include "ViewSupport.h"
 
 #include "CardText.h"
@@ -58,8 +57,6 @@
 QT_CHARTS_USE_NAMESPACE
 #endif
 
-Q_DECLARE_METATYPE(Flight)
-
 class TestCards : public QObject, public ViewFixture
 {
     Q_OBJECT
@@ -71,9 +68,6 @@ private slots:
     void cardCommandLine_data();
     void cardCommandLine();
     void cardOfAStream();
-    void cardAbsentValues_data();
-    void cardAbsentValues();
-    void cardValues();
 };
 
 void TestCards::initTestCase()
@@ -306,54 +300,6 @@ void TestCards::cardOfAStream()
     QVERIFY2(text.contains(QStringLiteral("standard input — flight 1 of 1")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("read from standard input")), qPrintable(text));
     QCOMPARE(printedCommands(pdfText(pdf)), QStringList {QStringLiteral("altlog -F --above=5.0 --spike=50.0 -- -")});
-}
-
-void TestCards::cardAbsentValues_data()
-{
-    QTest::addColumn<QByteArray>("key");
-    QTest::addColumn<Flight>("flight");
-    // The card shows every time as a clock time beside its hours.
-    for (const AbsentValue &absent : absentValues())
-        QTest::newRow(absent.name) << QByteArray(absent.key) << absent.flight;
-}
-
-// A card's value for one a flight lacks is "-", as altlog -F prints it: no
-// clock time of midnight, or of the start, beside it, and no unit.
-void TestCards::cardAbsentValues()
-{
-    QFETCH(QByteArray, key);
-    QFETCH(Flight, flight);
-    const FlightField *field = flightField(key.constData());
-    QVERIFY(field);
-    QCOMPARE(cardValue(*field, flight), QStringLiteral("-"));
-    if (field->seconds) {
-        // With its value, its clock time and hours.
-        flight.hasDt = flight.hasLaunch = true;
-        flight.dtSeconds = 39000;
-        flight.launchAtSeconds = 36840;
-        flight.raises = 1;
-        flight.firstRaiseSeconds = flight.lastRaiseSeconds = 36700;
-        QVERIFY2(
-            cardValue(*field, flight).contains(QRegularExpression(QStringLiteral("^10:\\d\\d:\\d\\d   10\\.\\d+ h$"))),
-            qPrintable(cardValue(*field, flight)));
-    }
-}
-
-// A value the flight has: altlog -F's digits, "s" after the maximum's and
-// the launch window's seconds alone.
-void TestCards::cardValues()
-{
-    Flight flight = absentValues().front().flight;
-    flight.roundMaxSeconds = 120;
-    flight.launchWindow = 20;
-    flight.hasGlideSink = true;
-    flight.glideSinkMillis = 600;
-    const auto value = [&](const char *key) { return cardValue(*flightField(key), flight); };
-    QCOMPARE(value("max"), QStringLiteral("120 s"));
-    QCOMPARE(value("launch"), QStringLiteral("20 s"));
-    QCOMPARE(value("duration"), QStringLiteral("41:56"));
-    QCOMPARE(value("glide_sink"), QStringLiteral("0.600"));
-    QCOMPARE(value("start_hours"), QStringLiteral("10:13:56   10.23222222 h"));
 }
 
 QTEST_MAIN(TestCards)

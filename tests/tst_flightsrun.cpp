@@ -184,28 +184,28 @@ void TestFlightsrun::flights_data()
     }
     const QByteArray late = path("phases at midnight.log");
     QVERIFY(writeFile(late, lateFlight));
-    QTest::newRow("--phases, csv: the glide's sink, its 100 s, no lift nor sinking air, the dt from 60 m at 3 m/s")
+    QTest::newRow("--phases, csv: the glide's sink, its 99 s, no lift, the dt from 60 m at 3 m/s")
         << QByteArrayList {"-f", "csv", "--phases", phases}
         << "log,flight,start_hours,end_hours,duration,duration_max,landed,ground,max_altitude,max_altitude_hours,"
-           "max_height,records,spikes,glide_sink,glide_seconds,lift_seconds,sink_seconds,dt_hours,dt_height,dt_sink\n"
+           "max_height,records,spikes,glide_sink,glide_seconds,lift_seconds,dt_hours,dt_height,dt_sink\n"
             + phases
-            + ",1,0.00888889,0.05222222,156,158,1,0.000,120.000,0.01944444,120.000,157,0,0.600,100,0,0,"
+            + ",1,0.00888889,0.05222222,156,158,1,0.000,120.000,0.01944444,120.000,157,0,0.600,99,0,"
               "0.04722222,60.000,3.000\n";
     QTest::newRow("--phases=table: a row a phase, each from where the last ended")
         << QByteArrayList {"--phases=table", phases}
         << phases
-            + "\n  flight   kind        start          end  duration  height change   rate m/s\n"
-              "       1  climb   0.00888889   0.01944444      0:38        114.000      3.000\n"
-              "       1  glide   0.01944444   0.04722222      1:40        -60.000     -0.600\n"
-              "       1     dt   0.04722222   0.05222222      0:18        -54.000     -3.000\n"
+            + "\n  flight   kind        start          end  duration  height change     rate\n"
+              "       1  climb   0.00888889   0.01944444      0:38        114.000    3.000\n"
+              "       1  glide   0.01944444   0.04722222      1:40        -60.000   -0.600\n"
+              "       1     dt   0.04722222   0.05222222      0:18        -54.000   -3.000\n"
               "  1 flight, 0 spikes\n";
     QTest::newRow("--phases=table across midnight: each phase's times of its own day, not past 24 hours")
         << QByteArrayList {"--phases=table", late}
         << late
-            + "\n  flight   kind        start          end  duration  height change   rate m/s\n"
-              "       1  climb  23.99222222   0.00277778      0:38        114.000      3.000\n"
-              "       1  glide   0.00277778   0.03055556      1:40        -60.000     -0.600\n"
-              "       1     dt   0.03055556   0.03555556      0:18        -54.000     -3.000\n"
+            + "\n  flight   kind        start          end  duration  height change     rate\n"
+              "       1  climb  23.99222222   0.00277778      0:38        114.000    3.000\n"
+              "       1  glide   0.00277778   0.03055556      1:40        -60.000   -0.600\n"
+              "       1     dt   0.03055556   0.03555556      0:18        -54.000   -3.000\n"
               "  1 flight, 0 spikes\n";
     QTest::newRow("--phases=table, json: the keys of a phase")
         << QByteArrayList {"-f", "json", "--phases=table", "--from=0:00:30", phases}

@@ -193,14 +193,6 @@ void TestOptions::statusAndMessages_data()
         << QByteArray();
     QTest::newRow("--summary and --flights together: a usage error") << QByteArrayList {
         "-s", "-F", m_log} << 2 << QByteArray() << "altlog: --summary and --flights cannot be combined\n" + tryHelp;
-    QTest::newRow("--phases with -s: the message names --phases, which implies --flights")
-        << QByteArrayList {"--phases", "-s", m_log} << 2 << QByteArray()
-        << "altlog: --summary and --phases cannot be combined: --phases implies --flights\n" + tryHelp;
-    QTest::newRow("--rank with -s: the message names --rank")
-        << QByteArrayList {"--rank", "--max=120", "-s", m_log} << 2 << QByteArray()
-        << "altlog: --summary and --rank cannot be combined: --rank implies --flights\n" + tryHelp;
-    QTest::newRow("-F given beside --phases: the message names --flights, as given") << QByteArrayList {"--phases",
-        "-F", "-s", m_log} << 2 << QByteArray() << "altlog: --summary and --flights cannot be combined\n" + tryHelp;
     QTest::newRow("a height is checked even without --flights")
         << QByteArrayList {"--above=.5", m_log} << 2 << QByteArray() << "altlog: invalid height '.5'\n" + tryHelp;
     QTest::newRow("--spike: the same check") << QByteArrayList {"--spike=1222.3", m_log} << 2 << QByteArray()

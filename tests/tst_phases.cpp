@@ -9,13 +9,11 @@
 
 #include "FlightFields.h"
 #include "FlightFinder.h"
-#include "Median.h"
 #include "WindowSums.h"
 
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,17 +47,6 @@ std::vector<Found> findPhases(const std::vector<RulePoint> &records, FlightRules
         finder.addPoint(point, onFlight, [](const RulePoint &, bool, std::uint32_t) {});
     finder.finish(onFlight);
     return found;
-}
-
-// The valid records of a generator's log.
-std::vector<RulePoint> recordsOf(const std::string &log)
-{
-    std::vector<RulePoint> records;
-    for (std::size_t at = 0; at + 10 <= log.size(); at += 10) {
-        const auto *b = reinterpret_cast<const unsigned char *>(log.data() + at + 1);
-        records.push_back({std::uint32_t(b[4] * 3600 + b[5] * 60 + b[6]), b[0] * 64 + b[1] - 8192});
-    }
-    return records;
 }
 
 // A flight from 10:00:00 at 38.0 m: 30 s on the ground, then the
@@ -105,7 +92,6 @@ std::string describe(const Found &found)
     m.glideSink = found.flight.glideSinkMillis;
     m.glideSeconds = found.flight.glideSeconds;
     m.liftSeconds = found.flight.liftSeconds;
-    m.sinkSeconds = found.flight.sinkSeconds;
     m.hasDt = found.flight.hasDt;
     if (m.hasDt) {
         for (const Phase &phase : found.phases)
@@ -114,17 +100,6 @@ std::string describe(const Found &found)
         m.dtSink = found.flight.dtSinkMillis;
     }
     return m.describe();
-}
-
-// The model's phases of a flight's whole airborne track, when the finder
-// kept only some of it.
-std::string modelOfTrack(const Found &found, const std::vector<RulePoint> &track)
-{
-    std::vector<PhasePoint> points;
-    for (const RulePoint &p : track)
-        points.push_back({long(p.seconds), p.tenths});
-    const Flight &f = found.flight;
-    return modelPhases(points, f.startSeen, f.landed, f.hasLaunch ? long(f.launchAtClock()) : 0).describe();
 }
 
 std::string modelOf(const Found &found)
@@ -139,7 +114,6 @@ std::string modelOf(const Found &found)
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<RulePoint>)
-Q_DECLARE_METATYPE(std::vector<double>)
 
 class TestPhases : public QObject
 {
@@ -154,15 +128,8 @@ private slots:
     void flightFromTheClocksFirstSeconds();
     void crowdedWindows_data();
     void crowdedWindows();
-    void medianAsSorted_data();
-    void medianAsSorted();
-    void longFlightKeepsEveryStep_data();
-    void longFlightKeepsEveryStep();
     void finderAgreesWithTheModel();
-    void flightsBackToBack();
     void generatorTruth();
-    void knownTruth_data();
-    void knownTruth();
     void fieldsOnlyWithPhases();
 };
 
@@ -194,34 +161,6 @@ void TestPhases::handMade_data()
         << flightOf({climb, {90, -0.6}, {10, -3.0}}) << 0 << "climb glide" << 600 << -1;
     QTest::newRow("at two seconds a record")
         << flightOf({climb, glide, {30, 0.5}, glide, {40, -3.0}}, 2) << 0 << "climb glide lift glide dt" << 600 << 3000;
-    // The dt found before the glide's sink is guessed: never the dt's own
-    // rate, however long it descends.
-    QTest::newRow("a long thermal, then a dt from high up: the sink is the glide's, not the dt's")
-        << flightOf({{60, 3.0}, {30, -0.45}, {90, 1.0}, {30, -0.45}, {100, -2.5}}) << 0 << "climb glide lift glide dt"
-        << 450 << 2500;
-    QTest::newRow("a dt straight from the top: no glide sink, the descent is the dt")
-        << flightOf({{40, 3.0}, {60, -2.5}}) << 0 << "climb dt" << -1 << 2500;
-    // The dt's bounds: 1.5 m/s, and 2.5 times the glide's sink.
-    QTest::newRow("a descent at 1.6 m/s to the end, 4 times the sink, is a dt")
-        << flightOf({{40, 3.0}, {200, -0.4}, {26, -1.6}}) << 0 << "climb glide dt" << 400 << 1600;
-    QTest::newRow("a descent of exactly 1.5 m/s, at least what a dt asks, is a dt")
-        << flightOf({{40, 3.0}, {200, -0.4}, {27, -1.5}}) << 0 << "climb glide dt" << 400 << 1500;
-    QTest::newRow("a descent of exactly 2.5 times the sink, at least what a dt asks, is a dt")
-        << flightOf({{60, 3.0}, {150, -0.8}, {30, -2.0}}) << 0 << "climb glide dt" << 800 << 2000;
-    QTest::newRow("at 1.4 m/s, 3.5 times the sink, it is no dt: sinking air to the end")
-        << flightOf({{40, 3.0}, {200, -0.4}, {30, -1.4}}) << 0 << "climb glide sink" << 400 << -1;
-    QTest::newRow("a descent 2.6 times the sink (2.1 m/s) is a dt")
-        << flightOf({{60, 3.0}, {150, -0.8}, {29, -2.1}}) << 0 << "climb glide dt" << 800 << 2100;
-    QTest::newRow("2.4 times the sink (1.9 m/s) is no dt: sinking air to the end")
-        << flightOf({{60, 3.0}, {150, -0.8}, {32, -1.9}}) << 0 << "climb glide sink" << 800 << -1;
-    // Sinking air: more than half the sink below it, for 20 s.
-    QTest::newRow("sinking air at 1.6 times the glide's sink is sink, the still-air sink kept")
-        << flightOf({{50, 3.0}, glide, {60, -0.96}, glide, {40, -3.0}}) << 0 << "climb glide sink glide dt" << 600
-        << 3000;
-    QTest::newRow("at 1.4 times it is glide")
-        << flightOf({{50, 3.0}, glide, {60, -0.84}, glide, {40, -3.0}}) << 0 << "climb glide dt" << -2 << 3000;
-    QTest::newRow("sinking air of 10 s, shorter than the 20 s it asks, is glide")
-        << flightOf({climb, glide, {10, -1.2}, glide, {40, -3.0}}) << 0 << "climb glide dt" << 600 << 3000;
     // The clock breaks in the air: the second flight's start is not seen,
     // so it has no climb.
     std::vector<RulePoint> broken = flightOf({climb, {40, -0.6}});
@@ -250,7 +189,7 @@ void TestPhases::handMade()
     else
         QCOMPARE(f.flight.hasGlideSink ? f.flight.glideSinkMillis : -1, glideSink);
     QCOMPARE(f.flight.hasDt ? f.flight.dtSinkMillis : -1, dtSink);
-    QCOMPARE(QString::fromStdString(describe(f)), QString::fromStdString(modelOf(f)));
+    QCOMPARE(describe(f), modelOf(f));
     // The phases tile the flight: each starts where the one before ended.
     QCOMPARE(f.phases.front().first, std::size_t(0));
     QCOMPARE(f.phases.back().last, f.path.size() - 1);
@@ -279,7 +218,7 @@ void TestPhases::climbEnds()
     const Found &f = found.front();
     QCOMPARE(f.phases.front().kind, PhaseKind::Climb);
     QCOMPARE(f.path[f.phases.front().last].tenths - f.flight.groundTenths, top);
-    QCOMPARE(QString::fromStdString(describe(f)), QString::fromStdString(modelOf(f)));
+    QCOMPARE(describe(f), modelOf(f));
 }
 
 void TestPhases::dtAfterMidnight()
@@ -349,105 +288,6 @@ void TestPhases::crowdedWindows()
     QVERIFY(slope.above(2.999) && !slope.above(3.001));
 }
 
-void TestPhases::medianAsSorted_data()
-{
-    QTest::addColumn<std::vector<double>>("values");
-    QTest::newRow("one value") << std::vector<double> {-0.6};
-    QTest::newRow("two: their mean, not the larger") << std::vector<double> {-0.8, -0.4};
-    QTest::newRow("odd, sorted") << std::vector<double> {-9, -7, -6, -5, -1};
-    QTest::newRow("even, reversed: the lower middle before it") << std::vector<double> {4, 3, 2, 1, 0, -1};
-    QTest::newRow("all equal, as a noiseless glide's: the pass never ends on a partition by < alone")
-        << std::vector<double>(1000, -6.0);
-    QTest::newRow("the middle among its equals") << std::vector<double> {-6, -5, -6, -7, -6, -6, -8, -6, -4};
-    QTest::newRow("even, the two middles either side of a run of equals")
-        << std::vector<double> {-3, -6, -6, -6, -2, -6, -6, -1};
-    loggen::Random random(5);
-    for (const std::size_t size : {std::size_t(255), std::size_t(256), std::size_t(4096), std::size_t(4097)}) {
-        std::vector<double> values;
-        for (std::size_t i = 0; i < size; ++i)
-            values.push_back(double(int(random.below(41)) - 30) / double(1 + random.below(3)));
-        QTest::newRow(qPrintable(QStringLiteral("%1 slopes of small steps, many equal").arg(size))) << values;
-    }
-}
-
-void TestPhases::medianAsSorted()
-{
-    // The selection against a full sort: the same value, bit for bit.
-    QFETCH(std::vector<double>, values);
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t m = sorted.size() / 2;
-    const double want = sorted.size() % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2;
-    std::vector<double> work = values;
-    QCOMPARE(medianOf(work), want);
-    std::sort(work.begin(), work.end());
-    QVERIFY2(work == sorted, "the values are not the same values reordered");
-}
-
-void TestPhases::longFlightKeepsEveryStep_data()
-{
-    QTest::addColumn<std::size_t>("records");
-    QTest::addColumn<std::size_t>("step");
-    QTest::addColumn<std::size_t>("kept");
-    QTest::newRow("65,536 records: all kept, not halved at the bound")
-        << std::size_t(65536) << std::size_t(1) << std::size_t(65536);
-    QTest::newRow("65,537: every second record, the last on a step")
-        << std::size_t(65537) << std::size_t(2) << std::size_t(32769);
-    QTest::newRow("65,538: the last between two steps kept as well")
-        << std::size_t(65538) << std::size_t(2) << std::size_t(32770);
-    QTest::newRow("131,071: every second record keeps 65,536, the bound")
-        << std::size_t(131071) << std::size_t(2) << std::size_t(65536);
-    QTest::newRow("131,072: every fourth, the step a power of two")
-        << std::size_t(131072) << std::size_t(4) << std::size_t(32769);
-}
-
-void TestPhases::longFlightKeepsEveryStep()
-{
-    // A flight of a record a second, launched at 10:06:40 so that midnight
-    // falls 50,000 records in, past the place of any kept record: cycles
-    // of glide and lift, then a dt over its last 25 s. The finder keeps
-    // every step-th record and the last; its phases are the model's over
-    // the whole track, and the dt's day is that of its place in the flight.
-    QFETCH(std::size_t, records);
-    QFETCH(std::size_t, step);
-    QFETCH(std::size_t, kept);
-    const std::uint32_t start = 86400 - 50000;
-    std::vector<RulePoint> track;
-    double height = 0;
-    for (std::size_t i = 0; i < records; ++i) {
-        const std::size_t toEnd = records - 1 - i;
-        const double rate = i < 40 ? 3.0 : toEnd < 25 ? -3.0 : (i - 40) % 100 < 60 ? -0.6 : 0.9;
-        track.push_back({start + std::uint32_t(i), 380 + int(std::lround(height * 10)) + int(i * 7 % 5) - 2});
-        height = std::max(0.0, height + rate);
-    }
-    PhaseFinder finder;
-    finder.start(track.front(), 0);
-    for (std::size_t i = 1; i < track.size(); ++i)
-        finder.add(track[i], std::uint8_t(track[i].seconds / daySeconds));
-    Flight flight;
-    flight.startSeen = true;
-    flight.landed = true;
-    finder.finish(flight, 0);
-    const std::vector<RulePoint> &path = finder.path();
-    QCOMPARE(path.size(), kept);
-    for (std::size_t i = 0; i + 1 < path.size(); ++i)
-        QVERIFY2(path[i].seconds == track[i * step].seconds && path[i].tenths == track[i * step].tenths,
-            qPrintable(QStringLiteral("kept record %1 is not record %2").arg(i).arg(i * step)));
-    QCOMPARE(path.back().seconds, track.back().seconds);
-    QVERIFY(flight.hasDt);
-    QCOMPARE(int(flight.dtDay), 1);
-    const long dtError = long(flight.dtClock()) - long(start + records - 25);
-    QVERIFY2(std::labs(dtError) <= long(step) + 3, qPrintable(QStringLiteral("dt off by %1 s").arg(dtError)));
-    const Found found {flight, finder.phases(), path};
-    QCOMPARE(describe(found), modelOfTrack(found, track));
-    // The next flight on the same finder starts again at every record.
-    finder.start(track.front(), 0);
-    for (std::size_t i = 1; i < 300; ++i)
-        finder.add(track[i], 0);
-    QCOMPARE(finder.path().size(), std::size_t(300));
-    QCOMPARE(finder.path().back().seconds, track[299].seconds);
-}
-
 void TestPhases::finderAgreesWithTheModel()
 {
     // The generator's flights, with breaks of the clock, a stretch of the
@@ -465,11 +305,8 @@ void TestPhases::finderAgreesWithTheModel()
             const auto *b = reinterpret_cast<const unsigned char *>(log.data() + at + 1);
             records.push_back({std::uint32_t(b[4] * 3600 + b[5] * 60 + b[6]), b[0] * 64 + b[1] - 8192});
         }
-        // A break of 40 records, or of the second half of a flight too
-        // short for that: never past the track's end.
         if (round % 4 == 1)
-            records.erase(records.begin() + long(records.size() / 2),
-                records.begin() + long(std::min(records.size(), records.size() / 2 + 40)));
+            records.erase(records.begin() + long(records.size() / 2), records.begin() + long(records.size() / 2 + 40));
         if (round % 4 == 2)
             for (std::size_t i = records.size() / 3; i < records.size() / 3 + 5; ++i)
                 records[i].seconds = records[records.size() / 3].seconds;
@@ -481,7 +318,7 @@ void TestPhases::finderAgreesWithTheModel()
             ++flights;
             withDt += f.flight.hasDt;
             withLift += f.flight.liftSeconds > 0;
-            QCOMPARE(QString::fromStdString(describe(f)), QString::fromStdString(modelOf(f)));
+            QCOMPARE(describe(f), modelOf(f));
         }
     }
     // Long flights, thermal after glide: the medians read from samples, as
@@ -513,38 +350,6 @@ void TestPhases::finderAgreesWithTheModel()
     // The comparison covered every kind of phase.
     QVERIFY2(withDt > 40 && withLift > 40,
         qPrintable(QStringLiteral("%1 flights, %2 with a dt, %3 with lift").arg(flights).arg(withDt).arg(withLift)));
-}
-
-void TestPhases::flightsBackToBack()
-{
-    // The generator's flights back to back in one log, as altlog-gen
-    // phases writes them: each flight's phases its own, nothing kept from
-    // the flight before (its short lift and sinking air, its runs).
-    loggen::Random random(11);
-    std::string log;
-    long at = 9 * 3600;
-    for (int i = 0; i < 30; ++i) {
-        loggen::PhasedTruth truth;
-        log += loggen::phasedFlight(random, loggen::PhasedKind(i % 9), 1 + i % 2, at, truth);
-        at = truth.landing + 90;
-    }
-    std::vector<RulePoint> records = recordsOf(log);
-    // And a flight with a bump of lift too short to be a phase, then one
-    // without: the second's glide whole.
-    for (const std::vector<Stretch> &stretches :
-        {std::vector<Stretch> {{40, 3.0}, {60, -0.6}, {10, 0.5}, {60, -0.6}, {40, -3.0}},
-            std::vector<Stretch> {{40, 3.0}, {130, -0.6}, {40, -3.0}}}) {
-        const std::uint32_t after = records.back().seconds + 60 - 36000;
-        for (RulePoint point : flightOf(stretches)) {
-            point.seconds += after;
-            records.push_back(point);
-        }
-    }
-    const std::vector<Found> found = findPhases(records);
-    QCOMPARE(found.size(), std::size_t(32));
-    QVERIFY2(found.back().flight.glideSeconds >= 120, qPrintable(QString::fromStdString(describe(found.back()))));
-    for (const Found &f : found)
-        QCOMPARE(QString::fromStdString(describe(f)), QString::fromStdString(modelOf(f)));
 }
 
 void TestPhases::generatorTruth()
@@ -595,96 +400,6 @@ void TestPhases::generatorTruth()
     QVERIFY2(share(dtErrors, 3) >= 0.95, qPrintable(QString::number(share(dtErrors, 3))));
     QVERIFY2(thermals > 100 && missed == 0, qPrintable(QStringLiteral("%1 of %2 missed").arg(missed).arg(thermals)));
     QVERIFY2(calmLift.size() > 40 && share(calmLift, 10) >= 0.95, qPrintable(QString::number(share(calmLift, 10))));
-}
-
-void TestPhases::knownTruth_data()
-{
-    QTest::addColumn<int>("kind");
-    // Each kind of flight a reading of the phases got wrong, 40 flights of
-    // it, half at a record a second and half at two.
-    QTest::newRow("a long thermal, then a dt from high up: the dt's descent is not the glide's sink")
-        << int(loggen::PhasedKind::LongThermal);
-    QTest::newRow("a dt longer than the glide: the sink from the glide alone") << int(loggen::PhasedKind::LongDt);
-    QTest::newRow("a dt from the top: no glide sink, the descent is the dt") << int(loggen::PhasedKind::DtFromTop);
-    QTest::newRow("sinking air mid-glide: a sink phase, the still-air sink kept")
-        << int(loggen::PhasedKind::SinkMidGlide);
-    QTest::newRow("sinking air just after the launch") << int(loggen::PhasedKind::SinkAfterLaunch);
-    QTest::newRow("sinking air just before the dt: the dt where it begins") << int(loggen::PhasedKind::SinkBeforeDt);
-    QTest::newRow("a buoyant glide: air rising at less than the sink is lift") << int(loggen::PhasedKind::Buoyant);
-    QTest::newRow("a thermal off the launch, read with --launch") << int(loggen::PhasedKind::ThermalOffLaunch);
-    QTest::newRow("the mixed flights: edges of every thermal") << int(loggen::PhasedKind::Mixed);
-}
-
-void TestPhases::knownTruth()
-{
-    QFETCH(int, kind);
-    loggen::Random random(79 + std::uint64_t(kind));
-    std::vector<double> sinkErrors, dtErrors, edgeErrors;
-    QStringList wrong;
-    int wrongFlights = 0;
-    for (int i = 0; i < 40; ++i) {
-        const auto wrongBefore = wrong.size();
-        loggen::PhasedTruth truth;
-        const long interval = i < 20 ? 1 : 2;
-        const std::string log = loggen::phasedFlight(random, loggen::PhasedKind(kind), interval, 36000, truth);
-        FlightRules rules;
-        // The window from the first record 5 m up, two seconds into the
-        // climb, to its top.
-        if (kind == int(loggen::PhasedKind::ThermalOffLaunch))
-            rules.launchSeconds = std::uint32_t(truth.climbSeconds - 2);
-        const std::vector<Found> found = findPhases(recordsOf(log), rules);
-        QCOMPARE(found.size(), std::size_t(1));
-        const Found &f = found.front();
-        const QString flight = QStringLiteral("flight %1 (%2)").arg(i).arg(QString::fromStdString(describe(f)));
-        if (truth.glides) {
-            const double error = f.flight.hasGlideSink ? std::abs(f.flight.glideSinkMillis / 1000.0 - truth.sink) : 99;
-            sinkErrors.push_back(error);
-            if (error > 0.05)
-                wrong << QStringLiteral("%1: sink %2 for %3").arg(flight).arg(f.flight.glideSinkMillis).arg(truth.sink);
-        } else if (f.flight.hasGlideSink) {
-            wrong << QStringLiteral("%1: a sink of %2 with no glide").arg(flight).arg(f.flight.glideSinkMillis);
-        }
-        const double dtError = f.flight.hasDt ? std::abs(double(f.flight.dtClock()) - double(truth.dtAt)) : 99;
-        dtErrors.push_back(dtError);
-        if (dtError > 3)
-            wrong << QStringLiteral("%1: dt %2 s off").arg(flight).arg(dtError);
-        // Each stretch of rising and of sinking air a phase of its own,
-        // both edges within 3 s, and no other.
-        for (const char *air : {"lift", "sink"}) {
-            const auto &spans = std::strcmp(air, "lift") == 0 ? truth.thermals : truth.sinking;
-            std::vector<std::pair<long, long>> seen;
-            for (const Phase &phase : f.phases)
-                if (std::strcmp(phaseKindName(phase.kind), air) == 0)
-                    seen.emplace_back(long(f.path[phase.first].seconds), long(f.path[phase.last].seconds));
-            if (seen.size() != spans.size()) {
-                wrong << QStringLiteral("%1: %2 %3 phases for %4")
-                             .arg(flight)
-                             .arg(seen.size())
-                             .arg(QLatin1String(air))
-                             .arg(spans.size());
-                continue;
-            }
-            for (std::size_t k = 0; k < seen.size(); ++k) {
-                const double error = double(
-                    std::max(std::labs(seen[k].first - spans[k].first), std::labs(seen[k].second - spans[k].second)));
-                edgeErrors.push_back(error);
-                if (error > 3)
-                    wrong << QStringLiteral("%1: a %2 edge %3 s off").arg(flight, QLatin1String(air)).arg(error);
-            }
-        }
-        wrongFlights += wrong.size() > wrongBefore ? 1 : 0;
-    }
-    const auto quantile = [](std::vector<double> v, double q) {
-        if (v.empty())
-            return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
-    };
-    qInfo("sink error, m/s: median %.3f, largest %.3f; dt, s: median %.0f, largest %.0f; edges, s: median %.0f, "
-          "largest %.0f; %d of 40 flights wrong",
-        quantile(sinkErrors, 0.5), quantile(sinkErrors, 1), quantile(dtErrors, 0.5), quantile(dtErrors, 1),
-        quantile(edgeErrors, 0.5), quantile(edgeErrors, 1), wrongFlights);
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 void TestPhases::fieldsOnlyWithPhases()

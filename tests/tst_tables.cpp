@@ -3,7 +3,6 @@
 // A log's tables: its flights as altlog -F prints them, its summary, and
 // their columns as a flier reads them.
 
-#include "AbsentValues.h"
 #include "ViewSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -15,7 +14,6 @@
 #include "Exporter.h"
 #include "FlightCards.h"
 #include "FlightChart.h"
-#include "FlightColumn.h"
 #include "FlightFields.h"
 #include "FlightsTableModel.h"
 #include "LiveLink.h"
@@ -66,8 +64,6 @@
 QT_CHARTS_USE_NAMESPACE
 #endif
 
-Q_DECLARE_METATYPE(Flight)
-
 class TestTables : public QObject, public ViewFixture
 {
     Q_OBJECT
@@ -82,8 +78,6 @@ private slots:
     void widenToShow();
     void launchColumns();
     void phasesColumns();
-    void absentValues_data();
-    void absentValues();
     void modelsKeepQtsRules();
 };
 
@@ -342,41 +336,6 @@ void TestTables::phasesColumns()
     tab->phasesBox()->setChecked(false);
     QVERIFY(tab->model().phaseSpans().empty());
     QCOMPARE(qobject_cast<const FlightsTableModel *>(tab->flightsTable()->model())->columnOf("glide_sink"), -1);
-}
-
-void TestTables::absentValues_data()
-{
-    QTest::addColumn<QByteArray>("key");
-    QTest::addColumn<bool>("clock");
-    QTest::addColumn<Flight>("flight");
-    for (const AbsentValue &absent : ::absentValues())
-        QTest::newRow(absent.name) << QByteArray(absent.key) << absent.clock << absent.flight;
-}
-
-// A column of the flights table, Compare and the fly-off shows "-" for a
-// value the flight lacks, as the command line does; the same column shows
-// the value once the flight has it.
-void TestTables::absentValues()
-{
-    QFETCH(QByteArray, key);
-    QFETCH(bool, clock);
-    QFETCH(Flight, flight);
-    const std::vector<FlightColumn> columns = flightColumns({{key.constData(), clock}}, fieldSettings(flight));
-    QCOMPARE(columns.size(), std::size_t(1));
-    QCOMPARE(columns.front().clock, clock);
-    QCOMPARE(columns.front().text(flight), QStringLiteral("-"));
-    // Given the value, a time shows as a clock time.
-    flight.hasDt = flight.hasLaunch = flight.hasGlideSink = flight.hasDurationMax = true;
-    flight.dtSeconds = 39000;
-    flight.launchAtSeconds = 36840;
-    flight.raises = 1;
-    flight.firstRaiseSeconds = flight.lastRaiseSeconds = 36700;
-    flight.landed = true;
-    flight.endSeconds = 39352;
-    const QString shown = columns.front().text(flight);
-    QVERIFY2(shown != QLatin1String("-"), qPrintable(shown));
-    if (clock)
-        QVERIFY2(QRegularExpression(QStringLiteral("^10:\\d\\d:\\d\\d$")).match(shown).hasMatch(), qPrintable(shown));
 }
 
 // The three table models, as Qt's model tester checks them, through what

@@ -155,13 +155,10 @@ const char helpText[] = "usage: altlog [OPTION]... LOG...\n"
                         "                       HEIGHT (default 1.5) on the ground in the SECONDS\n"
                         "                       (default 300) before each start, and whether they are\n"
                         "                       the N a round asks for\n"
-                        "      --phases[=table] each flight cut into climb, glide, lift, sink and dt\n"
-                        "                       (implies -F): each gains its glide's still-air sink\n"
-                        "                       (m/s, positive down), its glide, lift and sink time,\n"
-                        "                       and its dt's start, height (m) and sink (m/s, positive\n"
-                        "                       down); with table, a row a phase in place of the\n"
-                        "                       flights, its rate in m/s positive up. A thermal off\n"
-                        "                       the launch counts as climb: to see it, give --launch\n"
+                        "      --phases[=table] each flight cut into climb, glide, lift and dt (implies\n"
+                        "                       -F): each gains its glide's sink, its glide and lift\n"
+                        "                       time, and its dt's start, height and sink; with table,\n"
+                        "                       a row a phase in place of the flights\n"
                         "      --rank           an altitude fly-off (implies -F, needs --max): the\n"
                         "                       flights of all LOGs in one table, ranked by the height\n"
                         "                       at the maximum rounded to the metre; then those the\n"
@@ -284,9 +281,6 @@ CommandLine parseCommandLine(int argc, char *argv[])
     opterr = 0;
     // Any of the signature's options counts the raises.
     bool signature = false;
-    // Whether -F was given, and else the first option given that implies it.
-    bool flightsGiven = false;
-    const char *impliedBy = nullptr;
     for (;;) {
         // Inside a cluster such as -xs, getopt leaves optind on the cluster
         // until its last letter; only then does it move past it. 0 asks
@@ -312,7 +306,6 @@ CommandLine parseCommandLine(int argc, char *argv[])
             break;
         case 'F':
             line.options.flights = true;
-            flightsGiven = true;
             break;
         case 'H':
             line.options.withLog = true;
@@ -377,12 +370,10 @@ CommandLine parseCommandLine(int argc, char *argv[])
             line.options.flightRules.phases = true;
             line.options.phasesTable = optarg != nullptr;
             line.options.flights = true;
-            impliedBy = impliedBy ? impliedBy : "--phases";
             break;
         case optRank:
             line.options.rank = true;
             line.options.flights = true;
-            impliedBy = impliedBy ? impliedBy : "--rank";
             break;
         case optFrom:
         case optTo: {
@@ -486,10 +477,7 @@ CommandLine parseCommandLine(int argc, char *argv[])
     }
     if (line.options.summary && line.options.flights) {
         line.action = CommandLine::Action::Error;
-        // Named as given: an option that implies --flights by its own name.
-        line.error = flightsGiven || !impliedBy
-            ? std::string("--summary and --flights cannot be combined")
-            : std::string("--summary and ") + impliedBy + " cannot be combined: " + impliedBy + " implies --flights";
+        line.error = "--summary and --flights cannot be combined";
         return line;
     }
     line.options.logs.assign(argv + optind, argv + argc);

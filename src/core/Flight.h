@@ -62,15 +62,13 @@ struct Flight
     bool unbrokenFromLogStart = false;
     // The phases (phasesFound: they were looked for): the glide's
     // still-air sink, m/s × 1000 downward, and the seconds of glide it
-    // rests on; the seconds in lift and in sinking air; and the
-    // dethermaliser's start, its stamp and altitude, and its sink, m/s ×
-    // 1000 downward.
+    // rests on; the seconds in lift; and the dethermaliser's start, its
+    // stamp and altitude, and its sink, m/s × 1000 downward.
     bool phasesFound = false;
     bool hasGlideSink = false;
     int glideSinkMillis = 0;
     std::uint32_t glideSeconds = 0;
     std::uint32_t liftSeconds = 0;
-    std::uint32_t sinkSeconds = 0;
     bool hasDt = false;
     std::uint32_t dtSeconds = 0;
     std::uint8_t dtDay = 0;

@@ -72,7 +72,7 @@ bool maxed(const Flight &f)
 } // namespace
 
 // clang-format off
-const std::array<FlightField, 30> flightFields {{
+const std::array<FlightField, 29> flightFields {{
     {"flight", "flight", "flight", 0, 6, 6, 0,
         [](const Flight &f) { return number(f.number); },
         [](const Flight &f) { return number(f.number); },
@@ -243,9 +243,8 @@ const std::array<FlightField, 30> flightFields {{
         nullptr},
     // The phases: the glide's still-air sink in m/s, downward, absent with
     // too little glide, and the seconds of glide it rests on; the seconds
-    // in lift and in sinking air; the dethermaliser's start and its sink,
-    // absent without one.
-    {"glide_sink", "glide sink m/s", "glide\nsink (m/s)", 18, 14, 14, fieldWithPhases,
+    // in lift; the dethermaliser's start and its sink, absent without one.
+    {"glide_sink", "glide sink", "glide\nsink (m/s)", 18, 10, 10, fieldWithPhases,
         [](const Flight &f) { return f.hasGlideSink ? rateText(f.glideSinkMillis) : QByteArray("-"); },
         [](const Flight &f) { return f.hasGlideSink ? rateText(f.glideSinkMillis) : QByteArray(); },
         [](const Flight &f) { return f.hasGlideSink ? rate(f.glideSinkMillis) : QJsonValue(QJsonValue::Null); },
@@ -263,25 +262,19 @@ const std::array<FlightField, 30> flightFields {{
         [](const Flight &f) { return count(f.liftSeconds); },
         [](const Flight &f) { return std::int64_t(f.liftSeconds); },
         nullptr},
-    {"sink_seconds", "sink time", "sink\ntime", 21, 9, 9, fieldWithPhases,
-        [](const Flight &f) { return textDuration(f.sinkSeconds); },
-        [](const Flight &f) { return number(f.sinkSeconds); },
-        [](const Flight &f) { return count(f.sinkSeconds); },
-        [](const Flight &f) { return std::int64_t(f.sinkSeconds); },
-        nullptr},
-    {"dt_hours", "dt at", "dt at (h)", 22, 11, 11, fieldWithPhases,
+    {"dt_hours", "dt at", "dt at (h)", 21, 11, 11, fieldWithPhases,
         [](const Flight &f) { return f.hasDt ? hoursText(f.dtSeconds) : QByteArray("-"); },
         [](const Flight &f) { return f.hasDt ? hoursText(f.dtSeconds) : QByteArray(); },
         [](const Flight &f) { return f.hasDt ? hours(f.dtSeconds) : QJsonValue(QJsonValue::Null); },
         [](const Flight &f) { return f.hasDt ? std::int64_t(f.dtClock()) : absent; },
         [](const Flight &f) { return f.dtSeconds; }},
-    {"dt_height", "dt height", "dt\nheight", 23, 10, 10, fieldWithPhases,
+    {"dt_height", "dt height", "dt\nheight", 22, 10, 10, fieldWithPhases,
         [](const Flight &f) { return f.hasDt ? altitudeText(f.dtHeightTenths()) : QByteArray("-"); },
         [](const Flight &f) { return f.hasDt ? altitudeText(f.dtHeightTenths()) : QByteArray(); },
         [](const Flight &f) { return f.hasDt ? altitude(f.dtHeightTenths()) : QJsonValue(QJsonValue::Null); },
         [](const Flight &f) { return f.hasDt ? std::int64_t(f.dtHeightTenths()) : absent; },
         nullptr},
-    {"dt_sink", "dt sink m/s", "dt sink\n(m/s)", 24, 12, 12, fieldWithPhases,
+    {"dt_sink", "dt sink", "dt sink\n(m/s)", 23, 8, 8, fieldWithPhases,
         [](const Flight &f) { return f.hasDt ? rateText(f.dtSinkMillis) : QByteArray("-"); },
         [](const Flight &f) { return f.hasDt ? rateText(f.dtSinkMillis) : QByteArray(); },
         [](const Flight &f) { return f.hasDt ? rate(f.dtSinkMillis) : QJsonValue(QJsonValue::Null); },
@@ -292,11 +285,6 @@ const std::array<FlightField, 30> flightFields {{
 
 const std::array<const char *, 8> juryFieldKeys {"flight", "start_hours", "duration", "maxed", "height_at_max",
     "height_at_max_rounded", "launch_height", "signature"};
-
-bool fieldAbsent(const FlightField &field, const Flight &flight)
-{
-    return field.text(flight) == "-";
-}
 
 const FlightField *flightField(const char *key)
 {
@@ -432,7 +420,7 @@ const std::array<PhaseField, 7> phaseFields {{
         [](const PhaseRow &r) { return altitude(r.heightChangeTenths); }},
     // m/s, upward as the marks' readout counts it; absent for a phase of
     // no time.
-    {"rate", "rate m/s", 9,
+    {"rate", "rate", 7,
         [](const PhaseRow &r) { return r.hasRate() ? QByteArray::number(r.rate(), 'f', 3) : QByteArray("-"); },
         [](const PhaseRow &r) { return r.hasRate() ? QByteArray::number(r.rate(), 'f', 3) : QByteArray(); },
         [](const PhaseRow &r) {

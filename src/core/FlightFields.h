@@ -51,11 +51,7 @@ struct FlightField
     std::uint32_t (*seconds)(const Flight &flight);
 };
 
-extern const std::array<FlightField, 30> flightFields;
-
-// Whether a flight has no value of the field: its text is "-". A time's
-// seconds are then no time, and show as "-" too, never as midnight.
-bool fieldAbsent(const FlightField &field, const Flight &flight);
+extern const std::array<FlightField, 29> flightFields;
 
 // The entry of key; nullptr for none.
 const FlightField *flightField(const char *key);

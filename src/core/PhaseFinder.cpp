@@ -3,16 +3,48 @@
 #include "PhaseFinder.h"
 
 #include "Flight.h"
-#include "Median.h"
 #include "WindowSums.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 
 namespace {
+
+// The squared distance of points from their least-squares line.
+double lineError(const std::vector<RulePoint> &path, std::size_t first, std::size_t last)
+{
+    if (last <= first)
+        return 0;
+    const double base = path[first].seconds;
+    double n = 0, t = 0, tt = 0, y = 0, yy = 0, ty = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        const double u = path[i].seconds - base;
+        const double v = path[i].tenths;
+        n += 1;
+        t += u;
+        tt += u * u;
+        y += v;
+        yy += v * v;
+        ty += u * v;
+    }
+    const double sxx = tt - t * t / n;
+    const double syy = yy - y * y / n;
+    const double sxy = ty - t * y / n;
+    return sxx > 0 ? std::max(0.0, syy - sxy * sxy / sxx) : syy;
+}
+
+double medianOf(std::vector<double> &values)
+{
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 != 0)
+        return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(middle));
+    return (lower + upper) / 2;
+}
 
 // A rate in tenths a second as m/s × 1000, rounded half away from zero.
 int millisOf(double tenthsPerSecond)
@@ -31,8 +63,6 @@ const char *phaseKindName(PhaseKind kind)
         return "glide";
     case PhaseKind::Lift:
         return "lift";
-    case PhaseKind::Sink:
-        return "sink";
     case PhaseKind::Dt:
         return "dt";
     }
@@ -42,10 +72,6 @@ const char *phaseKindName(PhaseKind kind)
 void PhaseFinder::start(const RulePoint &point, std::uint8_t day)
 {
     m_path.clear();
-    m_records = 1;
-    m_step = 1;
-    m_lastBetween = false;
-    m_linesOf = 0;
     m_phases.clear();
     m_dayChanges.clear();
     m_day = day;
@@ -53,38 +79,11 @@ void PhaseFinder::start(const RulePoint &point, std::uint8_t day)
     m_path.push_back(point);
 }
 
-void PhaseFinder::addSpaced(const RulePoint &point, std::size_t place)
-{
-    // The last record stands in for the flight's end until the next: it
-    // replaces one kept only for being last.
-    const bool between = place % m_step != 0;
-    if (m_lastBetween)
-        m_path.back() = point;
-    else
-        m_path.push_back(point);
-    m_lastBetween = between;
-    if (m_path.size() <= pathRecords)
-        return;
-    // One too many: every other step kept, from the first. The records on
-    // steps are all pathRecords + 1, the last at an even place, which
-    // stays; or all but the last, which lies between the new steps too.
-    const std::size_t stepped = m_path.size() - (m_lastBetween ? 1 : 0);
-    const RulePoint last = m_path.back();
-    for (std::size_t i = 2; i < stepped; i += 2)
-        m_path[i / 2] = m_path[i];
-    m_path.resize((stepped + 1) / 2);
-    m_step *= 2;
-    if (m_lastBetween)
-        m_path.push_back(last);
-}
-
 std::uint8_t PhaseFinder::dayOf(std::size_t record) const
 {
-    // The record's place among the flight's records.
-    const std::size_t place = m_lastBetween && record + 1 == m_path.size() ? m_records - 1 : record * m_step;
     std::uint8_t day = m_dayChanges.front().second;
     for (const auto &[from, after] : m_dayChanges)
-        if (from <= place)
+        if (from <= record)
             day = after;
     return day;
 }
@@ -156,60 +155,34 @@ void PhaseFinder::prefixRates(std::size_t from)
     // Records at or before each second.
     for (std::size_t s = 1; s < seconds; ++s)
         m_upTo[s] += m_upTo[s - 1];
-    // The running sums of the whole path, which the turns read as well;
-    // records before the climb's end take no part in a window, as no
-    // window reaches before it.
-    sumLines();
-    const LineSums *const lines = m_lines.data() + from;
+    // Grown, never shrunk: a short flight after a long one rewrites only
+    // its own records.
+    if (m_prefix.size() < n - from + 1)
+        m_prefix.resize(n - from + 1);
+    WindowSums running;
+    m_prefix[0] = running;
+    for (std::size_t i = from; i < n; ++i) {
+        running.add(m_path[i]);
+        m_prefix[i - from + 1] = running;
+    }
     for (std::size_t i = from; i < n; ++i) {
         const std::uint32_t centre = m_path[i].seconds;
-        const std::uint32_t hi = m_upTo[centre + rateSeconds - base];
-        const std::uint32_t lo = m_upTo[centre - rateSeconds - 1 - base];
-        const LineSums &a = lines[lo];
-        const LineSums &b = lines[hi];
-        const WindowSums sums {hi - lo, b.t - a.t, b.tt - a.tt, b.y - a.y, b.ty - a.ty};
-        m_rates[i] = sums.slope(centre);
+        const WindowSums &hi = m_prefix[m_upTo[centre + rateSeconds - base]];
+        const WindowSums &lo = m_prefix[m_upTo[centre - rateSeconds - 1 - base]];
+        m_rates[i] = (hi - lo).slope(centre);
     }
 }
 
-void PhaseFinder::sumLines()
+double PhaseFinder::glideGuess(std::size_t from)
 {
-    // Once a flight: grown, never shrunk, so that a short flight after a
-    // long one rewrites only its own records.
-    const std::size_t n = m_path.size();
-    if (m_linesOf == n)
-        return;
-    if (m_lines.size() < n + 1)
-        m_lines.resize(n + 1);
-    LineSums running;
-    m_lines[0] = running;
-    for (std::size_t i = 0; i < n; ++i) {
-        running = running.plus(m_path[i]);
-        m_lines[i + 1] = running;
-    }
-    m_linesOf = n;
-}
-
-double PhaseFinder::glideGuess(std::size_t from, std::size_t descent)
-{
-    // Only the records whose rate's window ends before the steep descent
-    // begins: the dethermaliser's rates, however long it lasts, are never
-    // the glide's. A guess needs no more than a sample: the records at
-    // every step-th place, at most guessSize of them.
-    std::size_t end = m_path.size();
-    if (descent < end) {
-        end = from;
-        while (end < descent && m_path[end].seconds + rateSeconds < m_path[descent].seconds)
-            ++end;
-    }
-    if (end <= from)
-        return 0;
-    const std::size_t step = (end - from + guessSize - 1) / guessSize;
+    // A guess needs no more than a sample: the records at every step-th
+    // place, at most guessSize of them.
+    const std::size_t step = (m_path.size() - from + guessSize - 1) / guessSize;
     // Each rate written, the count moved on only for a sinking one: a noisy
     // flight's signs are a guess the processor loses half the time.
     m_sinking.resize(guessSize + 1);
     std::size_t count = 0;
-    for (std::size_t i = from; i < end; i += step) {
+    for (std::size_t i = from; i < m_path.size(); i += step) {
         const double rate = m_rates[i].rate();
         m_sinking[count] = -rate;
         count += rate < 0 ? 1 : 0;
@@ -218,124 +191,45 @@ double PhaseFinder::glideGuess(std::size_t from, std::size_t descent)
     return m_sinking.empty() ? 0 : medianOf(m_sinking);
 }
 
-double PhaseFinder::lineError(std::size_t first, std::size_t last) const
+std::size_t PhaseFinder::dtStart(std::size_t from, double sink) const
 {
-    // The squared distance of the records first to last from their
-    // least-squares line, from the running sums of the path: the sums with
-    // the times counted from the first record's are exact integers, as
-    // adding them up record by record in doubles gave, and so is the error.
-    if (last <= first)
-        return 0;
-    const LineSums &a = m_lines[first];
-    const LineSums &b = m_lines[last + 1];
-    const std::uint64_t count = last - first + 1;
-    const std::uint64_t base = m_path[first].seconds;
-    const std::uint64_t sumT = b.t - a.t;
-    const std::uint64_t sumY = b.y - a.y;
-    const auto n = double(count);
-    const auto t = double(std::int64_t(sumT - count * base));
-    const auto tt = double(std::int64_t(b.tt - a.tt - 2 * base * sumT + count * base * base));
-    const auto y = double(std::int64_t(sumY));
-    const auto yy = double(std::int64_t(b.yy - a.yy));
-    const auto ty = double(std::int64_t(b.ty - a.ty - base * sumY));
-    const double sxx = tt - t * t / n;
-    const double syy = yy - y * y / n;
-    const double sxy = ty - t * y / n;
-    return sxx > 0 ? std::max(0.0, syy - sxy * sxy / sxx) : syy;
-}
-
-std::size_t PhaseFinder::turn(std::size_t around, std::size_t lo, std::size_t hi)
-{
-    // Where the track turns: the record that splits the records about it
-    // into the two straightest lines, within a window's half-width of where
-    // the smoothed rate crossed, and between lo and hi. The line before may
-    // reach into the climb: a dt straight from the top turns there.
     const std::size_t n = m_path.size();
-    sumLines();
-    const std::uint32_t at = m_path[around].seconds;
+    const double steep = -dtFactor * sink;
+    // The last run of records that descend steeply, to the end.
+    std::size_t run = n;
+    while (run > from + 1 && m_rates[run - 1].rate() <= steep)
+        --run;
+    if (run == n)
+        return n;
+    // Where the descent turns: the record that splits the records about it
+    // into the two straightest lines, within a window's half-width of where
+    // the smoothed rate crossed.
+    const std::uint32_t at = m_path[run].seconds;
     const std::size_t most = 200; // records each way: a bound for logs that stamp many a second
     std::size_t best = n;
     double bestError = std::numeric_limits<double>::infinity();
-    std::size_t k = around;
-    while (k > lo && m_path[k - 1].seconds + rateSeconds >= at && around - k < most)
+    std::size_t k = run;
+    while (k > from + 1 && m_path[k - 1].seconds + rateSeconds >= at && run - k < most)
         --k;
-    // The lines' ends only move on as k does, the clock never running back
-    // within a flight: each found from the last, the first from as far back
-    // as the bound lets it reach.
-    std::size_t before = 0;
-    std::size_t after = k;
-    for (; k <= hi && m_path[k].seconds <= at + rateSeconds && k < around + most; ++k) {
-        const std::uint32_t seconds = m_path[k].seconds;
-        before = std::max(before, k - std::min(k, most));
-        while (m_path[before].seconds + 2 * rateSeconds < seconds)
-            ++before;
-        after = std::max(after, k);
-        while (after + 1 < n && m_path[after + 1].seconds <= seconds + 2 * rateSeconds && after - k < most)
+    for (; k + 2 < n && m_path[k].seconds <= at + rateSeconds && k < run + most; ++k) {
+        std::size_t before = k;
+        while (before > from && m_path[before - 1].seconds + 2 * rateSeconds >= m_path[k].seconds && k - before < most)
+            --before;
+        std::size_t after = k;
+        while (after + 1 < n && m_path[after + 1].seconds <= m_path[k].seconds + 2 * rateSeconds && after - k < most)
             ++after;
-        const double error = lineError(before, k) + lineError(k, after);
+        const double error = lineError(m_path, before, k) + lineError(m_path, k, after);
         if (error < bestError) {
             bestError = error;
             best = k;
         }
     }
-    return best;
-}
-
-double PhaseFinder::meanRate(std::size_t first) const
-{
-    const RulePoint &a = m_path[first];
-    const RulePoint &b = m_path.back();
-    return double(b.tenths - a.tenths) / double(b.seconds - a.seconds);
-}
-
-std::size_t PhaseFinder::steepDescent(std::size_t from)
-{
-    const std::size_t n = m_path.size();
-    const double steep = -double(dtTenthsPerSecond);
-    // The last run of records that descend steeply, to the end: by their
-    // rate, or by their rate ahead, the slope of them and the records up to
-    // a window's half-width after them, which a descent too short to fill a
-    // window shows; the flight's last second has none, and counts.
-    WindowSums ahead;
-    std::size_t hi = n; // one past the records ahead
-    std::size_t run = n;
-    while (run > from) {
-        const RulePoint &point = m_path[run - 1];
-        ahead.add(point);
-        while (m_path[hi - 1].seconds > point.seconds + rateSeconds)
-            ahead.remove(m_path[--hi]);
-        const Slope slope = ahead.slope(point.seconds);
-        if (!(m_rates[run - 1].rate() <= steep || !slope.known() || !slope.above(steep)))
-            break;
-        --run;
-    }
-    if (run == n || n < from + 3)
+    if (best + 2 >= n)
         return n;
-    // Among the records with at least two after them; from the climb's end
-    // on, where a dt straight from the top begins.
-    const std::size_t best = turn(run, from, n - 3);
     // It stays steep: its mean descent, start to end.
-    return best < n && m_path[n - 1].seconds > m_path[best].seconds && meanRate(best) <= steep ? best : n;
-}
-
-void PhaseFinder::moveEdges(std::size_t firstPhase)
-{
-    // The rate's window smears an edge of rising or sinking air over its
-    // width: each moves to where the track turns, between the edges on
-    // either side. The climb's end and the dt's start stay where they are.
-    for (std::size_t i = firstPhase + 1; i < m_phases.size(); ++i) {
-        Phase &before = m_phases[i - 1];
-        Phase &after = m_phases[i];
-        if (after.kind == PhaseKind::Dt || before.kind == PhaseKind::Climb)
-            continue;
-        if (after.last < before.first + 2)
-            continue;
-        const std::size_t k = turn(after.first, before.first + 1, after.last - 1);
-        if (k < m_path.size()) {
-            before.last = k;
-            after.first = k;
-        }
-    }
+    const double mean
+        = double(m_path[n - 1].tenths - m_path[best].tenths) / double(m_path[n - 1].seconds - m_path[best].seconds);
+    return m_path[n - 1].seconds > m_path[best].seconds && mean <= steep ? best : n;
 }
 
 void PhaseFinder::glideSink(Flight &flight)
@@ -373,55 +267,21 @@ void PhaseFinder::glideSink(Flight &flight)
         flight.glideSinkMillis = -millisOf(medianOf(m_slopes));
 }
 
-void PhaseFinder::endRun(
-    PhaseKind kind, std::size_t first, std::size_t last, std::size_t end, std::size_t firstPhase, bool besideClimbOrDt)
+void PhaseFinder::endRun(PhaseKind kind, std::size_t first, std::size_t last, std::size_t end, std::size_t firstPhase)
 {
+    if (kind == PhaseKind::Glide && m_path[last].seconds - m_path[first].seconds >= glidePieceSeconds
+        && last - first + 1 >= 3)
+        m_glideRuns.emplace_back(first, last);
     // A last record of its own kind ends the phase before it.
     if (first + 1 >= m_path.size() && m_phases.size() > firstPhase)
         return;
-    // Lift or sinking air too short to be air is glide; the glide's sink
-    // is not read across it, unless it is the smear of the climb's end or
-    // of the dt's start on the rates beside them.
-    if ((kind == PhaseKind::Lift || kind == PhaseKind::Sink)
-        && m_path[end].seconds - m_path[first].seconds < liftSeconds) {
+    // Lift too short to be air is glide.
+    if (kind == PhaseKind::Lift && m_path[end].seconds - m_path[first].seconds < liftSeconds)
         kind = PhaseKind::Glide;
-        if (!besideClimbOrDt)
-            m_bumps.emplace_back(first, last);
-    }
     if (m_phases.size() > firstPhase && m_phases.back().kind == kind)
         m_phases.back().last = end;
     else
         m_phases.push_back({kind, first, end});
-}
-
-void PhaseFinder::glidePieces(std::size_t firstPhase)
-{
-    // The glide phases, as their edges moved, less the bumps within them:
-    // the pieces of at least 10 s and 3 records.
-    m_glideRuns.clear();
-    auto bump = m_bumps.begin();
-    const auto piece = [this](std::size_t a, std::size_t b) {
-        if (b >= a + 2 && m_path[b].seconds - m_path[a].seconds >= glidePieceSeconds)
-            m_glideRuns.emplace_back(a, b);
-    };
-    for (std::size_t i = firstPhase; i < m_phases.size(); ++i) {
-        const Phase &phase = m_phases[i];
-        if (phase.kind != PhaseKind::Glide)
-            continue;
-        std::size_t from = phase.first;
-        for (; bump != m_bumps.end() && bump->first <= phase.last; ++bump) {
-            if (bump->second < from)
-                continue;
-            if (bump->first > from)
-                piece(from, bump->first - 1);
-            from = bump->second + 1;
-        }
-        // A bump may reach past this phase's end into the next.
-        if (bump != m_bumps.begin() && std::prev(bump)->second > phase.last)
-            --bump;
-        if (from <= phase.last)
-            piece(from, phase.last);
-    }
 }
 
 void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
@@ -433,7 +293,6 @@ void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
     flight.glideSinkMillis = 0;
     flight.glideSeconds = 0;
     flight.liftSeconds = 0;
-    flight.sinkSeconds = 0;
     flight.hasDt = false;
     const std::size_t top = climbEnd(flight, launchPeak);
     if (top > 0 || n == 1)
@@ -442,18 +301,12 @@ void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
         return;
 
     rates(top);
-    // The dethermaliser first, from the track's shape: the steep descent
-    // that ends the flight; then the glide's sink at a guess from what is
-    // before it; then whether the descent is that much steeper.
-    const std::size_t descent = flight.landed ? steepDescent(top) : n;
-    const double sink = glideGuess(top, descent);
-    const std::size_t dt = descent < n && meanRate(descent) <= -dtFactor * sink ? descent : n;
-    // Lift rises more than half the glide's sink above it, sinking air
-    // falls more than half below it. Each run of one kind is a phase to the
-    // record where the next begins, read in the same pass that tells the
-    // kinds.
-    const double slow = -sink * (1 - airShare);
-    const double fast = -sink * (1 + airShare);
+    const double sink = glideGuess(top);
+    const std::size_t dt = flight.landed && sink > 0 ? dtStart(top, sink) : n;
+    // Lift: rising, or sinking at less than half the glide's sink. Each
+    // run of one kind is a phase to the record where the next begins, read
+    // in the same pass that tells the kinds.
+    const double slow = -sink / 2;
     const auto kindAt = [&](std::size_t i, PhaseKind previous) {
         if (i >= dt)
             return PhaseKind::Dt;
@@ -462,8 +315,7 @@ void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
         // Told by arithmetic, not a branch the processor would guess wrong
         // at every other record of a noisy flight.
         static_assert(int(PhaseKind::Lift) == int(PhaseKind::Glide) + 1);
-        static_assert(int(PhaseKind::Sink) == int(PhaseKind::Glide) + 2);
-        return PhaseKind(int(PhaseKind::Glide) + int(m_rates[i].above(slow)) + 2 * int(m_rates[i].below(fast)));
+        return PhaseKind(int(PhaseKind::Glide) + int(m_rates[i].above(slow)));
     };
     // Where each run of one kind starts, written for every record and kept
     // only where the kind changes: a noisy flight changes too often for
@@ -482,24 +334,16 @@ void PhaseFinder::finish(Flight &flight, std::uint32_t launchPeak)
         kind = next;
     }
     const std::size_t firstPhase = m_phases.size();
-    m_bumps.clear();
-    for (std::size_t r = 0; r < runs; ++r) {
-        const bool last = r + 1 == runs;
-        const bool beside = (r == 0 && firstPhase > 0) || (!last && m_runKind[r + 1] == PhaseKind::Dt);
-        endRun(m_runKind[r], m_runStart[r], last ? n - 1 : m_runStart[r + 1] - 1, last ? n - 1 : m_runStart[r + 1],
-            firstPhase, beside);
-    }
-
-    moveEdges(firstPhase);
-    glidePieces(firstPhase);
+    m_glideRuns.clear();
+    for (std::size_t r = 0; r + 1 < runs; ++r)
+        endRun(m_runKind[r], m_runStart[r], m_runStart[r + 1] - 1, m_runStart[r + 1], firstPhase);
+    endRun(m_runKind[runs - 1], m_runStart[runs - 1], n - 1, n - 1, firstPhase);
 
     glideSink(flight);
     for (const Phase &phase : m_phases) {
         const std::uint32_t span = m_path[phase.last].seconds - m_path[phase.first].seconds;
         if (phase.kind == PhaseKind::Lift)
             flight.liftSeconds += span;
-        if (phase.kind == PhaseKind::Sink)
-            flight.sinkSeconds += span;
         if (phase.kind == PhaseKind::Dt) {
             const RulePoint &a = m_path[phase.first];
             const RulePoint &b = m_path[phase.last];

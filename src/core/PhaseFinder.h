@@ -14,7 +14,7 @@
 struct Flight;
 
 // What a model does over a stretch of its flight.
-enum class PhaseKind : std::uint8_t { Climb, Glide, Lift, Sink, Dt };
+enum class PhaseKind : std::uint8_t { Climb, Glide, Lift, Dt };
 const char *phaseKindName(PhaseKind kind);
 
 // One phase: the flight's track records first to last, both included, as
@@ -28,14 +28,12 @@ struct Phase
 };
 
 // Cuts a flight into its phases, by the rule docs/rules.md states: the climb
-// to the launch peak, then glide, lift (a thermal), sink (sinking air) and
-// the dethermaliser's descent, read from a local rate over a 20-second
-// window; and the glide's still-air sink as a robust slope within each
-// glide, never across rising or sinking air. The dethermaliser is found
-// first, from the track's shape, so that the still-air sink is guessed from
-// what is left. It holds the flight's airborne track records while it flies,
-// at most pathRecords of them, so its memory is bounded, never growing with
-// the log or the flight; the buffer is kept from one flight to the next.
+// to the launch peak, then glide, lift (a thermal) and the dethermaliser's
+// descent, read from a local rate over a 20-second window; and the glide's
+// still-air sink as a robust slope within each glide, never across a
+// thermal. It holds the flight's airborne track records while it flies, so
+// its memory grows with the longest flight, never with the log; the buffer
+// is kept from one flight to the next.
 class PhaseFinder
 {
 public:
@@ -44,8 +42,7 @@ public:
     // The climb ends at its highest record once the track falls this far
     // below it, tenths, where no launch window says where it ends.
     static constexpr int climbDropTenths = 20;
-    // Lift and sinking air last this long at least, seconds, as the rate
-    // reads them; shorter is noise in a glide.
+    // Lift lasts this long at least, seconds; shorter is noise in a glide.
     static constexpr std::uint32_t liftSeconds = 20;
     // A run of gliding records this long at least, seconds, counts for the
     // glide's sink, which is read from this much glide at least.
@@ -55,97 +52,62 @@ public:
     // from at most this many records, evenly taken.
     static constexpr std::size_t sampleSize = 4096;
     static constexpr std::size_t guessSize = 256;
-    // The dethermaliser descends at least this fast, tenths a second, and at
-    // least this many times the glide's sink at a guess.
-    static constexpr int dtTenthsPerSecond = 15;
-    static constexpr double dtFactor = 2.5;
-    // Lift rises, and sinking air falls, more than this share of the
-    // glide's sink at a guess above or below it.
-    static constexpr double airShare = 0.5;
+    // The dethermaliser descends at least this many times the glide's sink.
+    static constexpr double dtFactor = 1.5;
     // Flights up to this many records after the climb, and not sparser than
-    // four seconds a record, read their rates from the running sums of the
-    // path that the turns read, and a count of records for each second:
-    // faster, at 4 bytes a second more.
+    // four seconds a record, read their rates from running sums kept for
+    // every record: faster, at 40 bytes a record more.
     static constexpr std::size_t prefixRecords = 65536;
-    // The most records of a flight its phases are read from.
-    static constexpr std::size_t pathRecords = 65536;
 
     // A flight's first airborne track record, on the continued clock, with
     // the midnights the clock had passed there.
     void start(const RulePoint &point, std::uint8_t day);
-    // Each airborne track record after it. Past pathRecords of them, the
-    // path keeps every step-th record from the flight's first, and always
-    // the last: the step doubled whenever it would hold more, so that it is
-    // the fewest power of two that keeps the flight's path at or under
-    // pathRecords, and memory is bounded however long the flight.
+    // Each airborne track record after it.
     void add(const RulePoint &point, std::uint8_t day)
     {
-        const std::size_t place = m_records++;
         if (day != m_day) {
             m_day = day;
-            m_dayChanges.emplace_back(place, day);
+            m_dayChanges.emplace_back(m_path.size(), day);
         }
-        if (m_step == 1 && m_path.size() < pathRecords)
-            m_path.push_back(point);
-        else
-            addSpaced(point, place);
+        m_path.push_back(point);
     }
     // The flight over: its phases found, and its numbers set on flight
-    // (glide sink, glide, lift and sink seconds, the dt's start and sink).
+    // (glide sink, glide and lift seconds, the dt's start and sink).
     // launchPeak is the continued time of the launch height's record, 0 for
     // none.
     void finish(Flight &flight, std::uint32_t launchPeak);
 
     // The last flight's phases, valid until the next start.
     [[nodiscard]] const std::vector<Phase> &phases() const { return m_phases; }
-    // Its track records, on the continued clock (every step-th record and
-    // the last, above pathRecords), and the midnights the clock had passed
-    // at each.
+    // Its track records, on the continued clock, and the midnights the
+    // clock had passed at each.
     [[nodiscard]] const std::vector<RulePoint> &path() const { return m_path; }
     [[nodiscard]] std::uint8_t dayOf(std::size_t record) const;
 
 private:
-    void addSpaced(const RulePoint &point, std::size_t place);
     [[nodiscard]] std::size_t climbEnd(const Flight &flight, std::uint32_t launchPeak) const;
     void rates(std::size_t from);
     void slidingRates(std::size_t from);
     void prefixRates(std::size_t from);
-    void sumLines();
-    [[nodiscard]] double glideGuess(std::size_t from, std::size_t descent);
-    [[nodiscard]] std::size_t steepDescent(std::size_t from);
-    [[nodiscard]] double lineError(std::size_t first, std::size_t last) const;
-    [[nodiscard]] std::size_t turn(std::size_t around, std::size_t lo, std::size_t hi);
-    [[nodiscard]] double meanRate(std::size_t first) const;
-    void moveEdges(std::size_t firstPhase);
-    void glidePieces(std::size_t firstPhase);
+    [[nodiscard]] double glideGuess(std::size_t from);
+    [[nodiscard]] std::size_t dtStart(std::size_t from, double sink) const;
     // A run of records of one kind, first to last, whose phase ends at end.
-    void endRun(PhaseKind kind, std::size_t first, std::size_t last, std::size_t end, std::size_t firstPhase,
-        bool besideClimbOrDt);
+    void endRun(PhaseKind kind, std::size_t first, std::size_t last, std::size_t end, std::size_t firstPhase);
     void glideSink(Flight &flight);
 
     std::vector<RulePoint> m_path;
-    // The flight's records so far, the path's step, and whether the path's
-    // last record (the flight's last so far) lies between two steps.
-    std::size_t m_records = 0;
-    std::size_t m_step = 1;
-    bool m_lastBetween = false;
-    // Where the clock passed midnight within the flight: a record's place
-    // among the flight's records, and the day from there on.
+    // Where the clock passed midnight within the flight: a record's place,
+    // and the day from there on.
     std::uint8_t m_day = 0;
     std::vector<std::pair<std::size_t, std::uint8_t>> m_dayChanges;
+    std::vector<WindowSums> m_prefix;  // the sums of the records before each
     std::vector<std::uint32_t> m_upTo; // records at or before each second
     std::vector<Slope> m_rates;        // each record's rate, from the climb's end
-    // The sums of the records before each, from the path's first, for the
-    // records the path had when they were last summed (0: not yet).
-    std::vector<LineSums> m_lines;
-    std::size_t m_linesOf = 0;
     // Where each run of records of one kind starts, and its kind.
     std::vector<std::size_t> m_runStart;
     std::vector<PhaseKind> m_runKind;
-    // Lift and sinking air too short to be phases, first to last; and the
-    // pieces of glide between them long enough to read the glide's sink
+    // The runs of gliding records long enough to read the glide's sink
     // from, first to last.
-    std::vector<std::pair<std::size_t, std::size_t>> m_bumps;
     std::vector<std::pair<std::size_t, std::size_t>> m_glideRuns;
     std::vector<Phase> m_phases;
     // Reused from flight to flight: a log of many short flights allocates

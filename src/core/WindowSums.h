@@ -20,9 +20,6 @@ struct Slope
     [[nodiscard]] double rate() const { return known() ? rise / across : std::numeric_limits<double>::quiet_NaN(); }
     // Faster than the bound, which the rate is not known to be.
     [[nodiscard]] bool above(double bound) const { return rise > bound * across; }
-    // Below the bound (for a negative one, falling faster), which the rate
-    // is not known to be.
-    [[nodiscard]] bool below(double bound) const { return rise < bound * across; }
 };
 
 // Sums over a window of records, in integers modulo 2^64: a slope's terms
@@ -82,25 +79,6 @@ struct WindowSums
         if (across <= 0)
             return {};
         return {count * uy - u * double(std::int64_t(y)), across};
-    }
-};
-
-// Running sums of the records from a path's first, in integers modulo 2^64
-// as above: the sums of any stretch of records are the difference of two,
-// and its least-squares line's error costs the same for any length.
-struct LineSums
-{
-    std::uint64_t t = 0;
-    std::uint64_t tt = 0;
-    std::uint64_t y = 0; // tenths
-    std::uint64_t yy = 0;
-    std::uint64_t ty = 0;
-
-    [[nodiscard]] LineSums plus(const RulePoint &point) const
-    {
-        const std::uint64_t time = point.seconds;
-        const auto tenths = std::uint64_t(std::int64_t(point.tenths));
-        return {t + time, tt + time * time, y + tenths, yy + tenths * tenths, ty + time * tenths};
     }
 };
 

@@ -78,11 +78,9 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
         // the model of the flights checks; the phases tile it in order.
         const std::vector<RulePoint> &path = phases->path();
         const std::vector<Phase> &cut = phases->phases();
-        // Every record up to the bound, every step-th and the last past it.
-        const bool kept = flight.records <= PhaseFinder::pathRecords ? path.size() == flight.records
-                                                                     : path.size() <= PhaseFinder::pathRecords;
-        bool tiled = kept && path.front().seconds == flight.startClock() && path.back().seconds == flight.endClock()
-            && !cut.empty() && cut.front().first == 0 && cut.back().last == path.size() - 1;
+        bool tiled = path.size() == flight.records && path.front().seconds == flight.startClock()
+            && path.back().seconds == flight.endClock() && !cut.empty() && cut.front().first == 0
+            && cut.back().last == path.size() - 1;
         for (std::size_t i = 1; i < cut.size(); ++i)
             tiled = tiled && cut[i].first == cut[i - 1].last && cut[i].first <= cut[i].last;
         if (!tiled) {
@@ -97,7 +95,6 @@ void checkFlights(const std::uint8_t *data, std::size_t size, std::size_t blockS
         m.glideSink = flight.glideSinkMillis;
         m.glideSeconds = flight.glideSeconds;
         m.liftSeconds = flight.liftSeconds;
-        m.sinkSeconds = flight.sinkSeconds;
         m.hasDt = flight.hasDt;
         for (const Phase &phase : cut)
             if (phase.kind == PhaseKind::Dt)

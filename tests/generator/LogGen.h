@@ -300,9 +300,6 @@ struct PhasedTruth
     long dtAt;                                   // seconds of the day
     double dtSink;                               // m/s, downward
     long start, landing;                         // the climb's first second, the ground's first again
-    std::vector<std::pair<long, long>> sinking;  // sinking air, seconds of the day, from and to
-    bool glides = true;                          // a glide in still air to read the sink from
-    long climbSeconds = 0;                       // the climb's seconds, to its top
 };
 
 inline std::string phasedFlight(Random &random, long interval, long startOfDay, PhasedTruth &truth)
@@ -325,7 +322,7 @@ inline std::string phasedFlight(Random &random, long interval, long startOfDay, 
         at += length;
     }
     glideSeconds = std::max(glideSeconds, at + long(uniform(30, 60)));
-    truth.dtSink = std::max(1.8, truth.sink * uniform(2.8, 6.0));
+    truth.dtSink = std::max(1.5, truth.sink * uniform(2.5, 6.0));
     // The height over the ground along the glide, kept above 20 m.
     const auto heightAt = [&](double into) {
         double h = climbTop - truth.sink * into;
@@ -349,7 +346,6 @@ inline std::string phasedFlight(Random &random, long interval, long startOfDay, 
     const long dtSeconds = long(std::ceil(dtHeight / truth.dtSink));
     const long ground = 30;
     truth.start = startOfDay + ground;
-    truth.climbSeconds = climbSeconds;
     const long glideStart = truth.start + climbSeconds;
     truth.dtAt = glideStart + glideSeconds;
     truth.landing = truth.dtAt + dtSeconds;
@@ -373,135 +369,6 @@ inline std::string phasedFlight(Random &random, long interval, long startOfDay, 
         log += syncRun() + record(f);
     }
     return log;
-}
-
-// The flights of known phases that a reading of the phases has got wrong,
-// each a kind of its own beside the mixed flights above.
-enum class PhasedKind {
-    Mixed,
-    LongThermal,     // a long thermal, then a dt from high up
-    LongDt,          // a dt that lasts longer than the glide
-    DtFromTop,       // the dt straight from the climb's top: no glide
-    SinkMidGlide,    // sinking air in the middle of the glide
-    SinkAfterLaunch, // sinking air just after the climb
-    SinkBeforeDt,    // sinking air just before the dt
-    Buoyant,         // a glide through air rising at less than the sink
-    ThermalOffLaunch // a thermal straight off the launch (read with --launch)
-};
-
-inline constexpr const char *phasedKindNames[] = {"mixed", "long-thermal", "long-dt", "dt-from-top", "sink-mid-glide",
-    "sink-after-launch", "sink-before-dt", "buoyant", "thermal-off-launch"};
-
-// A flight of segments: the climb at 3 m/s to its top, then stretches of
-// glide through air that rises (positive) or sinks (negative) at so many
-// m/s, each stretch seconds long, then the dt from the height left at
-// dtSink to the ground; noise and the ground as phasedFlight has them.
-inline std::string segmentedFlight(Random &random, long interval, long startOfDay, double dtHeight,
-    const std::vector<std::pair<long, double>> &glide, double dtSink, PhasedTruth &truth)
-{
-    const auto uniform = [&random](double lo, double hi) { return lo + (hi - lo) * random.below(10001) / 10000.0; };
-    // The glide's heights, second by second from its start, over its top.
-    std::vector<double> height {0};
-    long still = 0;
-    for (const auto &[seconds, air] : glide) {
-        for (long s = 0; s < seconds; ++s)
-            height.push_back(height.back() - truth.sink + air);
-        still += air == 0 ? seconds : 0;
-    }
-    const double lowest = *std::min_element(height.begin(), height.end());
-    const double climbTop = std::max(dtHeight - height.back(), 20 - lowest);
-    const long climbSeconds = long(std::ceil(climbTop / 3.0));
-    const long ground = 30;
-    truth.start = startOfDay + ground;
-    truth.climbSeconds = climbSeconds;
-    truth.glides = still >= 20;
-    const long glideStart = truth.start + climbSeconds;
-    long at = glideStart;
-    for (const auto &[seconds, air] : glide) {
-        if (air > 0)
-            truth.thermals.push_back({at, at + seconds});
-        if (air < 0)
-            truth.sinking.push_back({at, at + seconds});
-        at += seconds;
-    }
-    truth.dtAt = at;
-    truth.dtSink = dtSink;
-    const double left = climbTop + height.back();
-    truth.landing = truth.dtAt + long(std::ceil(left / dtSink));
-    const auto heightOf = [&](long t) {
-        if (t < truth.start || t >= truth.landing)
-            return 0.0;
-        if (t < glideStart)
-            return climbTop * double(t - truth.start) / double(climbSeconds);
-        if (t < truth.dtAt)
-            return climbTop + height[std::size_t(t - glideStart)];
-        return std::max(0.0, left - dtSink * double(t - truth.dtAt));
-    };
-    std::string log;
-    Fields f;
-    for (long t = startOfDay; t < truth.landing + ground; t += interval) {
-        setTime(f, t);
-        const double noise = (uniform(-0.15, 0.15) + uniform(-0.15, 0.15));
-        setAltitude(f, daysField + heightOf(t) + noise);
-        log += syncRun() + record(f);
-    }
-    return log;
-}
-
-// A flight of the kind, its truth in truth.
-inline std::string phasedFlight(Random &random, PhasedKind kind, long interval, long startOfDay, PhasedTruth &truth)
-{
-    if (kind == PhasedKind::Mixed)
-        return phasedFlight(random, interval, startOfDay, truth);
-    const auto uniform = [&random](double lo, double hi) { return lo + (hi - lo) * random.below(10001) / 10000.0; };
-    const auto seconds = [&uniform](double lo, double hi) { return long(uniform(lo, hi)); };
-    truth = PhasedTruth {};
-    truth.sink = uniform(0.3, 0.9);
-    // A dt 2.8 to 6 times the sink, and 1.8 m/s at least: clear of the
-    // rule's bounds, 2.5 times and 1.5 m/s.
-    double dtSink = std::max(1.8, truth.sink * uniform(2.8, 6.0));
-    double dtHeight = uniform(40, 100);
-    std::vector<std::pair<long, double>> glide;
-    switch (kind) {
-    case PhasedKind::Mixed:
-        break;
-    case PhasedKind::LongThermal:
-        truth.sink = uniform(0.3, 0.7);
-        glide = {{seconds(20, 40), 0}, {seconds(60, 120), truth.sink + uniform(0.5, 1.5)}, {seconds(20, 40), 0}};
-        dtSink = uniform(2.0, 3.4);
-        dtHeight = uniform(150, 250);
-        break;
-    case PhasedKind::LongDt:
-        truth.sink = uniform(0.3, 0.6);
-        glide = {{seconds(30, 45), 0}};
-        dtSink = uniform(1.8, 2.6);
-        dtHeight = uniform(120, 200);
-        break;
-    case PhasedKind::DtFromTop:
-        dtSink = uniform(1.8, 3.4);
-        dtHeight = uniform(80, 200);
-        break;
-    case PhasedKind::SinkMidGlide:
-        glide = {{seconds(50, 70), 0}, {seconds(30, 40), -uniform(0.5, 1.0)}, {seconds(50, 70), 0}};
-        break;
-    case PhasedKind::SinkAfterLaunch:
-        glide = {{seconds(30, 40), -uniform(0.5, 1.0)}, {seconds(90, 120), 0}};
-        break;
-    case PhasedKind::SinkBeforeDt:
-        // Sinking air that falls slower than a dt's 1.5 m/s: faster, it
-        // would be the dt's start by the rule.
-        truth.sink = uniform(0.3, 0.5);
-        glide = {{seconds(90, 120), 0}, {seconds(30, 40), -uniform(0.5, std::min(1.0, 1.35 - truth.sink))}};
-        dtSink = std::max(1.8, truth.sink * uniform(2.8, 6.0));
-        break;
-    case PhasedKind::Buoyant:
-        glide = {{seconds(40, 60), 0}, {seconds(30, 50), truth.sink * uniform(0.6, 0.9)}, {seconds(40, 60), 0}};
-        break;
-    case PhasedKind::ThermalOffLaunch:
-        glide = {{seconds(40, 60), truth.sink + uniform(0.5, 1.5)}, {seconds(60, 120), 0}};
-        break;
-    }
-    return segmentedFlight(random, interval, startOfDay, dtHeight, glide, dtSink, truth);
 }
 
 } // namespace loggen

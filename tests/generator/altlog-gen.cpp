@@ -4,13 +4,11 @@
 
 #include "LogGen.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -22,7 +20,7 @@ int usage()
 {
     std::fputs("usage: altlog-gen flight\n"
                "       altlog-gen dense COUNT\n"
-               "       altlog-gen phases COUNT SEED INTERVAL [KIND]\n"
+               "       altlog-gen phases COUNT SEED INTERVAL\n"
                "       altlog-gen sparse BYTES SPACING\n"
                "       altlog-gen mixed COUNT SEED\n"
                "       altlog-gen huge FILE SIZE OFFSET\n"
@@ -30,12 +28,9 @@ int usage()
                "       altlog-gen day FLIGHTS\n"
                "       altlog-gen trims [SHIFT]\n"
                "       altlog-gen signed RAISES\n"
-               "       altlog-gen soaring RECORDS\n"
                "       altlog-gen track SECONDS:METRES...\n"
                "Writes an altitude log to standard output (huge: to FILE, as a sparse file).\n"
-               "trims SHIFT moves every time stamp by SHIFT seconds, across midnight.\n"
-               "phases KIND: mixed (the default), long-thermal, long-dt, dt-from-top,\n"
-               "sink-mid-glide, sink-after-launch, sink-before-dt, buoyant, thermal-off-launch.\n",
+               "trims SHIFT moves every time stamp by SHIFT seconds, across midnight.\n",
         stderr);
     return 2;
 }
@@ -138,31 +133,6 @@ void sparse(Out &out, unsigned long long bytes, unsigned long spacing)
     }
 }
 
-// One flight of count records, a record a second: a climb to 300 m, then
-// glides at 0.6 m/s and thermals at 0.9 m/s in turn, a minute and 40 s
-// each, with the sensor's tenth or two of noise, for as long as it takes,
-// and a dt at 2.5 m/s to the ground. A flight longer than any day's, so
-// that the phases' memory shows its bound.
-void soaring(Out &out, unsigned long count)
-{
-    Fields f;
-    const unsigned long dt = count > 200 ? count - 200 : 0;
-    for (unsigned long i = 0; i < count; ++i) {
-        double height = 0;
-        if (i >= 30 && i < 130)
-            height = 3.0 * double(i - 30);
-        else if (i >= 130 && i < dt) {
-            const unsigned long c = (i - 130) % 100;
-            height = c < 60 ? 300 - 0.6 * double(c) : 264 + 0.9 * double(c - 60);
-        } else if (i >= dt && i >= 130)
-            height = std::max(0.0, 264 - 2.5 * double(i - dt));
-        height += double(int(i * 7 % 5) - 2) / 10;
-        setTime(f, long(i % 86400));
-        setAltitude(f, daysField + height);
-        out.put(syncRun() + record(f));
-    }
-}
-
 // One valid record per point, as a test or a seed spells a track out.
 int track(Out &out, int count, char *points[])
 {
@@ -215,43 +185,23 @@ int main(int argc, char *argv[])
         out.put(mixed(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10)));
     else if (mode == "trims" && (argc == 2 || argc == 3))
         out.put(trims(argc == 3 ? std::strtol(argv[2], nullptr, 10) % 86400 + 86400 : 0));
-    else if (mode == "soaring" && argc == 3)
-        soaring(out, std::strtoul(argv[2], nullptr, 10));
     else if (mode == "signed" && argc == 3)
         out.put(signedFlight(std::strtoul(argv[2], nullptr, 10)));
-    else if (mode == "phases" && (argc == 5 || argc == 6)) {
+    else if (mode == "phases" && argc == 5) {
         // Flights whose phases are known, back to back from 9:00; the
-        // truth on standard error, a csv line a flight. A kind other than
-        // the mixed flights adds the sinking air and the climb's seconds.
-        auto kind = PhasedKind::Mixed;
-        if (argc == 6) {
-            const auto *name = std::find_if(std::begin(phasedKindNames), std::end(phasedKindNames),
-                [&](const char *n) { return std::strcmp(n, argv[5]) == 0; });
-            if (name == std::end(phasedKindNames))
-                return usage();
-            kind = PhasedKind(name - std::begin(phasedKindNames));
-        }
+        // truth on standard error, a csv line a flight.
         loggen::Random random(std::strtoul(argv[3], nullptr, 10));
         const long interval = std::max(1L, std::strtol(argv[4], nullptr, 10));
         long at = 9 * 3600;
-        std::fputs(kind == PhasedKind::Mixed
-                ? "flight,start_hours,sink,thermals,dt_hours,dt_sink\n"
-                : "flight,start_hours,sink,thermals,dt_hours,dt_sink,sinking,climb_seconds\n",
-            stderr);
-        const auto spans = [](const std::vector<std::pair<long, long>> &list) {
-            std::string text;
-            for (const auto &[from, to] : list)
-                text += (text.empty() ? "" : " ") + std::to_string(from) + "-" + std::to_string(to);
-            return text;
-        };
+        std::fputs("flight,start_hours,sink,thermals,dt_hours,dt_sink\n", stderr);
         for (unsigned long i = 1; i <= std::strtoul(argv[2], nullptr, 10); ++i) {
             loggen::PhasedTruth truth;
-            out.put(loggen::phasedFlight(random, kind, interval, at, truth));
-            std::fprintf(stderr, "%lu,%.8f,%.3f,%s,%.8f,%.3f", i, truth.start / 3600.0, truth.sink,
-                spans(truth.thermals).c_str(), truth.dtAt / 3600.0, truth.dtSink);
-            if (kind != PhasedKind::Mixed)
-                std::fprintf(stderr, ",%s,%ld", spans(truth.sinking).c_str(), truth.climbSeconds);
-            std::fputc('\n', stderr);
+            out.put(loggen::phasedFlight(random, interval, at, truth));
+            std::string thermals;
+            for (const auto &[from, to] : truth.thermals)
+                thermals += (thermals.empty() ? "" : " ") + std::to_string(from) + "-" + std::to_string(to);
+            std::fprintf(stderr, "%lu,%.8f,%.3f,%s,%.8f,%.3f\n", i, truth.start / 3600.0, truth.sink, thermals.c_str(),
+                truth.dtAt / 3600.0, truth.dtSink);
             at = truth.landing + 30 + 60;
         }
     } else if (mode == "days" && argc == 3)

@@ -2,15 +2,12 @@
 
 #include "CardText.h"
 
-#include "FlightFields.h"
 #include "FlightRules.h"
 #include "LogModel.h"
 #include "ShownName.h"
-#include "TimeText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
 
 QString cardLogName(const QString &path)
 {
@@ -20,18 +17,6 @@ QString cardLogName(const QString &path)
     if (path.startsWith(QLatin1String("/dev/")))
         return path.mid(5);
     return QFileInfo(path).fileName();
-}
-
-QString cardValue(const FlightField &field, const Flight &flight)
-{
-    QString value = QString::fromLatin1(field.text(flight));
-    if (fieldAbsent(field, flight))
-        return value;
-    if (field.seconds)
-        return clockTime(field.seconds(flight)) + QStringLiteral("   ") + value + QStringLiteral(" h");
-    if (std::strcmp(field.key, "max") == 0 || std::strcmp(field.key, "launch") == 0)
-        return value + QStringLiteral(" s");
-    return value;
 }
 
 QString tenthsText(int tenths)

@@ -33,12 +33,6 @@ QString rulesInWords(const FlightRules &rules);
 // The log as altlog's command line reads it again: its absolute path, or
 // "-" (standard input) for a stream; not quoted.
 QByteArray commandLog(const QString &path, bool stream);
-// A flight's value as its card writes it: altlog -F's digits, a time of
-// day as a clock time beside its hours, seconds with "s"; "-" when the
-// flight has none.
-struct Flight;
-struct FlightField;
-QString cardValue(const FlightField &field, const Flight &flight);
 // A height in tenths as --above and --spike take it: "5.0".
 QString tenthsText(int tenths);
 

@@ -20,12 +20,12 @@ void CompareTableModel::setRows(std::vector<ComparedLog> logs, std::vector<Row> 
     m_logs = std::move(logs);
     m_rows = std::move(rows);
     m_settings = settings;
-    m_columns = flightColumns(
-        {{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false}, {"max_height", false},
-            {"maxed", false}, {"height_at_max", false}, {"launch_height", false}, {"launch_height_hours", true},
-            {"signature", false}, {"signature_ok", false}, {"glide_sink", false}, {"lift_seconds", false},
-            {"sink_seconds", false}, {"dt_sink", false}},
-        settings);
+    m_columns
+        = flightColumns({{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false},
+                            {"max_height", false}, {"maxed", false}, {"height_at_max", false}, {"launch_height", false},
+                            {"launch_height_hours", true}, {"signature", false}, {"signature_ok", false},
+                            {"glide_sink", false}, {"lift_seconds", false}, {"dt_sink", false}},
+            settings);
     endResetModel();
 }
 

@@ -47,7 +47,12 @@ std::vector<std::pair<QString, QString>> numbersOf(const Flight &flight)
     for (const FlightField &field : flightFields) {
         if (!hasField(field, fieldSettings(flight)) || std::strcmp(field.key, "flight") == 0)
             continue;
-        rows.emplace_back(QString::fromLatin1(field.label), cardValue(field, flight));
+        QString value = QString::fromLatin1(field.text(flight));
+        if (field.seconds)
+            value = clockTime(field.seconds(flight)) + QStringLiteral("   ") + value + QStringLiteral(" h");
+        else if (std::strcmp(field.key, "max") == 0 || std::strcmp(field.key, "launch") == 0)
+            value += QStringLiteral(" s");
+        rows.emplace_back(QString::fromLatin1(field.label), value);
         // As an altitude fly-off scores it.
         if (std::strcmp(field.key, "height_at_max") == 0 && flight.hasHeightAtMax())
             rows.emplace_back(QStringLiteral("rounded"),

@@ -217,7 +217,7 @@ QByteArray flyOffSheetPdf(const FlyOffRound &round)
                 const FlyOffEntry &entry = round.entries()[row];
                 if (!hasField(*field, fieldSettings(entry.flight) | fieldWithRank))
                     return QStringLiteral("-");
-                if (time && !fieldAbsent(*field, entry.flight))
+                if (time)
                     return clockTime(field->seconds(entry.flight));
                 if (maxed && entry.flight.maxed() == Flight::Maxed::Unknown)
                     return tr("unproven");

@@ -14,9 +14,7 @@ QString FlightColumn::heading() const
 
 QString FlightColumn::text(const Flight &flight) const
 {
-    // An absent time is "-", as the command line shows it.
-    return clock && !fieldAbsent(*field, flight) ? clockTime(field->seconds(flight))
-                                                 : QString::fromUtf8(field->text(flight));
+    return clock ? clockTime(field->seconds(flight)) : QString::fromUtf8(field->text(flight));
 }
 
 std::vector<FlightColumn> flightColumns(std::initializer_list<std::pair<const char *, bool>> columns, unsigned settings)

@@ -19,7 +19,6 @@ struct FlightColumn
     bool clock = false;
 
     [[nodiscard]] QString heading() const;
-    // The value, or its time as a clock time; "-" when the flight has none.
     [[nodiscard]] QString text(const Flight &flight) const;
 };
 

@@ -33,8 +33,8 @@ void FlightsTableModel::setFlights(const std::vector<Flight> *flights, unsigned 
         {{"flight", false}, {"start_hours", true}, {"duration", false}, {"duration_max", false}, {"max_height", false},
             {"maxed", false}, {"height_at_max", false}, {"launch_height", false}, {"launch_height_hours", true},
             {"signature", false}, {"signature_ok", false}, {"signature_first_hours", true}, {"glide_sink", false},
-            {"lift_seconds", false}, {"sink_seconds", false}, {"dt_hours", true}, {"dt_sink", false}, {"landed", false},
-            {"start_hours", false}, {"end_hours", false}, {"max_altitude_hours", false}, {"ground", false}},
+            {"lift_seconds", false}, {"dt_hours", true}, {"dt_sink", false}, {"landed", false}, {"start_hours", false},
+            {"end_hours", false}, {"max_altitude_hours", false}, {"ground", false}},
         settings);
     endResetModel();
 }
