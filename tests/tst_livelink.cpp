@@ -121,6 +121,17 @@ private slots:
     void captureNames();
 };
 
+// The real viewer run offscreen, its settings and data in folders of the
+// test's own, named by what it is for.
+static QProcessEnvironment viewerEnvironment(const QTemporaryDir &dir, const QString &name)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(name + QStringLiteral("-config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(name + QStringLiteral("-data")));
+    return env;
+}
+
 void TestLivelink::initTestCase()
 {
     QVERIFY(m_dir.isValid());
@@ -526,11 +537,7 @@ void TestLivelink::signalLeavesTheLineAsFound()
     QVERIFY(pty.open());
     const TermiosSnapshot before = TermiosSnapshot::of(pty.slave);
     QProcess viewer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("signal-config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("signal-data")));
-    viewer.setProcessEnvironment(env);
+    viewer.setProcessEnvironment(viewerEnvironment(m_dir, QStringLiteral("signal")));
     viewer.start(QStringLiteral(ALTLOG_VIEW_BINARY), {QStringLiteral("--no-logbook"), pty.path()});
     QTRY_VERIFY_WITH_TIMEOUT(lineIsRaw(pty.master), 20000);
     QVERIFY(pty.write(loggen::entry(12, 30, 15, 129, 10)));
@@ -646,11 +653,7 @@ void TestLivelink::signalsAreCaughtUnlessIgnored()
     Pty pty;
     QVERIFY(pty.open());
     QProcess viewer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("caught-config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("caught-data")));
-    viewer.setProcessEnvironment(env);
+    viewer.setProcessEnvironment(viewerEnvironment(m_dir, QStringLiteral("caught")));
     // As nohup starts it, with USR1 ignored too.
     viewer.start(QStringLiteral("/bin/sh"),
         {QStringLiteral("-c"), QStringLiteral("trap '' HUP USR1; exec \"$0\" \"$@\""),
